@@ -1,0 +1,96 @@
+#pragma once
+// Component: the base of everything that lives on a GameObject.
+//
+// Hooks and their order within one frame (World::Step):
+//   1. OnCreate       once, when the component is created on an active object, or when its object
+//                     first becomes active. Components that start together (one template, one
+//                     scene) run it in execution order, lower first, then in creation order.
+//   2. OnEnable       right after OnCreate, and each time it becomes active and enabled again.
+//   3. OnFirstFrame   once, at the start of the first frame in which it is active and enabled,
+//                     before its first update.
+//   4. OnFixedStep    for each fixed step the frame owes; after it, within the same step, the
+//                     physics delivers contacts: OnCollision/OnTrigger Enter, Stay, Exit.
+//   5. OnUpdate       every frame.
+//   6. routines, then delayed calls (both are routines), in start order.
+//   7. tweens.
+//   8. OnAfterUpdate  every frame, after all of the above.
+//   9. deferred destruction: OnDisable, OnDestroy of what Destroy marked this frame.
+//  10. render.
+// OnPause and OnQuit go to every live component, active or not. OnDisable runs before OnDestroy.
+// Hooks 4, 5 and 8 are only called for components that override them.
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/game_object.h"
+#include "engine/core/object.h"
+#include "engine/core/routine.h"
+
+namespace engine {
+
+class Time;
+struct Contact;
+class ContactDispatch;
+
+class Component : public Object {
+public:
+    ~Component() override;
+
+    GameObject& gameObject() const { return *_gameObject; }
+    Transform& transform() const { return _gameObject->transform(); }
+    World& world() const { return _gameObject->world(); }
+    Time& time() const;
+
+    bool enabled() const { return _enabled; }
+    void SetEnabled(bool enabled);
+    bool isActiveAndEnabled() const { return _enabled && _created && _gameObject->activeInHierarchy() && !_gone; }
+
+    // Lower runs first among components that start together and within each per-frame hook.
+    virtual int ExecutionOrder() const { return 0; }
+
+    RoutineId StartRoutine(Routine routine);
+    void StopRoutine(RoutineId id);
+    void StopAllRoutines();
+
+protected:
+    Component() = default;
+
+    virtual void OnCreate() {}
+    virtual void OnEnable() {}
+    virtual void OnDisable() {}
+    virtual void OnFirstFrame() {}
+    virtual void OnFixedStep();
+    virtual void OnUpdate();
+    virtual void OnAfterUpdate();
+    virtual void OnPause(bool /*paused*/) {}
+    virtual void OnQuit() {}
+    virtual void OnDestroy() {}
+
+    virtual void OnCollisionEnter(const Contact&) {}
+    virtual void OnCollisionStay(const Contact&) {}
+    virtual void OnCollisionExit(const Contact&) {}
+    virtual void OnTriggerEnter(const Contact&) {}
+    virtual void OnTriggerStay(const Contact&) {}
+    virtual void OnTriggerExit(const Contact&) {}
+
+private:
+    friend class GameObject;
+    friend class World;
+    friend class ContactDispatch;
+
+    GameObject* _gameObject = nullptr;
+    uint64_t _sequence = 0;
+    bool _enabled = true;
+    bool _created = false;
+    bool _enabledCalled = false;  // OnEnable ran and OnDisable has not
+    bool _started = false;
+    bool _startQueued = false;
+    bool _gone = false;           // destroyed: no more hooks
+    bool _destroyQueued = false;
+    // Which per-frame hooks the class overrides; a base hook clears its bit when first called.
+    uint8_t _frameHooks = 0b111;
+    uint8_t _listed = 0;         // which per-frame lists hold it
+    uint32_t _listGen[3] = {};   // tells a live list entry from a stale one
+    int _routineCount = 0;
+};
+
+}  // namespace engine

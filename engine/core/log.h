@@ -1,0 +1,71 @@
+#pragma once
+// The engine's log: levels, a console sink, and sinks that tests and the headless dump read.
+#include <fmt/format.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine::log {
+
+enum class Level { Debug, Info, Warning, Error };
+
+const char* LevelName(Level level);
+
+class Sink {
+public:
+    virtual ~Sink() = default;
+    virtual void Write(Level level, std::string_view line) = 0;
+};
+
+// Sinks are not owned; a sink removes itself before it dies (MemorySink does).
+void AddSink(Sink* sink);
+void RemoveSink(Sink* sink);
+
+// The console sink writes to stderr; headless runs and tests may silence it.
+void SetConsoleEnabled(bool enabled);
+void SetConsoleLevel(Level minimum);
+
+void Write(Level level, std::string_view line);
+
+template <class... A>
+void Debug(fmt::format_string<A...> f, A&&... args) {
+    Write(Level::Debug, fmt::format(f, std::forward<A>(args)...));
+}
+template <class... A>
+void Info(fmt::format_string<A...> f, A&&... args) {
+    Write(Level::Info, fmt::format(f, std::forward<A>(args)...));
+}
+template <class... A>
+void Warning(fmt::format_string<A...> f, A&&... args) {
+    Write(Level::Warning, fmt::format(f, std::forward<A>(args)...));
+}
+template <class... A>
+void Error(fmt::format_string<A...> f, A&&... args) {
+    Write(Level::Error, fmt::format(f, std::forward<A>(args)...));
+}
+
+struct Line {
+    Level level;
+    std::string text;
+};
+
+// Keeps every line written while it lives.
+class MemorySink final : public Sink {
+public:
+    MemorySink();
+    ~MemorySink() override;
+    MemorySink(const MemorySink&) = delete;
+    MemorySink& operator=(const MemorySink&) = delete;
+
+    void Write(Level level, std::string_view line) override;
+    const std::vector<Line>& lines() const { return _lines; }
+    bool Contains(std::string_view text) const;
+    int Count(std::string_view text) const;
+    void Clear() { _lines.clear(); }
+
+private:
+    std::vector<Line> _lines;
+};
+
+}  // namespace engine::log

@@ -1,0 +1,247 @@
+#include "engine/core/transform.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtx/quaternion.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+
+namespace engine {
+namespace {
+
+glm::quat FromEulerDegrees(const glm::vec3& d) {
+    const glm::vec3 r = glm::radians(d);
+    // Z first, then X, then Y: the usual editor convention for yaw-pitch-roll.
+    return glm::angleAxis(r.y, glm::vec3(0, 1, 0)) * glm::angleAxis(r.x, glm::vec3(1, 0, 0)) *
+           glm::angleAxis(r.z, glm::vec3(0, 0, 1));
+}
+
+float Wrap360(float degrees) {
+    float w = std::fmod(degrees, 360.0f);
+    if (w < 0) w += 360.0f;
+    if (w >= 359.9995f) w = 0;
+    return w;
+}
+
+glm::vec3 ToEulerDegrees(const glm::quat& q) {
+    const glm::mat3 m = glm::mat3_cast(glm::normalize(q));
+    // m[col][row]; the matrix is Ry * Rx * Rz.
+    const float m12 = m[2][1];
+    const float x = std::asin(std::clamp(-m12, -1.0f, 1.0f));
+    float y, z;
+    if (std::abs(m12) < 0.9999f) {
+        y = std::atan2(m[2][0], m[2][2]);
+        z = std::atan2(m[0][1], m[1][1]);
+    } else {
+        y = std::atan2(-m[0][2], m[0][0]);
+        z = 0;
+    }
+    return {Wrap360(glm::degrees(x)), Wrap360(glm::degrees(y)), Wrap360(glm::degrees(z))};
+}
+
+}  // namespace
+
+int Transform::GetSiblingIndex() const {
+    const std::vector<Transform*>* list = nullptr;
+    if (_parent) {
+        list = &_parent->_children;
+    } else if (Scene* s = _owner->scene()) {
+        const auto& roots = s->rootObjects();
+        auto it = std::find(roots.begin(), roots.end(), _owner);
+        return it == roots.end() ? 0 : static_cast<int>(it - roots.begin());
+    }
+    if (!list) return 0;
+    auto it = std::find(list->begin(), list->end(), this);
+    return static_cast<int>(it - list->begin());
+}
+
+void Transform::SetSiblingIndex(int index) {
+    if (_parent) {
+        auto& list = _parent->_children;
+        list.erase(std::find(list.begin(), list.end(), this));
+        index = std::clamp(index, 0, static_cast<int>(list.size()));
+        list.insert(list.begin() + index, this);
+    } else if (Scene* s = _owner->scene()) {
+        auto& roots = s->_roots;
+        roots.erase(std::find(roots.begin(), roots.end(), _owner));
+        index = std::clamp(index, 0, static_cast<int>(roots.size()));
+        roots.insert(roots.begin() + index, _owner);
+    }
+}
+
+Transform* Transform::Find(std::string_view path) const {
+    const Transform* at = this;
+    while (!path.empty() && at) {
+        const size_t slash = path.find('/');
+        const std::string_view part = path.substr(0, slash);
+        const Transform* next = nullptr;
+        for (Transform* c : at->_children)
+            if (c->_owner->name() == part) {
+                next = c;
+                break;
+            }
+        at = next;
+        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    }
+    return const_cast<Transform*>(at);
+}
+
+bool Transform::IsChildOf(const Transform* other) const {
+    for (const Transform* t = this; t; t = t->_parent)
+        if (t == other) return true;
+    return false;
+}
+
+Transform* Transform::root() {
+    Transform* t = this;
+    while (t->_parent) t = t->_parent;
+    return t;
+}
+
+void Transform::Detach() {
+    if (_parent) {
+        auto& list = _parent->_children;
+        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        _parent = nullptr;
+    } else {
+        _owner->world().RemoveRoot(_owner);
+    }
+}
+
+void Transform::Attach(Transform* parent, int index) {
+    _parent = parent;
+    auto& list = parent->_children;
+    if (index < 0 || index > static_cast<int>(list.size())) index = static_cast<int>(list.size());
+    list.insert(list.begin() + index, this);
+}
+
+void Transform::SetParent(Transform* parent, bool worldPositionStays) {
+    if (parent == _parent) return;
+    if (parent && parent->IsChildOf(this)) {
+        log::Error("SetParent: '{}' cannot become a child of its own descendant '{}'", _owner->name(),
+                   parent->_owner->name());
+        return;
+    }
+    const glm::vec3 worldPos = position();
+    const glm::quat worldRot = rotation();
+    const glm::vec3 worldScale = lossyScale();
+    Scene* scene = _owner->scene();
+    Detach();
+    if (parent) {
+        Attach(parent, -1);
+    } else {
+        _owner->world().AddRoot(scene, _owner);
+    }
+    if (worldPositionStays) {
+        if (parent) {
+            _localPosition = parent->InverseTransformPoint(worldPos);
+            _localRotation = glm::inverse(parent->rotation()) * worldRot;
+            const glm::vec3 ps = parent->lossyScale();
+            _localScale = glm::vec3(ps.x != 0 ? worldScale.x / ps.x : 0, ps.y != 0 ? worldScale.y / ps.y : 0,
+                                    ps.z != 0 ? worldScale.z / ps.z : 0);
+        } else {
+            _localPosition = worldPos;
+            _localRotation = worldRot;
+            _localScale = worldScale;
+        }
+    }
+    MarkDirty();
+    const bool was = _owner->activeInHierarchy();
+    _owner->RefreshActive(parent ? parent->_owner->activeInHierarchy() : true);
+    const bool now = _owner->activeInHierarchy();
+    if (was && !now) _owner->world().DeactivateTree(_owner);
+    if (!was && now) _owner->world().ActivateTree(_owner);
+}
+
+void Transform::SetLocalPosition(const glm::vec3& p) {
+    _localPosition = p;
+    MarkDirty();
+}
+void Transform::SetLocalRotation(const glm::quat& r) {
+    _localRotation = r;
+    MarkDirty();
+}
+void Transform::SetLocalScale(const glm::vec3& s) {
+    _localScale = s;
+    MarkDirty();
+}
+void Transform::SetLocalPositionAndRotation(const glm::vec3& p, const glm::quat& r) {
+    _localPosition = p;
+    _localRotation = r;
+    MarkDirty();
+}
+
+glm::vec3 Transform::localEulerAngles() const { return ToEulerDegrees(_localRotation); }
+void Transform::SetLocalEulerAngles(const glm::vec3& degrees) { SetLocalRotation(FromEulerDegrees(degrees)); }
+
+glm::vec3 Transform::position() const {
+    if (!_parent) return _localPosition;
+    return glm::vec3(localToWorldMatrix()[3]);
+}
+
+void Transform::SetPosition(const glm::vec3& p) {
+    SetLocalPosition(_parent ? _parent->InverseTransformPoint(p) : p);
+}
+
+glm::quat Transform::rotation() const {
+    glm::quat r = _localRotation;
+    for (const Transform* t = _parent; t; t = t->_parent) r = t->_localRotation * r;
+    return r;
+}
+
+void Transform::SetRotation(const glm::quat& r) {
+    SetLocalRotation(_parent ? glm::inverse(_parent->rotation()) * r : r);
+}
+
+glm::vec3 Transform::eulerAngles() const { return ToEulerDegrees(rotation()); }
+void Transform::SetEulerAngles(const glm::vec3& degrees) { SetRotation(FromEulerDegrees(degrees)); }
+
+glm::vec3 Transform::lossyScale() const {
+    glm::vec3 s = _localScale;
+    for (const Transform* t = _parent; t; t = t->_parent) s *= t->_localScale;
+    return s;
+}
+
+const glm::mat4& Transform::localToWorldMatrix() const {
+    if (_dirty) {
+        glm::mat4 local = glm::translate(glm::mat4(1), _localPosition) * glm::mat4_cast(_localRotation) *
+                          glm::scale(glm::mat4(1), _localScale);
+        _world = _parent ? _parent->localToWorldMatrix() * local : local;
+        _dirty = false;
+    }
+    return _world;
+}
+
+glm::vec3 Transform::TransformPoint(const glm::vec3& p) const {
+    return glm::vec3(localToWorldMatrix() * glm::vec4(p, 1));
+}
+
+glm::vec3 Transform::InverseTransformPoint(const glm::vec3& p) const {
+    return glm::vec3(glm::inverse(localToWorldMatrix()) * glm::vec4(p, 1));
+}
+
+void Transform::Rotate(const glm::vec3& eulerDegrees) {
+    SetLocalRotation(_localRotation * FromEulerDegrees(eulerDegrees));
+}
+
+void Transform::LookAt(const glm::vec3& target, const glm::vec3& worldUp) {
+    const glm::vec3 dir = target - position();
+    if (glm::dot(dir, dir) < 1e-12f) return;
+    glm::vec3 up = worldUp;
+    const glm::vec3 n = glm::normalize(dir);
+    if (std::abs(glm::dot(n, glm::normalize(up))) > 0.9999f) up = glm::vec3(0, 0, 1);
+    SetRotation(glm::quatLookAtLH(n, up));
+}
+
+void Transform::MarkDirty() {
+    ++_worldVersion;
+    if (_dirty) return;  // the subtree is dirty already (a clean child implies clean ancestors)
+    _dirty = true;
+    for (Transform* c : _children) c->MarkDirty();
+}
+
+}  // namespace engine

@@ -1,0 +1,97 @@
+#pragma once
+// Transform: parent, ordered children, local pose, cached world matrix.
+// Children are owned by their parent's game object; moving a child moves its ownership.
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class GameObject;
+
+class Transform {
+public:
+    explicit Transform(GameObject& owner) : _owner(&owner) {}
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
+
+    GameObject& gameObject() const { return *_owner; }
+
+    // Hierarchy
+    Transform* parent() const { return _parent; }
+    // Keeps the world pose by default, like moving an object in an editor.
+    void SetParent(Transform* parent, bool worldPositionStays = true);
+    int childCount() const { return static_cast<int>(_children.size()); }
+    Transform* GetChild(int index) const { return _children[static_cast<size_t>(index)]; }
+    int GetSiblingIndex() const;
+    void SetSiblingIndex(int index);
+    void SetAsFirstSibling() { SetSiblingIndex(0); }
+    void SetAsLastSibling() { SetSiblingIndex(1 << 30); }
+    // A direct child by name, or a path of names separated by '/'.
+    Transform* Find(std::string_view path) const;
+    bool IsChildOf(const Transform* other) const;
+    Transform* root();
+
+    // Local pose
+    const glm::vec3& localPosition() const { return _localPosition; }
+    const glm::quat& localRotation() const { return _localRotation; }
+    const glm::vec3& localScale() const { return _localScale; }
+    void SetLocalPosition(const glm::vec3& p);
+    void SetLocalRotation(const glm::quat& r);
+    void SetLocalScale(const glm::vec3& s);
+    void SetLocalScale(float s) { SetLocalScale(glm::vec3(s)); }
+    // Degrees, applied Y then X then Z like the usual editor convention.
+    glm::vec3 localEulerAngles() const;
+    void SetLocalEulerAngles(const glm::vec3& degrees);
+
+    // World pose
+    glm::vec3 position() const;
+    void SetPosition(const glm::vec3& p);
+    glm::quat rotation() const;
+    void SetRotation(const glm::quat& r);
+    glm::vec3 eulerAngles() const;
+    void SetEulerAngles(const glm::vec3& degrees);
+    glm::vec3 lossyScale() const;
+    void SetLocalPositionAndRotation(const glm::vec3& p, const glm::quat& r);
+
+    glm::vec3 forward() const { return rotation() * glm::vec3(0, 0, 1); }
+    glm::vec3 right() const { return rotation() * glm::vec3(1, 0, 0); }
+    glm::vec3 up() const { return rotation() * glm::vec3(0, 1, 0); }
+
+    const glm::mat4& localToWorldMatrix() const;
+    glm::mat4 worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+    glm::vec3 TransformPoint(const glm::vec3& p) const;
+    glm::vec3 InverseTransformPoint(const glm::vec3& p) const;
+    glm::vec3 TransformDirection(const glm::vec3& d) const { return rotation() * d; }
+    glm::vec3 InverseTransformDirection(const glm::vec3& d) const { return glm::inverse(rotation()) * d; }
+
+    void Translate(const glm::vec3& delta) { SetPosition(position() + delta); }
+    void Rotate(const glm::vec3& eulerDegrees);
+    void LookAt(const glm::vec3& target, const glm::vec3& worldUp = glm::vec3(0, 1, 0));
+
+    // Rises each time the world matrix changes (own move, a parent's move, a re-parent), so a
+    // system can tell what moved without being told.
+    uint64_t worldVersion() const { return _worldVersion; }
+
+private:
+    friend class GameObject;
+    friend class World;
+    void MarkDirty();
+    void Detach();
+    void Attach(Transform* parent, int index);
+
+    GameObject* _owner;
+    Transform* _parent = nullptr;
+    std::vector<Transform*> _children;
+    glm::vec3 _localPosition{0};
+    glm::quat _localRotation{1, 0, 0, 0};
+    glm::vec3 _localScale{1};
+    mutable glm::mat4 _world{1};
+    mutable bool _dirty = true;
+    uint64_t _worldVersion = 1;
+};
+
+}  // namespace engine
