@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "engine/core/event.h"
+#include "engine/core/log.h"
+#include "engine/core/random.h"
+#include "engine/core/world.h"
+
+TEST(Event, RaisingWithNoSubscriberDoesNothing) {
+    engine::Event<int> e;
+    e.Invoke(3);
+    EXPECT_EQ(e.subscriberCount(), 0);
+}
+
+TEST(Event, SubscribersBoundToADestroyedOwnerAreSkipped) {
+    engine::World w;
+    auto* a = w.CreateObject("a");
+    auto* b = w.CreateObject("b");
+    engine::Event<int> e;
+    int sumA = 0, sumB = 0;
+    e.Subscribe(a, [&](int v) { sumA += v; });
+    e.Subscribe(b, [&](int v) { sumB += v; });
+    e.Invoke(1);
+    w.DestroyImmediate(a);
+    e.Invoke(10);
+    EXPECT_EQ(sumA, 1);
+    EXPECT_EQ(sumB, 11);
+    EXPECT_EQ(e.subscriberCount(), 1);
+}
+
+TEST(Event, HandlersMayUnsubscribeAndSubscribeWhileRaised) {
+    engine::Event<> e;
+    std::vector<std::string> calls;
+    engine::SubscriptionId second = 0;
+    e.Subscribe([&] {
+        calls.push_back("first");
+        e.Unsubscribe(second);
+        e.Subscribe([&] { calls.push_back("late"); });
+    });
+    second = e.Subscribe([&] { calls.push_back("second"); });
+    e.Invoke();
+    EXPECT_EQ(calls, (std::vector<std::string>{"first"}));
+    calls.clear();
+    e.Invoke();
+    EXPECT_EQ(calls, (std::vector<std::string>{"first", "late"}));
+}
+
+TEST(Event, UnsubscribeOwnerDropsAllItsHandlers) {
+    engine::World w;
+    auto* a = w.CreateObject("a");
+    engine::Event<> e;
+    int n = 0;
+    e.Subscribe(a, [&] { ++n; });
+    e.Subscribe(a, [&] { ++n; });
+    e.UnsubscribeOwner(a);
+    e.Invoke();
+    EXPECT_EQ(n, 0);
+}
+
+TEST(Random, SameSeedSameSequenceAndRangesHold) {
+    engine::Random a(42), b(42), c(43);
+    bool differs = false;
+    std::set<int> seen;
+    for (int i = 0; i < 1000; ++i) {
+        const int x = a.Range(0, 6);
+        EXPECT_EQ(x, b.Range(0, 6));
+        differs |= x != c.Range(0, 6);
+        EXPECT_GE(x, 0);
+        EXPECT_LT(x, 6);
+        seen.insert(x);
+        const float f = a.Range(-2.0f, 3.0f);
+        b.Range(-2.0f, 3.0f);
+        c.Range(-2.0f, 3.0f);
+        EXPECT_GE(f, -2.0f);
+        EXPECT_LE(f, 3.0f);
+    }
+    EXPECT_TRUE(differs);
+    EXPECT_EQ(seen.size(), 6u);
+    EXPECT_EQ(a.Range(5, 5), 5) << "an empty range gives its start";
+}
+
+TEST(Random, KnownFirstValuesAreStableAcrossPlatforms) {
+    // The browser build must replay a seed exactly as the desktop does.
+    engine::Random r(1);
+    const uint32_t first = r.NextU32();
+    engine::Random again(1);
+    EXPECT_EQ(again.NextU32(), first);
+    EXPECT_EQ(first, 0xc9828f91u);
+}
+
+TEST(Time, TimeScaleAndUnscaledTime) {
+    engine::Time t;
+    t.BeginFrame(0.25f);
+    t.SetTimeScale(0.5f);
+    t.BeginFrame(0.2f);
+    EXPECT_FLOAT_EQ(t.deltaTime(), 0.1f);
+    EXPECT_FLOAT_EQ(t.unscaledDeltaTime(), 0.2f);
+    EXPECT_NEAR(t.time(), 0.35, 1e-6);
+    EXPECT_NEAR(t.unscaledTime(), 0.45, 1e-6);
+    EXPECT_EQ(t.frameCount(), 2u);
+}
+
+TEST(Time, LongHitchIsClampedForGameTimeOnly) {
+    engine::Time t;
+    t.BeginFrame(5.0f);
+    EXPECT_NEAR(t.deltaTime(), 1.0f / 3, 1e-6);
+    EXPECT_FLOAT_EQ(t.unscaledDeltaTime(), 5.0f);
+    EXPECT_LE(t.TakeFixedSteps(), 17);
+}
+
+TEST(Log, MemorySinkSeesLinesWithLevelsUntilItDies) {
+    engine::log::SetConsoleEnabled(false);
+    {
+        engine::log::MemorySink sink;
+        engine::log::Debug("value {}", 3);
+        engine::log::Error("bad {}", "thing");
+        ASSERT_EQ(sink.lines().size(), 2u);
+        EXPECT_EQ(sink.lines()[0].text, "value 3");
+        EXPECT_EQ(sink.lines()[1].level, engine::log::Level::Error);
+        EXPECT_EQ(sink.Count("bad"), 1);
+    }
+    engine::log::Info("after the sink is gone");  // must not touch a dead sink
+    engine::log::SetConsoleEnabled(true);
+}

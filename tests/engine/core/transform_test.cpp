@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <glm/gtc/epsilon.hpp>
+
+#include "engine/core/world.h"
+
+namespace {
+
+void ExpectNear(const glm::vec3& a, const glm::vec3& b, float eps = 1e-4f) {
+    EXPECT_NEAR(a.x, b.x, eps);
+    EXPECT_NEAR(a.y, b.y, eps);
+    EXPECT_NEAR(a.z, b.z, eps);
+}
+
+}  // namespace
+
+TEST(Transform, ChildFollowsParentPoseAndScale) {
+    engine::World w;
+    auto& p = w.CreateObject("p")->transform();
+    auto& c = w.CreateObject("c", &p)->transform();
+    c.SetLocalPosition({1, 0, 0});
+    p.SetPosition({10, 0, 0});
+    p.SetEulerAngles({0, 90, 0});
+    p.SetLocalScale(2);
+    ExpectNear(c.position(), {10, 0, -2});
+    ExpectNear(c.lossyScale(), {2, 2, 2});
+    ExpectNear(c.forward(), {1, 0, 0});
+    ExpectNear(p.InverseTransformPoint(c.position()), {1, 0, 0});
+}
+
+TEST(Transform, SetParentKeepsWorldPoseUnlessAskedNot) {
+    engine::World w;
+    auto& p = w.CreateObject("p")->transform();
+    p.SetPosition({5, 0, 0});
+    p.SetEulerAngles({0, 45, 0});
+    auto& c = w.CreateObject("c")->transform();
+    c.SetPosition({1, 2, 3});
+    c.SetParent(&p);
+    ExpectNear(c.position(), {1, 2, 3});
+    auto& d = w.CreateObject("d")->transform();
+    d.SetPosition({1, 2, 3});
+    d.SetParent(&p, false);
+    ExpectNear(d.localPosition(), {1, 2, 3});
+    EXPECT_EQ(p.childCount(), 2);
+    EXPECT_EQ(p.GetChild(1), &d);
+}
+
+TEST(Transform, WorldVersionRisesOnOwnParentAndReparentChanges) {
+    engine::World w;
+    auto& p = w.CreateObject("p")->transform();
+    auto& c = w.CreateObject("c", &p)->transform();
+    (void)c.localToWorldMatrix();
+    uint64_t v = c.worldVersion();
+    p.SetPosition({1, 0, 0});
+    EXPECT_GT(c.worldVersion(), v);
+    (void)c.localToWorldMatrix();
+    v = c.worldVersion();
+    auto& q = w.CreateObject("q")->transform();
+    c.SetParent(&q);
+    EXPECT_GT(c.worldVersion(), v);
+    v = c.worldVersion();
+    (void)c.position();
+    EXPECT_EQ(c.worldVersion(), v) << "reading does not count as a change";
+}
+
+TEST(Transform, CycleIsRefused) {
+    engine::World w;
+    auto& a = w.CreateObject("a")->transform();
+    auto& b = w.CreateObject("b", &a)->transform();
+    a.SetParent(&b);
+    EXPECT_EQ(a.parent(), nullptr);
+    EXPECT_EQ(b.parent(), &a);
+}
+
+TEST(Transform, FindWalksNamesAndPaths) {
+    engine::World w;
+    auto& root = w.CreateObject("root")->transform();
+    auto& body = w.CreateObject("body", &root)->transform();
+    auto& seat = w.CreateObject("seat", &body)->transform();
+    EXPECT_EQ(root.Find("body"), &body);
+    EXPECT_EQ(root.Find("body/seat"), &seat);
+    EXPECT_EQ(root.Find("seat"), nullptr) << "only direct children by name";
+    EXPECT_EQ(root.Find("body/none"), nullptr);
+}
+
+struct EulerCase {
+    glm::vec3 degrees;
+};
+
+class EulerRoundTrip : public testing::TestWithParam<EulerCase> {};
+
+TEST_P(EulerRoundTrip, AnglesReadBackAsSet) {
+    engine::World w;
+    auto& t = w.CreateObject("t")->transform();
+    t.SetLocalEulerAngles(GetParam().degrees);
+    ExpectNear(t.localEulerAngles(), GetParam().degrees, 1e-2f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Angles, EulerRoundTrip,
+                         testing::Values(EulerCase{{0, 0, 0}}, EulerCase{{0, 90, 0}}, EulerCase{{30, 0, 0}},
+                                         EulerCase{{0, 0, 45}}, EulerCase{{10, 200, 300}},
+                                         EulerCase{{350, 10, 20}}));
+
+TEST(Transform, NegativeAnglesWrapToPositive) {
+    engine::World w;
+    auto& t = w.CreateObject("t")->transform();
+    t.SetEulerAngles({0, -90, 0});
+    ExpectNear(t.eulerAngles(), {0, 270, 0}, 1e-2f);
+}
+
+TEST(Transform, LookAtPointsForwardAtTheTarget) {
+    engine::World w;
+    auto& t = w.CreateObject("t")->transform();
+    t.SetPosition({0, 0, 0});
+    t.LookAt({10, 0, 0});
+    ExpectNear(t.forward(), {1, 0, 0});
+    t.LookAt({0, 0, -5});
+    ExpectNear(t.forward(), {0, 0, -1});
+}
