@@ -1,0 +1,111 @@
+#include "app/cli.h"
+
+#include <fmt/format.h>
+
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <map>
+
+namespace graze::app {
+namespace {
+
+bool ParseInt(const std::string& text, long long& out) {
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && p == end && !text.empty();
+}
+
+bool ParseFloat(const std::string& text, float& out) {
+    // from_chars for floats is missing in the browser's libc++; strtof with a full-match check.
+    if (text.empty()) return false;
+    char* end = nullptr;
+    out = std::strtof(text.c_str(), &end);
+    return end == text.c_str() + text.size() && std::isfinite(out);
+}
+
+using Setter = std::function<std::string(Options&, const std::string&)>;
+
+struct Flag {
+    bool takesValue;
+    Setter set;
+};
+
+const std::map<std::string, Flag>& Flags() {
+    static const std::map<std::string, Flag> flags = {
+        {"--headless", {false, [](Options& o, const std::string&) { o.headless = true; return std::string(); }}},
+        {"--help", {false, [](Options& o, const std::string&) { o.help = true; return std::string(); }}},
+        {"--frames", {true,
+                      [](Options& o, const std::string& v) {
+                          long long n = 0;
+                          if (!ParseInt(v, n) || n < 0 || n > 100000000) return fmt::format("--frames expects a count of frames (0 or more), got '{}'", v);
+                          o.frames = static_cast<int>(n);
+                          return std::string();
+                      }}},
+        {"--fixed-dt", {true,
+                        [](Options& o, const std::string& v) {
+                            float s = 0;
+                            if (!ParseFloat(v, s) || s <= 0 || s > 1) return fmt::format("--fixed-dt expects seconds per frame in (0, 1], got '{}'", v);
+                            o.fixedDt = s;
+                            return std::string();
+                        }}},
+        {"--seed", {true,
+                    [](Options& o, const std::string& v) {
+                        long long n = 0;
+                        if (!ParseInt(v, n) || n < 0) return fmt::format("--seed expects a whole number (0 or more), got '{}'", v);
+                        o.seed = static_cast<uint64_t>(n);
+                        return std::string();
+                    }}},
+        {"--save-dir", {true,
+                        [](Options& o, const std::string& v) {
+                            if (v.empty()) return std::string("--save-dir expects a folder");
+                            o.saveDir = v;
+                            return std::string();
+                        }}},
+        {"--dump", {true,
+                    [](Options& o, const std::string& v) {
+                        if (v.empty()) return std::string("--dump expects a file name");
+                        o.dumpFile = v;
+                        return std::string();
+                    }}},
+    };
+    return flags;
+}
+
+}  // namespace
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args) {
+    Options o;
+    for (size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::string value;
+        bool inlineValue = false;
+        if (const size_t eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+            inlineValue = true;
+        }
+        auto it = Flags().find(name);
+        if (it == Flags().end()) return {std::nullopt, fmt::format("unknown option '{}'", args[i])};
+        if (it->second.takesValue && !inlineValue) {
+            if (i + 1 >= args.size()) return {std::nullopt, fmt::format("{} needs a value", name)};
+            value = args[++i];
+        } else if (!it->second.takesValue && inlineValue) {
+            return {std::nullopt, fmt::format("{} takes no value", name)};
+        }
+        if (std::string err = it->second.set(o, value); !err.empty()) return {std::nullopt, err};
+    }
+    return {o, {}};
+}
+
+std::string Usage() {
+    return "usage: graze [--headless] [--frames N] [--fixed-dt S] [--seed N] [--save-dir DIR] [--dump FILE]\n"
+           "  --headless      run without a window (tests, replays, the autoplay bot)\n"
+           "  --frames N      frames to run headless (default 60)\n"
+           "  --fixed-dt S    seconds per headless frame (default 1/60)\n"
+           "  --seed N        random seed (default 1)\n"
+           "  --save-dir DIR  where the save lives (default: the user's data folder)\n"
+           "  --dump FILE     write the final state as JSON\n";
+}
+
+}  // namespace graze::app

@@ -1,0 +1,28 @@
+#pragma once
+// The command line of the game binary: what to run and how, checked before anything starts.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace graze::app {
+
+struct Options {
+    bool headless = false;
+    int frames = 60;
+    float fixedDt = 1.0f / 60.0f;
+    uint64_t seed = 1;
+    std::string saveDir;  // empty: the user's data folder
+    std::string dumpFile;
+    bool help = false;
+};
+
+struct ParseResult {
+    std::optional<Options> options;
+    std::string error;  // why parsing failed, for the usage message
+};
+
+ParseResult ParseCommandLine(const std::vector<std::string>& args);
+std::string Usage();
+
+}  // namespace graze::app

@@ -1,0 +1,63 @@
+#pragma once
+// The one gateway between the game and the preferences store: every key is decorated with the
+// store's prefix and version, booleans and structured values get a fixed encoding.
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/storage/prefs.h"
+#include "game/framework/json_utility_array.h"
+#include "game/framework/tk_behaviour.h"
+
+namespace Tarvek {
+
+class ADataManager : public TKBehaviour {
+public:
+    explicit ADataManager(std::string p = "", int v = 1) : _version(v), _prefix(std::move(p)) {}
+
+    // prefix + key + decimal version: the only key format used anywhere.
+    std::string GetKey(std::string_view key) const;
+
+    bool HasKey(std::string_view key) const;
+    void DeleteKey(std::string_view key);
+    // Removes every key of the store, all stores' keys alike, but only when forced.
+    void DeleteAll(bool forceDeletion = false);
+    void ForceSave();
+
+    int GetInt(std::string_view key, int defaultValue = 0) const;
+    void SetInt(std::string_view key, int value);
+    bool GetBool(std::string_view key, bool defaultValue = false) const;
+    void SetBool(std::string_view key, bool value);
+    float GetFloat(std::string_view key, float defaultValue = 0) const;
+    void SetFloat(std::string_view key, float value);
+    std::string GetString(std::string_view key, const std::string& value = "") const;
+    void SetString(std::string_view key, const std::string& value);
+
+    // JSON text of the value; bad text fails with the JSON library's error.
+    template <class T>
+    T GetObject(std::string_view key, const std::string& value = "{}") const {
+        return nlohmann::json::parse(GetString(key, value)).template get<T>();
+    }
+    template <class T>
+    void SetObject(std::string_view key, const T& value) {
+        SetString(key, nlohmann::json(value).dump());
+    }
+    template <class T>
+    std::vector<T> GetArray(std::string_view key, const std::string& value = "[]") const {
+        return JsonUtilityArray::FromJson<T>(GetString(key, value));
+    }
+    template <class T>
+    void SetArray(std::string_view key, const std::vector<T>& value) {
+        SetString(key, JsonUtilityArray::ToJson(value));
+    }
+
+protected:
+    engine::storage::Prefs& prefs() const;
+
+    int _version = 1;
+    std::string _prefix;
+};
+
+}  // namespace Tarvek
