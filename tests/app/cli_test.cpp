@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include "app/cli.h"
+
+using graze::app::ParseCommandLine;
+
+TEST(CommandLine, DefaultsAndEveryOption) {
+    auto none = ParseCommandLine({});
+    ASSERT_TRUE(none.options);
+    EXPECT_FALSE(none.options->headless);
+    EXPECT_EQ(none.options->frames, 60);
+    EXPECT_FLOAT_EQ(none.options->fixedDt, 1.0f / 60);
+
+    auto all = ParseCommandLine({"--headless", "--frames", "120", "--fixed-dt=0.02", "--seed", "7", "--save-dir",
+                                 "/tmp/x", "--dump", "out.json"});
+    ASSERT_TRUE(all.options) << all.error;
+    EXPECT_TRUE(all.options->headless);
+    EXPECT_EQ(all.options->frames, 120);
+    EXPECT_FLOAT_EQ(all.options->fixedDt, 0.02f);
+    EXPECT_EQ(all.options->seed, 7u);
+    EXPECT_EQ(all.options->saveDir, "/tmp/x");
+    EXPECT_EQ(all.options->dumpFile, "out.json");
+}
+
+struct BadCase {
+    std::vector<std::string> args;
+    const char* mentions;
+};
+
+class BadCommandLine : public testing::TestWithParam<BadCase> {};
+
+TEST_P(BadCommandLine, IsRefusedWithAReason) {
+    auto r = ParseCommandLine(GetParam().args);
+    EXPECT_FALSE(r.options);
+    EXPECT_NE(r.error.find(GetParam().mentions), std::string::npos) << r.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadCommandLine,
+    testing::Values(BadCase{{"--bogus"}, "unknown option '--bogus'"}, BadCase{{"--frames"}, "needs a value"},
+                    BadCase{{"--frames", "ten"}, "'ten'"}, BadCase{{"--frames", "-3"}, "'-3'"},
+                    BadCase{{"--frames", "12x"}, "'12x'"}, BadCase{{"--fixed-dt", "0"}, "--fixed-dt"},
+                    BadCase{{"--fixed-dt", "nan"}, "--fixed-dt"}, BadCase{{"--seed", "1.5"}, "--seed"},
+                    BadCase{{"--headless=yes"}, "takes no value"}, BadCase{{"--dump="}, "--dump"},
+                    BadCase{{"frames"}, "unknown option"}));

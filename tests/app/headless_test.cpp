@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "app/headless.h"
+#include "engine/storage/prefs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path TempFolder(const std::string& name) {
+    fs::path p = fs::temp_directory_path() / ("graze-app-" + name + "-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fs::remove_all(p);
+    return p;
+}
+
+graze::app::Options Headless(const fs::path& save, int frames) {
+    graze::app::Options o;
+    o.headless = true;
+    o.frames = frames;
+    o.saveDir = save.string();
+    return o;
+}
+
+}  // namespace
+
+TEST(Headless, DumpCountsFramesAndTimeAndCarriesTheLog) {
+    const fs::path save = TempFolder("dump");
+    auto o = Headless(save, 30);
+    o.fixedDt = 0.05f;
+    const auto r = graze::app::RunHeadless(o);
+    ASSERT_EQ(r.exitCode, 0) << r.error;
+    EXPECT_EQ(r.dump["frames"], 30);
+    EXPECT_NEAR(r.dump["time"].get<double>(), 1.5, 1e-4);
+    ASSERT_TRUE(r.dump["prefs"].is_object());
+    const auto& log = r.dump["log"];
+    ASSERT_TRUE(log.is_array());
+    EXPECT_NE(std::find(log.begin(), log.end(), "[Velkit] TKManager : Initialize !"), log.end());
+    fs::remove_all(save);
+}
+
+TEST(Headless, StoredKeysAppearUnderTheirStoredNames) {
+    const fs::path save = TempFolder("prefs");
+    {
+        auto prefs = engine::storage::OpenPrefs(save.string());
+        prefs->SetInt("LEVEL1", 8);
+        prefs->SetFloat("VOLUME1", 0.5f);
+        prefs->SetString("NAME1", "cow");
+    }
+    const auto r = graze::app::RunHeadless(Headless(save, 2));
+    ASSERT_EQ(r.exitCode, 0) << r.error;
+    EXPECT_EQ(r.dump["prefs"]["LEVEL1"], 8);
+    EXPECT_FLOAT_EQ(r.dump["prefs"]["VOLUME1"].get<float>(), 0.5f);
+    EXPECT_EQ(r.dump["prefs"]["NAME1"], "cow");
+    fs::remove_all(save);
+}
+
+TEST(Headless, SaveFolderThatCannotBeMadeIsAClearError) {
+    const fs::path base = TempFolder("blocked");
+    fs::create_directories(base);
+    std::ofstream(base / "file") << "x";
+    const auto r = graze::app::RunHeadless(Headless(base / "file" / "save", 1));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.error.find((base / "file" / "save").string()), std::string::npos) << r.error;
+    fs::remove_all(base);
+}
+
+#ifdef GRAZE_BINARY
+namespace {
+
+int RunGraze(const std::string& args) {
+    const std::string cmd = std::string(GRAZE_BINARY) + " " + args + " >/dev/null 2>&1";
+    const int status = std::system(cmd.c_str());
+    return WEXITSTATUS(status);
+}
+
+}  // namespace
+
+TEST(HeadlessBinary, ExitStatusesAndTheDumpFile) {
+    const fs::path save = TempFolder("binary");
+    const fs::path dump = save.string() + ".json";
+    EXPECT_EQ(RunGraze("--headless --frames 3 --save-dir " + save.string() + " --dump " + dump.string()), 0);
+    std::ifstream in(dump);
+    ASSERT_TRUE(in.good());
+    const auto j = nlohmann::json::parse(in);
+    EXPECT_EQ(j["frames"], 3);
+    EXPECT_EQ(RunGraze("--headless --frames nope"), 2);
+    EXPECT_EQ(RunGraze("--wat"), 2);
+    std::ofstream(save / "blocker") << "x";
+    EXPECT_EQ(RunGraze("--headless --frames 1 --save-dir " + (save / "blocker" / "deeper").string()), 1);
+    fs::remove_all(save);
+    fs::remove(dump);
+}
+#endif
