@@ -1,0 +1,23 @@
+#pragma once
+// The desktop store: SQLite in `folder`/prefs.sqlite. OpenPrefs opens it with the default options.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "engine/storage/prefs.h"
+
+namespace engine::storage {
+
+// The marks that make a SQLite file one of ours ("GRZE"), and the shape of its table.
+inline constexpr int32_t kPrefsApplicationId = 0x4752'5a45;
+inline constexpr int kPrefsSchemaVersion = 1;
+inline constexpr const char* kPrefsFileName = "prefs.sqlite";
+
+struct SqlitePrefsOptions {
+    // How long a write waits for another connection's lock before the write is refused.
+    int busyTimeoutMs = 2000;
+};
+
+std::unique_ptr<Prefs> OpenSqlitePrefs(const std::string& folder, const SqlitePrefsOptions& options = {});
+
+}  // namespace engine::storage
