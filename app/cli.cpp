@@ -62,6 +62,36 @@ const std::map<std::string, Flag>& Flags() {
                             o.saveDir = v;
                             return std::string();
                         }}},
+        {"--screenshot", {true,
+                          [](Options& o, const std::string& v) {
+                              if (v.empty()) return std::string("--screenshot expects a PNG file name");
+                              o.screenshotFile = v;
+                              return std::string();
+                          }}},
+        {"--at", {true,
+                  [](Options& o, const std::string& v) {
+                      float s = 0;
+                      if (!ParseFloat(v, s) || s < 0) return fmt::format("--at expects seconds (0 or more), got '{}'", v);
+                      o.screenshotAt = s;
+                      return std::string();
+                  }}},
+        {"--screen", {true,
+                      [](Options& o, const std::string& v) {
+                          long long w = 0, h = 0;
+                          const size_t x = v.find('x');
+                          if (x == std::string::npos || !ParseInt(v.substr(0, x), w) || !ParseInt(v.substr(x + 1), h) ||
+                              w < 16 || h < 16 || w > 8192 || h > 8192)
+                              return fmt::format("--screen expects WIDTHxHEIGHT in pixels (16 to 8192), got '{}'", v);
+                          o.screenWidth = static_cast<int>(w);
+                          o.screenHeight = static_cast<int>(h);
+                          return std::string();
+                      }}},
+        {"--scene", {true,
+                     [](Options& o, const std::string& v) {
+                         if (v.empty()) return std::string("--scene expects a scene name");
+                         o.scene = v;
+                         return std::string();
+                     }}},
         {"--dump", {true,
                     [](Options& o, const std::string& v) {
                         if (v.empty()) return std::string("--dump expects a file name");
@@ -100,12 +130,17 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
 
 std::string Usage() {
     return "usage: graze [--headless] [--frames N] [--fixed-dt S] [--seed N] [--save-dir DIR] [--dump FILE]\n"
+           "             [--screenshot FILE [--at SECONDS]] [--screen WxH] [--scene NAME]\n"
            "  --headless      run without a window (tests, replays, the autoplay bot)\n"
            "  --frames N      frames to run headless (default 60)\n"
            "  --fixed-dt S    seconds per headless frame (default 1/60)\n"
            "  --seed N        random seed (default 1)\n"
            "  --save-dir DIR  where the save lives (default: the user's data folder)\n"
-           "  --dump FILE     write the final state as JSON\n";
+           "  --dump FILE     write the final state as JSON\n"
+           "  --screenshot F  headless: render one frame to the PNG file F\n"
+           "  --at SECONDS    when to take the screenshot (default: after the last frame)\n"
+           "  --screen WxH    headless screen size in pixels (default 1080x2340)\n"
+           "  --scene NAME    the scene to run (default: the level; \"Demo\" shows the engine's demo)\n";
 }
 
 }  // namespace graze::app

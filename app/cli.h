@@ -14,6 +14,13 @@ struct Options {
     uint64_t seed = 1;
     std::string saveDir;  // empty: the user's data folder
     std::string dumpFile;
+    int screenWidth = 1080;  // a common phone, portrait
+    int screenHeight = 2340;
+    int windowWidth = 540;  // the desktop window: half a phone
+    int windowHeight = 1170;
+    std::string screenshotFile;
+    float screenshotAt = -1;  // seconds of game time; below 0: after the last frame
+    std::string scene;        // empty: the level
     bool help = false;
 };
 

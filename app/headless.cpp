@@ -2,16 +2,30 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
 #include <fstream>
 
+#include "app/egl/headless_context.h"
 #include "app/session.h"
 #include "engine/core/log.h"
+#include "engine/render/renderer.h"
 
 namespace graze::app {
 
 RunResult RunHeadless(const Options& options) {
     RunResult result;
     engine::log::MemorySink journal;
+    // The GL context comes first: the renderer makes its resources in it.
+    std::unique_ptr<::app::egl::HeadlessContext> gl;
+    if (!options.screenshotFile.empty()) {
+        std::string err;
+        gl = ::app::egl::HeadlessContext::Create(options.screenWidth, options.screenHeight, &err, 4);
+        if (!gl) {
+            result.exitCode = 1;
+            result.error = fmt::format("cannot render the screenshot: {}", err);
+            return result;
+        }
+    }
     Session session;
     if (std::string err = session.Open(options); !err.empty()) {
         result.exitCode = 1;
@@ -19,7 +33,26 @@ RunResult RunHeadless(const Options& options) {
         return result;
     }
     engine::World& world = session.world();
-    for (int i = 0; i < options.frames; ++i) world.Step(options.fixedDt);
+    int frames = options.frames;
+    int shotFrame = frames;  // after the last frame
+    if (gl && options.screenshotAt >= 0) {
+        shotFrame = static_cast<int>(std::ceil(options.screenshotAt / options.fixedDt - 1e-4));
+        frames = std::max(frames, shotFrame);
+    }
+    for (int i = 0; i <= frames; ++i) {
+        if (gl && i == shotFrame) {
+            gl->MakeCurrent();
+            engine::render::Renderer::Of(world).Render({gl->width(), gl->height()});
+            std::string err;
+            if (!gl->SaveScreenshot(options.screenshotFile, &err)) {
+                result.exitCode = 1;
+                result.error = err;
+            }
+            result.dump["screenshot"] = options.screenshotFile;
+            result.dump["drawCalls"] = engine::render::Renderer::Of(world).stats().drawCalls;
+        }
+        if (i < frames) world.Step(options.fixedDt);
+    }
     // A headless run ends the way closing the window does: through the quit hooks.
     session.Quit();
 

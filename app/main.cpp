@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/cli.h"
+#include "app/desktop_host.h"
 #include "app/headless.h"
 
 int main(int argc, char** argv) {
@@ -17,7 +18,11 @@ int main(int argc, char** argv) {
         std::fputs(graze::app::Usage().c_str(), stdout);
         return 0;
     }
-    if (!options.headless) std::fprintf(stderr, "graze: this build has no window host yet; running headless\n");
+    if (!options.headless && options.screenshotFile.empty()) {
+        const int status = graze::app::RunDesktop(options);
+        if (status >= 0) return status;
+        std::fprintf(stderr, "graze: no display to open a window on; running headless instead\n");
+    }
     const graze::app::RunResult result = graze::app::RunHeadless(options);
     if (!result.error.empty()) std::fprintf(stderr, "graze: %s\n", result.error.c_str());
     return result.exitCode;

@@ -1,9 +1,14 @@
 #include "app/session.h"
 
+#include "app/demo_scene.h"
+
 #include <fmt/format.h>
 
 #include <exception>
 
+#include "engine/input/input.h"
+#include "engine/input/text_keyboard.h"
+#include "engine/platform/platform.h"
 #include "game/content/content.h"
 #include "game/framework/tk_bootstrapper.h"
 
@@ -26,9 +31,15 @@ std::string Session::Open(const Options& options) {
     _world = std::make_unique<engine::World>(options.seed);
     _world->time().SetFixedDeltaTime(options.fixedDt);
     _world->Provide<engine::storage::Prefs>(_prefs.get());
+    _world->Emplace<engine::Input>(*_world);
+    engine::HostTextKeyboard::Install(*_world);
+    engine::Platform& platform = _world->Emplace<engine::Platform>(*_prefs);
+    platform.SetScreenSize(options.screenWidth, options.screenHeight);
     if (std::string err = Tarvek::content::Register(*_world); !err.empty()) return err;
     Tarvek::Velkit::TKBootstrapper::ExecuteTKManager(*_world);
-    if (!_world->LoadScene(Tarvek::content::kLevelScene)) return "the level scene could not be built";
+    RegisterDemoScene(*_world);
+    const std::string scene = options.scene.empty() ? Tarvek::content::kLevelScene : options.scene;
+    if (!_world->LoadScene(scene)) return fmt::format("there is no scene named \"{}\"", scene);
     return {};
 }
 

@@ -1,5 +1,9 @@
 #include "game/framework/tk_behaviour.h"
 
+#include "engine/platform/platform.h"
+
+#include <stdexcept>
+
 #include "game/flow/game.h"
 #include "game/flow/resources_manager.h"
 #include "game/player/cam.h"
@@ -43,6 +47,43 @@ void TKBehaviour::OnQuit() { isQuitting = true; }
 
 void TKBehaviour::OnDestroy() {
     if (!isQuitting) OnDestroyNotQuitting();
+}
+
+namespace {
+
+const engine::Platform& PlatformOf(const engine::World& world) {
+    const auto* platform = world.Get<engine::Platform>();
+    if (!platform) throw std::logic_error("TKBehaviour: the world has no platform service");
+    return *platform;
+}
+
+}  // namespace
+
+float TKBehaviour::ScreenScaleW() const {
+    return static_cast<float>(PlatformOf(world()).screenWidth()) / kReferenceWidth;
+}
+
+float TKBehaviour::ScreenScaleH() const {
+    return static_cast<float>(PlatformOf(world()).screenHeight()) / kReferenceHeight;
+}
+
+void TKBehaviour::OpenKeyboard(std::function<void(const std::string&)> action, const std::string& text,
+                               KeyboardType type, bool autocorrection, bool multiline, bool secure, bool alert,
+                               const std::string& textPlaceholder, int characterLimit) {
+    _keyboardAction = std::move(action);
+    auto* provider = world().Get<engine::TextKeyboard>();
+    _keyboard = provider ? provider->Open(text, {type, autocorrection, multiline, secure, alert, textPlaceholder,
+                                                 characterLimit})
+                         : nullptr;
+    if (!_keyboard) return;
+    StartRoutine(WatchKeyboard());
+}
+
+engine::Routine TKBehaviour::WatchKeyboard() {
+    const std::shared_ptr<engine::KeyboardSession> keyboard = _keyboard;
+    while (keyboard->active()) co_await engine::NextFrame{};
+    // Only a confirmed keyboard delivers its text; cancelled or lost focus delivers nothing.
+    if (keyboard->status() == engine::KeyboardStatus::Done && _keyboardAction) _keyboardAction(keyboard->text());
 }
 
 engine::RoutineId TKBehaviour::InvokeCallback(float delay, std::function<void()> lambda, bool unscaleTIme) {

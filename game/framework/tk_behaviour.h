@@ -5,10 +5,7 @@
 #include <string>
 
 #include "engine/core/world.h"
-
-namespace engine::input {
-class TextKeyboardHandle;
-}
+#include "engine/input/text_keyboard.h"
 
 namespace Tarvek {
 
@@ -21,7 +18,7 @@ namespace Velkit {
 class TKManager;
 }
 
-enum class KeyboardType { Default, ASCIICapable, NumbersAndPunctuation, URL, NumberPad, PhonePad, NamePhonePad, EmailAddress };
+using KeyboardType = engine::KeyboardType;
 
 class TKBehaviour : public engine::Component {
 public:
@@ -61,7 +58,7 @@ private:
     engine::Routine DelayedCall(float delay, std::function<void()> lambda, bool unscaled);
     engine::Routine WatchKeyboard();
 
-    std::shared_ptr<engine::input::TextKeyboardHandle> _keyboard;
+    std::shared_ptr<engine::KeyboardSession> _keyboard;
     std::function<void(const std::string&)> _keyboardAction;
 
     static engine::Ref<Game> GAME;
