@@ -82,12 +82,6 @@ void OnKey(GLFWwindow* w, int key, int, int action, int) {
         if (action == GLFW_PRESS) h->input->KeyDown(k);
         if (action == GLFW_RELEASE) h->input->KeyUp(k);
     }
-    // The text keyboard reads control keys as characters.
-    if (action != GLFW_RELEASE) {
-        if (key == GLFW_KEY_BACKSPACE) h->input->TextInput(engine::Input::kBackspace);
-        if (key == GLFW_KEY_ENTER || key == GLFW_KEY_KP_ENTER) h->input->TextInput(engine::Input::kEnter);
-        if (key == GLFW_KEY_ESCAPE && action == GLFW_PRESS) h->input->TextInput(engine::Input::kEscape);
-    }
 }
 
 void OnChar(GLFWwindow* w, unsigned codepoint) { HostOf(w)->input->TextInput(static_cast<char32_t>(codepoint)); }

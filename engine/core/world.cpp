@@ -349,6 +349,10 @@ void World::Sweep() {
 }
 
 void World::FreeGraves() {
+    if (_deadComponents.empty() && _graveObjects.empty() && _oldScenes.empty()) {
+        CompactRoutines();
+        return;
+    }
     _fixed.Merge();
     _update.Merge();
     _after.Merge();
