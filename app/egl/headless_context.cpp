@@ -73,8 +73,17 @@ std::unique_ptr<HeadlessContext> HeadlessContext::Create(int width, int height, 
         SetError(error, "HeadlessContext: " + EglError("eglBindAPI(GLES)"));
         return nullptr;
     }
-    const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT, EGL_SURFACE_TYPE, EGL_DONT_CARE,
-                                       EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_NONE};
+    const EGLint configAttributes[] = {EGL_RENDERABLE_TYPE,
+                                       EGL_OPENGL_ES3_BIT,
+                                       EGL_SURFACE_TYPE,
+                                       EGL_DONT_CARE,
+                                       EGL_RED_SIZE,
+                                       8,
+                                       EGL_GREEN_SIZE,
+                                       8,
+                                       EGL_BLUE_SIZE,
+                                       8,
+                                       EGL_NONE};
     EGLConfig config = nullptr;
     EGLint configs = 0;
     if (!eglChooseConfig(display, configAttributes, &config, 1, &configs) || configs == 0) {
@@ -104,9 +113,14 @@ std::unique_ptr<HeadlessContext> HeadlessContext::Create(int width, int height, 
 
 HeadlessContext::~HeadlessContext() {
     if (_context) {
+        // Another context that was current stays current once this one is gone.
+        EGLContext previous = eglGetCurrentContext();
         eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, _context);
         ReleaseFramebuffers();
-        eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+        if (previous != EGL_NO_CONTEXT && previous != _context)
+            eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, previous);
+        else
+            eglMakeCurrent(_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(_display, _context);
     }
     if (_display && --gDisplayUsers == 0) eglTerminate(_display);

@@ -32,7 +32,9 @@ std::vector<uint8_t> EncodePng(int width, int height, const uint8_t* rgba) {
 bool WritePng(const std::string& path, int width, int height, const uint8_t* rgba, std::string* error) {
     const std::vector<uint8_t> png = EncodePng(width, height, rgba);
     if (png.empty()) {
-        if (error) *error = "WritePng '" + path + "': nothing to encode (" + std::to_string(width) + "x" + std::to_string(height) + ")";
+        if (error)
+            *error = "WritePng '" + path + "': nothing to encode (" + std::to_string(width) + "x" +
+                     std::to_string(height) + ")";
         return false;
     }
     FILE* f = std::fopen(path.c_str(), "wb");
