@@ -135,7 +135,7 @@ int main() {
     emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, g_page, EM_TRUE, OnMouse);
     emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, g_page, EM_TRUE, OnMouse);
     emscripten_set_visibilitychange_callback(g_page, EM_TRUE, OnVisibility);
-    EM_ASM({ showStatus(''); });
+    EM_ASM({ showStatus(""); });
     emscripten_set_main_loop(Frame, 0, false);
     return 0;
 }
