@@ -1,0 +1,687 @@
+// The renderer. Index: registration · passes · preparing a frame (cull, batch, sort) · the GPU side
+// (programs, submission).
+#include "engine/render/renderer.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "engine/core/game_object.h"
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/render/camera.h"
+#include "engine/render/gpu.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/outline.h"
+#include "engine/render/particles.h"
+#include "engine/render/shapes.h"
+
+namespace engine::render {
+
+namespace {
+constexpr int kIdleFramesBeforePrune = 300;
+constexpr float kInfinity = std::numeric_limits<float>::infinity();
+}  // namespace
+
+struct Renderer::Gpu {
+    struct Lit {
+        GLuint id = 0;
+        GLint viewProjection, eye, uvTransform, wind, time, texture, color, lit, toLight, lightColor, ambient, fog,
+            fogColor;
+    } lit;
+    struct OutlineProgram {
+        GLuint id = 0;
+        GLint viewProjection, width;
+    } outline;
+    struct Sky {
+        GLuint id = 0;
+        GLint inverseViewProjection, top, horizon, exponent;
+    } sky;
+    QuadBatch::Gpu quads;
+    GLuint skyVao = 0;
+    // Instance data rotates through a few buffers, so a frame never writes what the GPU may still
+    // be reading from the frame before.
+    static constexpr int kInstanceBuffers = 3;
+    GLuint instanceBuffers[kInstanceBuffers] = {};
+    size_t instanceBytes[kInstanceBuffers] = {};
+    int current = 0;
+    GLuint instances = 0;  // this frame's
+    bool checkedErrors = false;
+    uint32_t context = ContextEpoch();
+
+    ~Gpu() {
+        if (context != ContextEpoch()) return;  // went with its context
+        const GLuint programs[4] = {lit.id, outline.id, sky.id, quads.program};
+        for (GLuint p : programs)
+            if (p) glDeleteProgram(p);
+        const GLuint vaos[2] = {skyVao, quads.vao};
+        for (GLuint v : vaos)
+            if (v) glDeleteVertexArrays(1, &v);
+        glDeleteBuffers(kInstanceBuffers, instanceBuffers);
+        const GLuint buffers[2] = {quads.vbo, quads.ibo};
+        for (GLuint b : buffers)
+            if (b) glDeleteBuffers(1, &b);
+    }
+};
+
+size_t Renderer::KeyHash::operator()(const BatchKey& k) const {
+    size_t h = std::hash<const void*>()(k.mesh);
+    h ^= std::hash<const void*>()(k.material) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    h ^= (static_cast<size_t>(static_cast<uint32_t>(k.subMesh)) << 8 | static_cast<size_t>(k.kind)) * 0x100000001b3ull;
+    h ^= static_cast<size_t>(k.extra) * 0x9e3779b1u;
+    return h;
+}
+
+// ---------------------------------------------------------------- construction and registration
+
+Renderer::Renderer(World& world) : _world(world) {
+    const uint8_t white[4] = {255, 255, 255, 255};
+    _white = Texture::FromPixels(1, 1, white, "White");
+    _white->mipmaps = false;
+    _blob = Texture::RadialBlob(64, colors::white, 1);
+    _blob->mipmaps = false;
+    _quad = shapes::Quad();
+    _groundQuad = shapes::Plane();
+    _defaultMaterial = std::make_shared<Material>("Default");
+    _particleMaterial = std::make_shared<Material>("Default-Particle");
+    _particleMaterial->shading = Shading::Unlit;
+    _particleMaterial->renderQueue = Material::kQueueTransparent;
+    _particleMaterial->mainTexture = _blob;
+    _particleMaterial->doubleSided = true;
+    _shadowMaterial = std::make_shared<Material>("Blob Shadow");
+    _shadowMaterial->shading = Shading::Unlit;
+    _shadowMaterial->renderQueue = Material::kQueueTransparent - 1;
+    _shadowMaterial->color = colors::black;
+    _shadowMaterial->mainTexture = _blob;
+}
+
+Renderer::~Renderer() {
+    // Components that outlive this (they should not) must not call back into it.
+    for (Camera* c : _cameras) c->_renderer = nullptr, c->_registryIndex = -1;
+    for (MeshRenderer* r : _meshRenderers) r->_renderer = nullptr, r->_registryIndex = -1;
+    for (ParticleSystem* p : _particleSystems) p->_renderer = nullptr, p->_registryIndex = -1;
+    for (Outline* o : _outlines) o->_renderer = nullptr, o->_registryIndex = -1;
+}
+
+Renderer& Renderer::Of(World& world) {
+    if (Renderer* r = world.Get<Renderer>()) return *r;
+    return world.Emplace<Renderer>(world);
+}
+
+template <class T>
+void Renderer::Add(std::vector<T*>& list, T* item) {
+    if (item->_registryIndex >= 0) return;
+    item->_renderer = this;
+    item->_registryIndex = static_cast<int>(list.size());
+    list.push_back(item);
+}
+
+template <class T>
+void Renderer::Remove(std::vector<T*>& list, T* item) {
+    const int i = item->_registryIndex;
+    if (i < 0 || i >= static_cast<int>(list.size()) || list[static_cast<size_t>(i)] != item) return;
+    list[static_cast<size_t>(i)] = list.back();
+    list[static_cast<size_t>(i)]->_registryIndex = i;
+    list.pop_back();
+    item->_registryIndex = -1;
+}
+
+void Renderer::Register(Camera* camera) {
+    camera->SetPixelSize(_viewport.width, _viewport.height);
+    // Cameras keep their enabling order, so "the first camera" means something.
+    if (camera->_registryIndex >= 0) return;
+    camera->_renderer = this;
+    camera->_registryIndex = static_cast<int>(_cameras.size());
+    _cameras.push_back(camera);
+}
+
+void Renderer::Unregister(Camera* camera) {
+    auto it = std::find(_cameras.begin(), _cameras.end(), camera);
+    if (it == _cameras.end()) return;
+    _cameras.erase(it);
+    camera->_registryIndex = -1;
+    for (size_t i = 0; i < _cameras.size(); ++i) _cameras[i]->_registryIndex = static_cast<int>(i);
+    if (_camera == camera) _camera = nullptr, _prepared = false;
+}
+
+void Renderer::Register(MeshRenderer* r) { Add(_meshRenderers, r); }
+void Renderer::Unregister(MeshRenderer* r) {
+    Remove(_meshRenderers, r);
+    _prepared = false;  // the prepared list may point at its mesh and material
+}
+void Renderer::Register(ParticleSystem* p) { Add(_particleSystems, p); }
+void Renderer::Unregister(ParticleSystem* p) {
+    Remove(_particleSystems, p);
+    _prepared = false;
+}
+void Renderer::Register(Outline* o) { Add(_outlines, o); }
+void Renderer::Unregister(Outline* o) { Remove(_outlines, o); }
+
+void Renderer::SetViewport(const Viewport& viewport) {
+    _viewport = {std::max(viewport.width, 1), std::max(viewport.height, 1)};
+    for (Camera* c : _cameras) c->SetPixelSize(_viewport.width, _viewport.height);
+}
+
+Camera* Renderer::mainCamera() const {
+    for (Camera* c : _cameras)
+        if (c->gameObject().CompareTag("MainCamera")) return c;
+    return _cameras.empty() ? nullptr : _cameras.front();
+}
+
+// ---------------------------------------------------------------- passes
+
+PassId Renderer::AddPass(int order, std::function<void(PassContext&)> draw, const Object* owner) {
+    const PassId id = ++_nextPass;
+    Pass pass{id, order, std::move(draw), owner != nullptr, Ref<Object>(const_cast<Object*>(owner))};
+    if (_inPasses)
+        _addedDuringPasses.push_back(std::move(pass));
+    else
+        InsertPass(std::move(pass));
+    return id;
+}
+
+void Renderer::InsertPass(Pass pass) {
+    auto at =
+        std::upper_bound(_passes.begin(), _passes.end(), pass.order, [](int o, const Pass& p) { return o < p.order; });
+    _passes.insert(at, std::move(pass));
+}
+
+void Renderer::RemovePass(PassId id) {
+    // Only marked: the pass being drawn may be the one removing itself.
+    for (Pass& p : _passes)
+        if (p.id == id) p.removed = true;
+    for (Pass& p : _addedDuringPasses)
+        if (p.id == id) p.removed = true;
+}
+
+// ---------------------------------------------------------------- preparing a frame
+
+int Renderer::BatchFor(const BatchKey& key) {
+    if (auto it = _batchIndex.find(key); it != _batchIndex.end()) return it->second;
+    int index;
+    if (!_freeBatches.empty()) {
+        index = _freeBatches.back();
+        _freeBatches.pop_back();
+    } else {
+        index = static_cast<int>(_batches.size());
+        _batches.emplace_back();
+    }
+    Batch& b = _batches[static_cast<size_t>(index)];
+    b.key = key;
+    b.kind = key.kind;
+    b.subMesh = key.subMesh;
+    b.live = true;
+    b.frame = 0;
+    b.idleFrames = 0;
+    std::memcpy(&b.outlineWidth, &key.extra, sizeof(float));
+    _batchIndex.emplace(key, index);
+    return index;
+}
+
+Renderer::Batch& Renderer::Touch(int index, Mesh* mesh, Material* material) {
+    Batch& b = _batches[static_cast<size_t>(index)];
+    if (b.frame != _frame) {
+        b.frame = _frame;
+        b.instances.clear();
+        b.depths.clear();
+        b.minDepth = kInfinity;
+        b.maxDepth = -kInfinity;
+        b.idleFrames = 0;
+        _touched.push_back(index);
+    }
+    // The key's pointers may name an object that has since been replaced at the same address; the
+    // renderers that hold them this frame keep these alive.
+    b.mesh = mesh;
+    b.material = material;
+    return b;
+}
+
+void Renderer::Append(Batch& b, const glm::mat4& model, const Color& tint, float depth) {
+    b.instances.push_back({model, tint});
+    if (b.material && b.material->isTransparent()) b.depths.push_back(depth);
+    b.minDepth = std::min(b.minDepth, depth);
+    b.maxDepth = std::max(b.maxDepth, depth);
+}
+
+void Renderer::GatherRenderers(const glm::vec3& eye, const glm::vec3& forward, uint32_t cullingMask) {
+    const Frustum frustum = Frustum::FromViewProjection(_viewProjection);
+    const Environment& env = environment;
+    for (MeshRenderer* r : _meshRenderers) {
+        Mesh* mesh = r->mesh.get();
+        if (!mesh || mesh->indexCount() == 0 || r->_materials.empty()) continue;
+        const int layer = r->gameObject().layer();
+        if (layer >= 0 && layer < 32 && !((cullingMask >> layer) & 1u)) continue;
+        const glm::mat4& model = r->transform().localToWorldMatrix();
+        const Bounds box = mesh->bounds().Transformed(model);
+        if (!frustum.Intersects(box)) {
+            ++_stats.culledRenderers;
+            continue;
+        }
+        ++_stats.visibleRenderers;
+        r->_visibleFrame = _frame;
+        const float depth = glm::dot(box.center - eye, forward);
+        const int lastSub = mesh->subMeshCount() - 1;
+        for (size_t i = 0; i < r->_materials.size(); ++i) {
+            Material* material = r->_materials[i].get();
+            if (!material) continue;
+            const BatchKey key{mesh, material, std::min(static_cast<int>(i), lastSub), BatchKind::Mesh, 0};
+            int& cached = r->_batchCache[i];
+            if (cached < 0 || cached >= static_cast<int>(_batches.size()) ||
+                !(_batches[static_cast<size_t>(cached)].key == key))
+                cached = BatchFor(key);
+            Append(Touch(cached, mesh, material), model, r->color, depth);
+        }
+        if (r->castShadow) {
+            const float above = box.min().y - env.groundHeight;
+            const float fade =
+                env.shadowFadeHeight > 0 ? std::clamp(1 - above / env.shadowFadeHeight, 0.0f, 1.0f) : 1.0f;
+            if (fade <= 0) continue;
+            const float size = 2 * std::max(box.extents.x, box.extents.z) * r->shadowScale;
+            glm::mat4 m = glm::translate(glm::mat4(1), glm::vec3(box.center.x, env.groundHeight + 0.02f, box.center.z));
+            m = glm::scale(m, glm::vec3(size, 1, size));
+            if (_shadowBatch < 0)
+                _shadowBatch = BatchFor({_groundQuad.get(), _shadowMaterial.get(), 0, BatchKind::Shadow, 0});
+            Append(Touch(_shadowBatch, _groundQuad.get(), _shadowMaterial.get()), m,
+                   Color(1, 1, 1, env.shadowStrength * fade), depth);
+        }
+    }
+}
+
+void Renderer::GatherOutlines(const glm::vec3& eye, const glm::vec3& forward) {
+    for (Outline* o : _outlines) {
+        uint32_t widthBits;
+        std::memcpy(&widthBits, &o->width, sizeof(widthBits));
+        for (const Ref<MeshRenderer>& ref : o->_renderers) {
+            MeshRenderer* r = ref.get();
+            if (!r || r->_visibleFrame != _frame || !r->mesh) continue;
+            Mesh* mesh = r->mesh.get();
+            const int index = BatchFor({mesh, nullptr, -1, BatchKind::Outline, widthBits});
+            const glm::mat4& model = r->transform().localToWorldMatrix();
+            Append(Touch(index, mesh, nullptr), model, o->color, glm::dot(glm::vec3(model[3]) - eye, forward));
+        }
+    }
+}
+
+void Renderer::GatherParticles(const glm::vec3& eye, const glm::vec3& forward) {
+    const glm::vec3 right = _camera->transform().right();
+    const glm::vec3 up = _camera->transform().up();
+    for (ParticleSystem* ps : _particleSystems) {
+        if (ps->_count == 0) continue;
+        Material* material = ps->material ? ps->material.get() : _particleMaterial.get();
+        const int index = BatchFor({_quad.get(), material, 0, BatchKind::Particles, 0});
+        Batch& b = Touch(index, _quad.get(), material);
+        const bool local = ps->simulationSpace == SimulationSpace::Local;
+        const glm::mat4& toWorld = ps->transform().localToWorldMatrix();
+        for (int i = 0; i < ps->_count; ++i) {
+            const ParticleSystem::Particle& p = ps->_pool[static_cast<size_t>(i)];
+            const float u = std::min(p.age / p.lifetime, 1.0f);
+            const glm::vec3 position = local ? glm::vec3(toWorld * glm::vec4(p.position, 1)) : p.position;
+            const float size = ps->startSize + (ps->endSize - ps->startSize) * u;
+            // A camera-facing card: the quad's -Z side turned to the eye.
+            const glm::mat4 model(glm::vec4(right * size, 0), glm::vec4(up * size, 0), glm::vec4(forward, 0),
+                                  glm::vec4(position, 1));
+            Append(b, model, glm::mix(ps->startColor, ps->endColor, u), glm::dot(position - eye, forward));
+        }
+        _stats.particles += ps->_count;
+    }
+}
+
+void Renderer::SortInstancesBackToFront(Batch& b) {
+    const size_t n = b.instances.size();
+    if (n < 2 || b.depths.size() != n) return;
+    _sortKeys.clear();
+    for (size_t i = 0; i < n; ++i) _sortKeys.emplace_back(b.depths[i], static_cast<int>(i));
+    std::sort(_sortKeys.begin(), _sortKeys.end(), [](const auto& a, const auto& c) {
+        return a.first != c.first ? a.first > c.first : a.second < c.second;
+    });
+    _sortScratch.resize(n);
+    for (size_t k = 0; k < n; ++k) _sortScratch[k] = b.instances[static_cast<size_t>(_sortKeys[k].second)];
+    std::copy(_sortScratch.begin(), _sortScratch.end(), b.instances.begin());
+}
+
+void Renderer::SortAndList() {
+    for (int index : _touched) {
+        Batch& b = _batches[static_cast<size_t>(index)];
+        if (b.kind == BatchKind::Outline)
+            _outlineBatches.push_back(index);
+        else if (b.kind == BatchKind::Shadow)
+            _shadowBatch = index;
+        else if (b.material->isTransparent())
+            _transparent.push_back(index);
+        else
+            _opaque.push_back(index);
+    }
+    auto queue = [&](int i) { return _batches[static_cast<size_t>(i)].material->renderQueue; };
+    std::sort(_opaque.begin(), _opaque.end(), [&](int a, int c) {
+        const Batch &x = _batches[static_cast<size_t>(a)], &y = _batches[static_cast<size_t>(c)];
+        if (queue(a) != queue(c)) return queue(a) < queue(c);
+        if (x.minDepth != y.minDepth) return x.minDepth < y.minDepth;
+        return a < c;
+    });
+    std::sort(_transparent.begin(), _transparent.end(), [&](int a, int c) {
+        const Batch &x = _batches[static_cast<size_t>(a)], &y = _batches[static_cast<size_t>(c)];
+        if (queue(a) != queue(c)) return queue(a) < queue(c);
+        if (x.maxDepth != y.maxDepth) return x.maxDepth > y.maxDepth;
+        return a < c;
+    });
+    for (int index : _transparent) SortInstancesBackToFront(_batches[static_cast<size_t>(index)]);
+    if (_shadowBatch >= 0) SortInstancesBackToFront(_batches[static_cast<size_t>(_shadowBatch)]);
+
+    auto info = [&](int index) {
+        const Batch& b = _batches[static_cast<size_t>(index)];
+        const bool transparent = b.material && b.material->isTransparent();
+        _frameBatches.push_back({b.kind, b.mesh, b.kind == BatchKind::Outline ? nullptr : b.material, b.subMesh,
+                                 b.material ? b.material->renderQueue : Material::kQueueGeometry,
+                                 static_cast<int>(b.instances.size()), transparent ? b.maxDepth : b.minDepth});
+    };
+    for (int index : _opaque) info(index);
+    for (int index : _outlineBatches) info(index);
+    if (_shadowBatch >= 0 && _batches[static_cast<size_t>(_shadowBatch)].frame == _frame) info(_shadowBatch);
+    for (int index : _transparent) info(index);
+}
+
+void Renderer::Prune() {
+    // Batches no renderer has used for a while give their slot back (materials made per renderer come
+    // and go); the lookup map only grows when a new pairing appears.
+    for (size_t i = 0; i < _batches.size(); ++i) {
+        Batch& b = _batches[i];
+        if (!b.live || b.frame == _frame) continue;
+        if (++b.idleFrames < kIdleFramesBeforePrune) continue;
+        _batchIndex.erase(b.key);
+        b.live = false;
+        b.mesh = nullptr;
+        b.material = nullptr;
+        std::vector<Instance>().swap(b.instances);
+        std::vector<float>().swap(b.depths);
+        _freeBatches.push_back(static_cast<int>(i));
+    }
+}
+
+void Renderer::PrepareFrame(const Viewport& viewport, Camera* camera) {
+    if (viewport.width != _viewport.width || viewport.height != _viewport.height) SetViewport(viewport);
+    ++_frame;
+    _stats = {};
+    _touched.clear();
+    _opaque.clear();
+    _transparent.clear();
+    _outlineBatches.clear();
+    _frameBatches.clear();
+    _shadowBatch = -1;
+    _prepared = true;
+    _camera = camera ? camera : mainCamera();
+    if (!_camera) {
+        if (!_warnedNoCamera)
+            log::Warning("Renderer: no enabled Camera; frames show the clear colour and the passes only");
+        _warnedNoCamera = true;
+        return;
+    }
+    if (camera) camera->SetPixelSize(_viewport.width, _viewport.height);
+    _viewProjection = _camera->viewProjectionMatrix();
+    _eye = _camera->transform().position();
+    const glm::vec3 forward = _camera->transform().forward();
+    GatherRenderers(_eye, forward, _camera->cullingMask);
+    GatherOutlines(_eye, forward);
+    GatherParticles(_eye, forward);
+    SortAndList();
+    Prune();
+}
+
+// ---------------------------------------------------------------- the GPU side
+
+bool Renderer::EnsureGpu() {
+    if (_gpu && _gpu->context != ContextEpoch()) _gpu.reset();
+    if (_gpu) return true;
+    if (_gpuFailed) return false;
+    auto g = std::make_unique<Gpu>();
+    std::string error;
+    g->lit.id = BuildProgram("lit", kLitVertex, kLitFragment, error);
+    if (g->lit.id) g->outline.id = BuildProgram("outline", kOutlineVertex, kOutlineFragment, error);
+    if (g->outline.id) g->sky.id = BuildProgram("sky", kSkyVertex, kSkyFragment, error);
+    if (g->sky.id) g->quads.program = BuildProgram("quad", kQuadVertex, kQuadFragment, error);
+    if (!g->quads.program) {
+        log::Error("Renderer: cannot build its shaders, nothing will be drawn: {}", error);
+        _gpuFailed = true;
+        return false;
+    }
+    auto& l = g->lit;
+    const GLuint p = l.id;
+    l.viewProjection = glGetUniformLocation(p, "u_viewProjection");
+    l.eye = glGetUniformLocation(p, "u_eye");
+    l.uvTransform = glGetUniformLocation(p, "u_uvTransform");
+    l.wind = glGetUniformLocation(p, "u_wind");
+    l.time = glGetUniformLocation(p, "u_time");
+    l.texture = glGetUniformLocation(p, "u_texture");
+    l.color = glGetUniformLocation(p, "u_color");
+    l.lit = glGetUniformLocation(p, "u_lit");
+    l.toLight = glGetUniformLocation(p, "u_toLight");
+    l.lightColor = glGetUniformLocation(p, "u_lightColor");
+    l.ambient = glGetUniformLocation(p, "u_ambient");
+    l.fog = glGetUniformLocation(p, "u_fog");
+    l.fogColor = glGetUniformLocation(p, "u_fogColor");
+    g->outline.viewProjection = glGetUniformLocation(g->outline.id, "u_viewProjection");
+    g->outline.width = glGetUniformLocation(g->outline.id, "u_width");
+    g->sky.inverseViewProjection = glGetUniformLocation(g->sky.id, "u_inverseViewProjection");
+    g->sky.top = glGetUniformLocation(g->sky.id, "u_top");
+    g->sky.horizon = glGetUniformLocation(g->sky.id, "u_horizon");
+    g->sky.exponent = glGetUniformLocation(g->sky.id, "u_exponent");
+    g->quads.screen = glGetUniformLocation(g->quads.program, "u_screen");
+    g->quads.texture = glGetUniformLocation(g->quads.program, "u_texture");
+
+    glGenBuffers(Gpu::kInstanceBuffers, g->instanceBuffers);
+    glGenVertexArrays(1, &g->skyVao);
+    glGenVertexArrays(1, &g->quads.vao);
+    glGenBuffers(1, &g->quads.vbo);
+    glGenBuffers(1, &g->quads.ibo);
+    glBindVertexArray(g->quads.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, g->quads.vbo);
+    const GLsizei stride = sizeof(QuadVertex);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(QuadVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(QuadVertex, uv)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offsetof(QuadVertex, color)));
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g->quads.ibo);
+    glBindVertexArray(0);
+    _gpu = std::move(g);
+    return true;
+}
+
+void Renderer::DrawBatch(const Batch& b) {
+    if (!b.mesh || b.instances.empty() || !GpuAccess::Prepare(*b.mesh)) return;
+    const Gpu::Lit& l = _gpu->lit;
+    const Material& m = *b.material;
+    GpuAccess::Bind(m.mainTexture ? *m.mainTexture : *_white);
+    glUniform4fv(l.color, 1, &m.color[0]);
+    glUniform4f(l.uvTransform, m.mainTextureScale.x, m.mainTextureScale.y, m.mainTextureOffset.x,
+                m.mainTextureOffset.y);
+    glUniform1f(l.lit, m.shading == Shading::Lit ? 1.0f : 0.0f);
+    glUniform1f(l.wind, m.GetFloat("_WindStrength"));
+    if (m.doubleSided)
+        glDisable(GL_CULL_FACE);
+    else
+        glEnable(GL_CULL_FACE);
+    const bool additive = m.isTransparent() && m.blend == BlendMode::Additive;
+    if (m.isTransparent()) {
+        if (additive)
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+        else
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    // Additive light does not turn into fog; it fades with the fog instead of tinting towards it.
+    const Environment& env = environment;
+    const float fogMode = additive                              ? 0.0f
+                          : env.fogMode == FogMode::Linear      ? 1.0f
+                          : env.fogMode == FogMode::Exponential ? 2.0f
+                                                                : 0.0f;
+    glUniform3f(l.fog, fogMode, env.fogMode == FogMode::Linear ? env.fogStart : env.fogDensity, env.fogEnd);
+
+    const Mesh& mesh = *b.mesh;
+    uint32_t start = 0, count = static_cast<uint32_t>(mesh.indexCount());
+    if (b.subMesh >= 0 && b.subMesh < mesh.subMeshCount()) {
+        start = mesh.subMeshes()[static_cast<size_t>(b.subMesh)].indexStart;
+        count = mesh.subMeshes()[static_cast<size_t>(b.subMesh)].indexCount;
+    }
+    if (count == 0) return;
+    glBindVertexArray(GpuAccess::Vao(mesh));
+    glBindBuffer(GL_ARRAY_BUFFER, _gpu->instances);
+    PointInstances(b.gpuOffset);
+    const GLsizei instances = static_cast<GLsizei>(b.instances.size());
+    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                            reinterpret_cast<void*>(static_cast<uintptr_t>(start) * sizeof(uint32_t)), instances);
+    ++_stats.drawCalls;
+    _stats.triangles += static_cast<int64_t>(count / 3) * instances;
+    _stats.instances += instances;
+}
+
+void Renderer::Render(const Viewport& viewport) {
+    PrepareFrame(viewport);
+    Submit();
+}
+
+void Renderer::Submit() {
+    if (!_prepared) PrepareFrame(_viewport);
+    _prepared = false;
+    if (!EnsureGpu()) return;
+    Gpu& g = *_gpu;
+    const Environment& env = environment;
+    glViewport(0, 0, _viewport.width, _viewport.height);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glClearColor(env.clearColor.r, env.clearColor.g, env.clearColor.b, env.clearColor.a);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_BLEND);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+
+    if (_camera) {
+        if (env.skyGradient) {
+            glDisable(GL_DEPTH_TEST);
+            glDisable(GL_CULL_FACE);
+            glUseProgram(g.sky.id);
+            const glm::mat4 inverse = glm::inverse(_viewProjection);
+            glUniformMatrix4fv(g.sky.inverseViewProjection, 1, GL_FALSE, &inverse[0][0]);
+            glUniform3fv(g.sky.top, 1, &env.skyTopColor[0]);
+            glUniform3fv(g.sky.horizon, 1, &env.skyHorizonColor[0]);
+            glUniform1f(g.sky.exponent, env.skyExponent);
+            glBindVertexArray(g.skyVao);
+            glDrawArrays(GL_TRIANGLES, 0, 3);
+            ++_stats.drawCalls;
+            ++_stats.triangles;
+        }
+
+        // Every instance of the frame in one buffer.
+        size_t bytes = 0;
+        for (int index : _touched) {
+            Batch& b = _batches[static_cast<size_t>(index)];
+            b.gpuOffset = bytes;
+            bytes += b.instances.size() * sizeof(Instance);
+        }
+        g.current = (g.current + 1) % Gpu::kInstanceBuffers;
+        g.instances = g.instanceBuffers[g.current];
+        glBindBuffer(GL_ARRAY_BUFFER, g.instances);
+        if (size_t& capacity = g.instanceBytes[g.current]; bytes > capacity) {
+            // Grows only: re-specifying the store every frame costs an allocation in WebGL.
+            capacity = std::max(bytes + bytes / 2, size_t(64 * 1024));
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity), nullptr, GL_DYNAMIC_DRAW);
+        }
+        for (int index : _touched) {
+            const Batch& b = _batches[static_cast<size_t>(index)];
+            if (!b.instances.empty())
+                glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(b.gpuOffset),
+                                static_cast<GLsizeiptr>(b.instances.size() * sizeof(Instance)), b.instances.data());
+        }
+
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LEQUAL);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        glFrontFace(GL_CW);
+
+        const Gpu::Lit& l = g.lit;
+        glUseProgram(l.id);
+        glUniformMatrix4fv(l.viewProjection, 1, GL_FALSE, &_viewProjection[0][0]);
+        glUniform3fv(l.eye, 1, &_eye[0]);
+        glUniform1f(l.time, static_cast<float>(std::fmod(_world.time().time(), 3600.0)));
+        glUniform1i(l.texture, 0);
+        const glm::vec3 toLight = -glm::normalize(env.lightDirection);
+        glUniform3fv(l.toLight, 1, &toLight[0]);
+        const glm::vec3 light = glm::vec3(env.lightColor) * env.lightIntensity;
+        glUniform3fv(l.lightColor, 1, &light[0]);
+        glUniform3fv(l.ambient, 1, &env.ambientColor[0]);
+        glUniform3fv(l.fogColor, 1, &env.fogColor[0]);
+
+        for (int index : _opaque) DrawBatch(_batches[static_cast<size_t>(index)]);
+
+        if (!_outlineBatches.empty()) {
+            glUseProgram(g.outline.id);
+            glUniformMatrix4fv(g.outline.viewProjection, 1, GL_FALSE, &_viewProjection[0][0]);
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_FRONT);
+            for (int index : _outlineBatches) {
+                const Batch& b = _batches[static_cast<size_t>(index)];
+                const GLuint vao = b.mesh ? GpuAccess::OutlineVao(*b.mesh) : 0;
+                if (!vao) continue;
+                glUniform1f(g.outline.width, b.outlineWidth);
+                glBindVertexArray(vao);
+                glBindBuffer(GL_ARRAY_BUFFER, g.instances);
+                PointInstances(b.gpuOffset);
+                const GLsizei n = static_cast<GLsizei>(b.instances.size());
+                glDrawElementsInstanced(GL_TRIANGLES, b.mesh->indexCount(), GL_UNSIGNED_INT, nullptr, n);
+                ++_stats.drawCalls;
+                _stats.triangles += static_cast<int64_t>(b.mesh->triangleCount()) * n;
+                _stats.instances += n;
+            }
+            glCullFace(GL_BACK);
+            glUseProgram(l.id);
+        }
+
+        glEnable(GL_BLEND);
+        glDepthMask(GL_FALSE);
+        if (_shadowBatch >= 0) {
+            // Pulled towards the eye so the blob wins against the ground it lies on.
+            glEnable(GL_POLYGON_OFFSET_FILL);
+            glPolygonOffset(-1, -4);
+            DrawBatch(_batches[static_cast<size_t>(_shadowBatch)]);
+            glDisable(GL_POLYGON_OFFSET_FILL);
+        }
+        for (int index : _transparent) DrawBatch(_batches[static_cast<size_t>(index)]);
+        glDepthMask(GL_TRUE);
+        glEnable(GL_CULL_FACE);
+    }
+
+    // Passes: screen space, no depth, alpha blended, no culling.
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    _inPasses = true;
+    for (Pass& pass : _passes) {
+        if (pass.removed || (pass.owned && !pass.owner)) continue;
+        _quads.Begin(_viewport.width, _viewport.height, &_stats, &g.quads, _white.get());
+        PassContext context{*this, _viewport, _camera, _quads};
+        pass.draw(context);
+        _quads.End();
+    }
+    _inPasses = false;
+    std::erase_if(_passes, [](const Pass& p) { return p.removed || (p.owned && !p.owner); });
+    for (Pass& p : _addedDuringPasses)
+        if (!p.removed) InsertPass(std::move(p));
+    _addedDuringPasses.clear();
+
+    glBindVertexArray(0);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    if (!g.checkedErrors) {
+        // Once: a driver that rejects something shows it on the first frame; asking every frame stalls.
+        g.checkedErrors = true;
+        if (const GLenum e = glGetError(); e != GL_NO_ERROR)
+            log::Error("Renderer: GL error 0x{:x} in the first frame", e);
+    }
+}
+
+}  // namespace engine::render

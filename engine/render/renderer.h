@@ -1,0 +1,267 @@
+#pragma once
+// Renderer: the world's GLES 3.0 renderer (WebGL2 in the browser), one service per engine::World.
+//
+// The host drives it: after World::Step, with its GL context current and its framebuffer bound, it
+// calls Render(viewport). Rendering is not a phase hook because only the host knows when a frame is
+// shown (a headless run renders only when it takes a screenshot) and which framebuffer it goes to.
+//
+// A frame, in order:
+//   clear colour or sky gradient → opaque batches (render queue < 3000) front to back → outlines →
+//   blob shadows → transparent batches (queue >= 3000, particles among them) back to front →
+//   passes (the UI), in their order, with a QuadBatch for screen-space quads.
+// Renderers that share a mesh, a material and a sub-mesh form one batch, drawn in one instanced call
+// with a model matrix and a tint per instance. The draw list is rebuilt every frame from the
+// registered renderers in reused arrays: no allocation once the scene is steady.
+//
+// Front faces wind clockwise as seen from outside (the engine's world is left-handed: +Z forward).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/core/object.h"
+#include "engine/render/geometry.h"
+#include "engine/render/material.h"
+#include "engine/render/mesh.h"
+#include "engine/render/quad_batch.h"
+#include "engine/render/texture.h"
+
+namespace engine {
+class World;
+}
+
+namespace engine::render {
+
+class Camera;
+class MeshRenderer;
+class Outline;
+class ParticleSystem;
+
+struct Viewport {
+    int width = 0;
+    int height = 0;
+};
+
+enum class FogMode { None, Linear, Exponential };
+
+// The light and the air of the scene.
+struct Environment {
+    Color clearColor = Rgba8(135, 196, 235);
+    // A vertical gradient behind everything, from the horizon up to the zenith, instead of the clear colour.
+    bool skyGradient = false;
+    Color skyTopColor = Rgba8(72, 145, 225);
+    Color skyHorizonColor = Rgba8(200, 230, 245);
+    float skyExponent = 0.6f;  // below 1 keeps the pale band near the horizon narrow
+    // One directional light: the direction its rays travel.
+    glm::vec3 lightDirection = glm::normalize(glm::vec3(-0.35f, -1.0f, 0.45f));
+    Color lightColor = colors::white;
+    float lightIntensity = 0.85f;
+    Color ambientColor = Rgba8(115, 125, 145);
+    // Fog blends lit colour towards fogColor with distance from the camera.
+    FogMode fogMode = FogMode::None;
+    Color fogColor = Rgba8(200, 230, 245);
+    float fogStart = 40, fogEnd = 160;  // linear
+    float fogDensity = 0.01f;           // exponential: exp(-density * distance)
+    // Blob shadows lie on the plane y = groundHeight and fade as their object rises.
+    float groundHeight = 0;
+    float shadowStrength = 0.45f;
+    float shadowFadeHeight = 4;
+};
+
+struct FrameStats {
+    int drawCalls = 0;
+    int64_t triangles = 0;
+    int instances = 0;
+    int visibleRenderers = 0;
+    int culledRenderers = 0;
+    int particles = 0;
+};
+
+enum class BatchKind { Mesh, Particles, Outline, Shadow };
+
+// One instanced draw of the prepared frame, in draw order.
+struct BatchInfo {
+    BatchKind kind;
+    const Mesh* mesh;
+    const Material* material;  // none for outlines
+    int subMesh;
+    int renderQueue;
+    int instances;
+    float depth;  // nearest (opaque) or farthest (transparent) instance along the camera's forward
+};
+
+class Renderer;
+
+// What a pass gets: the frame's viewport and camera (may be none) and the screen-space quad batch.
+struct PassContext {
+    Renderer& renderer;
+    Viewport viewport;
+    Camera* camera;
+    QuadBatch& quads;
+};
+
+using PassId = uint32_t;
+
+// The host's call when its GL context was lost (a browser tab's WebGL context) or replaced by a new
+// one: every renderer, mesh and texture forgets its GPU objects and makes them again on the next
+// draw. Without it, objects of the old context would be used in the new one.
+void NotifyContextLost();
+
+class Renderer {
+public:
+    explicit Renderer(World& world);
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // The world's renderer, made on first use. Components find it this way.
+    static Renderer& Of(World& world);
+
+    Environment environment;
+
+    // The framebuffer size; cameras take their aspect and screen points from it. Render sets it too.
+    void SetViewport(const Viewport& viewport);
+    const Viewport& viewport() const { return _viewport; }
+    // The first enabled camera tagged "MainCamera", else the first enabled camera.
+    Camera* mainCamera() const;
+
+    // The host's call, once per shown frame: PrepareFrame with the main camera, then Submit.
+    void Render(const Viewport& viewport);
+    // CPU only: culls, batches and sorts the frame's draw list. No GL call.
+    void PrepareFrame(const Viewport& viewport, Camera* camera = nullptr);
+    // GL only: draws the prepared list, then the passes, into the bound framebuffer.
+    void Submit();
+
+    const FrameStats& stats() const { return _stats; }
+    const std::vector<BatchInfo>& frameBatches() const { return _frameBatches; }
+    uint64_t frameNumber() const { return _frame; }
+
+    // A pass drawn after the 3D scene, lower order first; with an owner it is skipped once the owner
+    // is destroyed. Depth testing is off and alpha blending on while it runs.
+    PassId AddPass(int order, std::function<void(PassContext&)> draw, const Object* owner = nullptr);
+    void RemovePass(PassId id);
+
+    // Built-in resources, shared.
+    const std::shared_ptr<Material>& defaultMaterial() const { return _defaultMaterial; }
+    const std::shared_ptr<Material>& defaultParticleMaterial() const { return _particleMaterial; }
+    const std::shared_ptr<Mesh>& quadMesh() const { return _quad; }
+    const std::shared_ptr<Texture>& whiteTexture() const { return _white; }
+
+    // False once the GL side could not start (shader compile or link failure, reported once).
+    bool gpuUsable() const { return !_gpuFailed; }
+
+    int meshRendererCount() const { return static_cast<int>(_meshRenderers.size()); }
+
+    // Components register themselves when enabled.
+    void Register(Camera* camera);
+    void Unregister(Camera* camera);
+    void Register(MeshRenderer* renderer);
+    void Unregister(MeshRenderer* renderer);
+    void Register(ParticleSystem* system);
+    void Unregister(ParticleSystem* system);
+    void Register(Outline* outline);
+    void Unregister(Outline* outline);
+
+private:
+    struct Instance {  // the GPU layout of one instance
+        glm::mat4 model;
+        Color tint;
+    };
+    struct BatchKey {
+        const void* mesh;
+        const void* material;
+        int32_t subMesh;  // -1: the whole mesh
+        BatchKind kind;
+        uint32_t extra;  // outlines: the width's bits
+        bool operator==(const BatchKey& o) const {
+            return mesh == o.mesh && material == o.material && subMesh == o.subMesh && kind == o.kind &&
+                   extra == o.extra;
+        }
+    };
+    struct KeyHash {
+        size_t operator()(const BatchKey& k) const;
+    };
+    struct Batch {
+        BatchKey key{};
+        BatchKind kind = BatchKind::Mesh;
+        Mesh* mesh = nullptr;
+        Material* material = nullptr;
+        int subMesh = 0;
+        float outlineWidth = 0;
+        std::vector<Instance> instances;
+        std::vector<float> depths;  // per instance, for sorting transparent instances
+        float minDepth = 0, maxDepth = 0;
+        uint64_t frame = 0;
+        int idleFrames = 0;
+        bool live = false;
+        size_t gpuOffset = 0;
+    };
+    struct Pass {
+        PassId id;
+        int order;
+        std::function<void(PassContext&)> draw;
+        bool owned;
+        Ref<Object> owner;
+        bool removed = false;
+    };
+    struct Gpu;
+
+    template <class T>
+    void Add(std::vector<T*>& list, T* item);
+    template <class T>
+    void Remove(std::vector<T*>& list, T* item);
+    int BatchFor(const BatchKey& key);
+    void InsertPass(Pass pass);
+    Batch& Touch(int index, Mesh* mesh, Material* material);
+    void Append(Batch& b, const glm::mat4& model, const Color& tint, float depth);
+    void GatherRenderers(const glm::vec3& eye, const glm::vec3& forward, uint32_t cullingMask);
+    void GatherParticles(const glm::vec3& eye, const glm::vec3& forward);
+    void GatherOutlines(const glm::vec3& eye, const glm::vec3& forward);
+    void SortAndList();
+    void SortInstancesBackToFront(Batch& b);
+    void Prune();
+    bool EnsureGpu();
+    void DrawBatch(const Batch& b);
+
+    World& _world;
+    Viewport _viewport{1080, 2340};
+    uint64_t _frame = 0;
+    FrameStats _stats;
+
+    std::vector<Camera*> _cameras;
+    std::vector<MeshRenderer*> _meshRenderers;
+    std::vector<ParticleSystem*> _particleSystems;
+    std::vector<Outline*> _outlines;
+
+    std::vector<Batch> _batches;
+    std::unordered_map<BatchKey, int, KeyHash> _batchIndex;
+    std::vector<int> _freeBatches;
+    std::vector<int> _touched;  // batches with instances this frame
+    std::vector<int> _opaque, _transparent, _outlineBatches;
+    int _shadowBatch = -1;
+    std::vector<BatchInfo> _frameBatches;
+    std::vector<std::pair<float, int>> _sortKeys;
+    std::vector<Instance> _sortScratch;
+
+    // The prepared frame's camera.
+    Camera* _camera = nullptr;
+    glm::mat4 _viewProjection{1};
+    glm::vec3 _eye{0};
+    bool _prepared = false;
+
+    std::vector<Pass> _passes;
+    std::vector<Pass> _addedDuringPasses;  // a pass may add passes; they join after the loop
+    bool _inPasses = false;
+    PassId _nextPass = 0;
+    QuadBatch _quads;
+
+    std::shared_ptr<Material> _defaultMaterial, _particleMaterial, _shadowMaterial;
+    std::shared_ptr<Mesh> _quad, _groundQuad;
+    std::shared_ptr<Texture> _white, _blob;
+    std::unique_ptr<Gpu> _gpu;
+    bool _gpuFailed = false;
+    bool _warnedNoCamera = false;
+};
+
+}  // namespace engine::render
