@@ -505,12 +505,12 @@ void Renderer::DrawBatch(const Batch& b) {
     else
         glEnable(GL_CULL_FACE);
     const bool additive = m.isTransparent() && m.blend == BlendMode::Additive;
-    if (m.isTransparent()) {
-        if (additive)
-            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
-        else
-            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    }
+    // Set for every batch: blob shadows blend just below the transparent queue, and the first frame
+    // must not inherit whatever blend state a previous frame's passes left behind.
+    if (additive)
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE, GL_ZERO, GL_ONE);
+    else
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     // Additive light does not turn into fog; it fades with the fog instead of tinting towards it.
     const Environment& env = environment;
     const float fogMode = additive                              ? 0.0f

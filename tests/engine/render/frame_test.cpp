@@ -9,6 +9,10 @@
 #include "engine/render/particles.h"
 #include "render_fixture.h"
 
+#ifdef GRAZE_HAVE_EGL
+#include <GLES3/gl3.h>
+#endif
+
 using namespace rendertest;
 
 namespace {
@@ -238,6 +242,24 @@ TEST_F(Frames, BlobShadowDarkensTheGroundUnderneath) {
     const auto under = PixelAt({3, 0, 0});
     EXPECT_LT(under[0], 200);
     EXPECT_TRUE(Near(PixelAt({-3, 0, 0}), {255, 255, 255, 255}, 1));
+}
+
+TEST_F(Frames, BlobShadowIsRoundOnAFreshContext) {
+    camera->transform().SetPosition({0, 8, -0.01f});
+    camera->transform().LookAt({0, 0, 0});
+    Place(shapes::Plane(20, 20), Unlit(Color(1, 1, 1, 1), "Ground"), {0, 0, 0});
+    MeshRenderer* thing = Place(shapes::Box({0.4f, 0.1f, 0.4f}), Unlit(Color(1, 0, 0, 1)), {0, 0.5f, 0});
+    thing->castShadow = true;
+    thing->shadowScale = 7.5f;  // a 3 x 3 blob under a small box seen from above
+    renderer.environment.shadowStrength = 1;
+    renderer.environment.shadowFadeHeight = 0;
+#ifdef GRAZE_HAVE_EGL
+    glBlendFunc(GL_ONE, GL_ZERO);  // what a new context starts with
+#endif
+    Draw();
+    // The blob's corner lies outside its circle: the ground shows there, not a dark square.
+    EXPECT_TRUE(Near(PixelAt({1.4f, 0, 1.4f}), {255, 255, 255, 255}, 6));
+    EXPECT_LT(PixelAt({1.2f, 0, 0})[0], 250) << "but its edge still shades";
 }
 
 TEST_F(Frames, OutlineDrawsAHullAroundTheObjectAndToggles) {
