@@ -1,0 +1,130 @@
+#pragma once
+// Contacts: what a contact hook receives (Contact), how hooks are called (ContactDispatch), and the
+// overlap tests between world shapes.
+//
+// When. Each fixed step the physics world finds every pair of a moving collider (one with a
+// KinematicBody) and another collider whose volumes overlap, whose layers meet in the collision
+// matrix, and which do not belong to the same body. It gathers them, and only after the search
+// delivers them, so a hook may move, disable or destroy anything. Once per step and pair:
+//   - two solid colliders: OnCollisionEnter on the first step, OnCollisionStay on each later step,
+//     OnCollisionExit on the first step they no longer touch;
+//   - one of them a trigger (or both: two triggers meet too): OnTriggerEnter, OnTriggerStay,
+//     OnTriggerExit in the same way. A pair is one or the other, never both; a collider that
+//     becomes a trigger mid-contact ends the collision (exit) and begins a trigger (enter).
+// Each event goes to every live component of the two colliders' objects (a collider on a body's
+// child reports to that child, not to the body's object), in component order: first the moving
+// side's object, then the other's. Disabled components hear contacts too (they may re-enable
+// themselves).
+//
+// Leaving. A collider that is disabled, deactivated or destroyed while touching ends its contacts at
+// once: the other side gets the exit (in the delivery under way, or the next step's); the side that
+// left hears nothing more, neither the events still queued for it nor the exit. A destroyed
+// object's components never hear anything after OnDisable. A side hears an exit only for a contact
+// it heard begin, so enters and exits always pair up.
+//
+// Order of one delivery: exits of contacts ended since the last step; then this step's finds as
+// found (pairs of moving colliders first, then each moving collider's statics), a trigger switch's
+// exit just before its enter; then the exits of pairs that separated.
+#include <glm/glm.hpp>
+
+#include <cstdint>
+
+#include "engine/core/component.h"
+#include "engine/core/game_object.h"
+#include "engine/physics/collider.h"
+
+namespace engine {
+
+// Where two volumes touch, before it is turned into a point and a normal: the closest points of
+// their cores (segment or box surface) and the radii around them. `fallbackNormal` serves when the
+// cores meet (deep overlap).
+struct ContactGeometry {
+    glm::vec3 onA{0};
+    glm::vec3 onB{0};
+    float radiusA = 0;
+    float radiusB = 0;
+    glm::vec3 fallbackNormal{0, 1, 0};
+
+    // Unit direction from B toward A (the way out of B for A).
+    glm::vec3 Normal() const;
+    // The middle of the overlap, on the line between the cores.
+    glm::vec3 Point() const;
+    ContactGeometry Swapped() const;
+};
+
+// What a contact hook receives. Pointers are valid during the call only.
+struct Contact {
+    Collider* collider = nullptr;      // the other collider; null in an exit when it was destroyed
+    GameObject* gameObject = nullptr;  // its object (null with it)
+    Collider* thisCollider = nullptr;  // the receiving side's own collider
+
+    // Unit direction from the other collider toward this one; a contact point in the overlap. Exits
+    // give the last values of the contact.
+    glm::vec3 normal() const { return _flip ? -_geometry.Normal() : _geometry.Normal(); }
+    glm::vec3 point() const { return _geometry.Point(); }
+    Transform* transform() const { return gameObject ? &gameObject->transform() : nullptr; }
+
+    Contact() = default;
+    Contact(Collider* other, Collider* self, const ContactGeometry& geometry, bool flip)
+        : collider(other),
+          gameObject(other ? &other->gameObject() : nullptr),
+          thisCollider(self),
+          _geometry(geometry),
+          _flip(flip) {}
+
+private:
+    ContactGeometry _geometry;  // A is `thisCollider` unless flipped
+    bool _flip = false;
+};
+
+// Calls the contact hooks of components (a friend of Component).
+class ContactDispatch {
+public:
+    enum class Kind : uint8_t { Enter, Stay, Exit };
+    using Hook = void (Component::*)(const Contact&);
+
+    static Hook HookFor(Kind kind, bool trigger) {
+        static constexpr Hook kHooks[2][3] = {
+            {&Component::OnCollisionEnter, &Component::OnCollisionStay, &Component::OnCollisionExit},
+            {&Component::OnTriggerEnter, &Component::OnTriggerStay, &Component::OnTriggerExit}};
+        return kHooks[trigger ? 1 : 0][static_cast<int>(kind)];
+    }
+
+    // The matching hook on one component, whatever its state.
+    static void Call(Component& receiver, Kind kind, bool trigger, const Contact& contact) {
+        (receiver.*HookFor(kind, trigger))(contact);
+    }
+
+    // The hook on every live component of `object` in component order, checking `stillValid()`
+    // before each call (a hook may end the contact or destroy its own object). Components added
+    // during the calls wait for the next event. The receiving collider itself is skipped: colliders
+    // do not react to contacts.
+    template <class Valid>
+    static void ToObject(GameObject& object, Kind kind, bool trigger, const Contact& contact, const Valid& stillValid) {
+        const size_t count = object.componentCount();
+        // The receiving collider is alive, so it is on the list: alone there, nobody listens (a
+        // blade of grass), and the list itself need not be read.
+        if (count == 1 && contact.thisCollider && &contact.thisCollider->gameObject() == &object) return;
+        const Hook hook = HookFor(kind, trigger);
+        for (size_t i = 0; i < count; ++i) {
+            Component* c = object.componentAt(i);
+            if (c == contact.thisCollider) continue;
+            if (!stillValid()) return;
+            if (c->_gone || !c->_created) continue;
+            (c->*hook)(contact);
+        }
+    }
+};
+
+// Whether two volumes overlap (touching is not overlapping); fills `geometry` (A is `a`) when they
+// do and it is given.
+bool ShapesOverlap(const WorldShape& a, const WorldShape& b, ContactGeometry* geometry = nullptr);
+
+// Closest points of two segments [p0,p1] and [q0,q1]: s and t in [0,1] along each.
+void ClosestSegmentPoints(const glm::vec3& p0, const glm::vec3& p1, const glm::vec3& q0, const glm::vec3& q1, float& s,
+                          float& t);
+
+// The closest point of an oriented box (centre, unit axes, half extents) to `p`.
+glm::vec3 ClosestPointOnBox(const WorldShape& box, const glm::vec3& p);
+
+}  // namespace engine

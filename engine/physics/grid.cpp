@@ -1,0 +1,205 @@
+#include "engine/physics/grid.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.h"
+
+namespace engine {
+
+namespace {
+constexpr uint32_t kFirstSide = 16;  // 16 × 16 buckets
+// Columns far past any playable distance still hash; this only keeps the arithmetic in range.
+constexpr float kColumnLimit = 1 << 30;
+}  // namespace
+
+Grid::Grid(float cellSize) {
+    _buckets.resize(kFirstSide * kFirstSide);
+    _mask = kFirstSide - 1;
+    _shift = 4;
+    SetCellSize(cellSize);
+}
+
+int Grid::Column(float v) const {
+    const float c = std::floor(v * _inverseCell);
+    if (!(c > -kColumnLimit)) return -static_cast<int>(kColumnLimit);
+    if (!(c < kColumnLimit)) return static_cast<int>(kColumnLimit);
+    return static_cast<int>(c);
+}
+
+void Grid::SetCellSize(float cellSize) {
+    if (!(cellSize > 0) || !std::isfinite(cellSize)) {
+        log::Error("Grid: the cell size must be a positive number, not {}; keeping {}", cellSize, _cell);
+        return;
+    }
+    std::vector<Entry> all;
+    all.reserve(static_cast<size_t>(_count));
+    for (auto& bucket : _buckets) {
+        all.insert(all.end(), bucket.begin(), bucket.end());
+        bucket.clear();
+    }
+    all.insert(all.end(), _oversize.begin(), _oversize.end());
+    _oversize.clear();
+    _sizes.fill(0);
+    _maxHalf = 0;
+    _count = 0;
+    for (auto& w : _where) w = Where{};
+    _cell = cellSize;
+    _inverseCell = 1.0f / cellSize;
+    for (const Entry& e : all) {
+        Bounds b;
+        b.min = glm::vec3(e.minX, e.minY, e.minZ);
+        b.max = glm::vec3(e.maxX, e.maxY, e.maxZ);
+        Insert(e.id, b);
+    }
+}
+
+Grid::Entry Grid::MakeEntry(uint32_t id, const Bounds& bounds) const {
+    Entry e;
+    e.minX = bounds.min.x;
+    e.minZ = bounds.min.z;
+    e.maxX = bounds.max.x;
+    e.maxZ = bounds.max.z;
+    e.minY = bounds.min.y;
+    e.maxY = bounds.max.y;
+    e.id = id;
+    const float half = std::max(e.maxX - e.minX, e.maxZ - e.minZ) * 0.5f;
+    const float midX = (e.minX + e.maxX) * 0.5f, midZ = (e.minZ + e.maxZ) * 0.5f;
+    if (!std::isfinite(half) || !std::isfinite(midX) || !std::isfinite(midZ) || half > _cell) {
+        e.cx = e.cz = 0;
+        e.sizeBin = kNone;
+        return e;
+    }
+    e.cx = Column(midX);
+    e.cz = Column(midZ);
+    e.sizeBin = static_cast<uint32_t>(std::clamp(static_cast<int>(std::ceil(half * kBins * _inverseCell)), 0, kBins));
+    return e;
+}
+
+void Grid::CountSize(uint32_t bin, int delta) {
+    _sizes[bin] += delta;
+    const float half = static_cast<float>(bin) * _cell / kBins;
+    if (delta > 0) {
+        _maxHalf = std::max(_maxHalf, half);
+    } else if (_sizes[bin] == 0 && half >= _maxHalf) {
+        int top = kBins;
+        while (top > 0 && _sizes[static_cast<size_t>(top)] == 0) --top;
+        _maxHalf = static_cast<float>(top) * _cell / kBins;
+    }
+}
+
+void Grid::Place(const Entry& e) {
+    if (e.id >= _where.size()) _where.resize(std::max<size_t>(e.id + 1, _where.size() * 2));
+    Where& w = _where[e.id];
+    if (e.sizeBin == kNone) {
+        w.bucket = kOversize;
+        w.slot = static_cast<uint32_t>(_oversize.size());
+        _oversize.push_back(e);
+    } else {
+        const uint32_t b = Bucket(e.cx, e.cz);
+        w.bucket = b;
+        w.slot = static_cast<uint32_t>(_buckets[b].size());
+        _buckets[b].push_back(e);
+        CountSize(e.sizeBin, +1);
+    }
+    ++_count;
+    Extend(e);
+}
+
+void Grid::Extend(const Entry& e) {
+    const Bounds b{glm::vec3(e.minX, e.minY, e.minZ), glm::vec3(e.maxX, e.maxY, e.maxZ)};
+    if (!std::isfinite(b.min.x + b.min.y + b.min.z + b.max.x + b.max.y + b.max.z)) return;
+    if (!_hasExtent) {
+        _extent = b;
+        _hasExtent = true;
+    } else {
+        _extent.min = glm::min(_extent.min, b.min);
+        _extent.max = glm::max(_extent.max, b.max);
+    }
+}
+
+void Grid::Unplace(uint32_t id) {
+    Where& w = _where[id];
+    std::vector<Entry>& list = w.bucket == kOversize ? _oversize : _buckets[w.bucket];
+    if (w.bucket != kOversize) CountSize(list[w.slot].sizeBin, -1);
+    if (w.slot + 1 != list.size()) {
+        list[w.slot] = list.back();
+        _where[list[w.slot].id].slot = w.slot;
+    }
+    list.pop_back();
+    w = Where{};
+    if (--_count == 0) _hasExtent = false;
+}
+
+void Grid::Insert(uint32_t id, const Bounds& bounds) {
+    if (Contains(id)) {
+        Update(id, bounds);
+        return;
+    }
+    Place(MakeEntry(id, bounds));
+    if (_count - static_cast<int>(_oversize.size()) > static_cast<int>(_buckets.size()) * 2) Grow();
+}
+
+void Grid::Update(uint32_t id, const Bounds& bounds) {
+    if (!Contains(id)) {
+        Insert(id, bounds);
+        return;
+    }
+    const Entry e = MakeEntry(id, bounds);
+    Where& w = _where[id];
+    if (e.sizeBin != kNone && w.bucket != kOversize) {
+        Entry& old = _buckets[w.bucket][w.slot];
+        if (old.cx == e.cx && old.cz == e.cz) {
+            // Same column: refresh the extent where it lies.
+            if (old.sizeBin != e.sizeBin) {
+                CountSize(old.sizeBin, -1);
+                CountSize(e.sizeBin, +1);
+            }
+            old = e;
+            Extend(e);
+            return;
+        }
+    }
+    Unplace(id);
+    Place(e);
+}
+
+void Grid::Remove(uint32_t id) {
+    if (Contains(id)) Unplace(id);
+}
+
+void Grid::Grow() {
+    std::vector<std::vector<Entry>> old;
+    old.swap(_buckets);
+    _mask = _mask * 2 + 1;
+    ++_shift;
+    _buckets.resize(static_cast<size_t>(_mask + 1) * (_mask + 1));
+    for (auto& list : old)
+        for (const Entry& e : list) {
+            const uint32_t b = Bucket(e.cx, e.cz);
+            _where[e.id] = Where{b, static_cast<uint32_t>(_buckets[b].size())};
+            _buckets[b].push_back(e);
+        }
+}
+
+bool Grid::ColumnOf(uint32_t id, int& cx, int& cz) const {
+    if (!Contains(id) || _where[id].bucket == kOversize) return false;
+    const Entry& e = _buckets[_where[id].bucket][_where[id].slot];
+    cx = e.cx;
+    cz = e.cz;
+    return true;
+}
+
+int Grid::CountInColumn(int cx, int cz) const {
+    int n = 0;
+    for (const Entry& e : _buckets[Bucket(cx, cz)]) n += e.cx == cx && e.cz == cz;
+    return n;
+}
+
+bool Grid::Occupied(Bounds& extent) const {
+    if (!_hasExtent) return false;
+    extent = _extent;
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,126 @@
+#pragma once
+// The static colliders' grid: square columns over the x/z plane (the game is a field), hashed into
+// a table of buckets so the world can run on without end. Entries keep their height too, so a
+// query passes over what lies far below (blades hidden under the ground) without a shape test.
+//
+// Each entry is filed in the one column that holds its centre, so filing, moving and removing cost
+// one bucket each, and a query never sees an entry twice. A query widens its rectangle by the
+// largest half-size filed (kept exact by a histogram of sizes), so it misses nothing whose centre
+// lies just outside. Entries wider than two columns go to a short list every query scans: the
+// ground, buildings.
+//
+// Cost: a query pays for the columns its rectangle covers and the entries filed there, not for the
+// entries elsewhere; a rectangle wider than the table scans the table once instead.
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "engine/physics/collider.h"
+
+namespace engine {
+
+class Grid {
+public:
+    static constexpr uint32_t kNone = ~0u;
+
+    struct Entry {
+        float minX, minZ, maxX, maxZ;  // the entry's extent
+        float minY, maxY;
+        int32_t cx, cz;  // its column
+        uint32_t id;
+        uint32_t sizeBin;  // its bin in the size histogram; kNone when in the oversize list
+
+        // Without early outs: a query's border entries go either way, which branch prediction
+        // cannot learn.
+        bool Overlaps(const Bounds& b) const {
+            return (maxX >= b.min.x) & (minX <= b.max.x) & (maxZ >= b.min.z) & (minZ <= b.max.z) & (maxY >= b.min.y) &
+                   (minY <= b.max.y);
+        }
+    };
+
+    explicit Grid(float cellSize = 1.0f);
+
+    float cellSize() const { return _cell; }
+    // Re-files every entry.
+    void SetCellSize(float cellSize);
+
+    // `id` is the caller's (dense, small): the grid keeps a table indexed by it.
+    void Insert(uint32_t id, const Bounds& bounds);
+    void Update(uint32_t id, const Bounds& bounds);
+    void Remove(uint32_t id);
+    bool Contains(uint32_t id) const { return id < _where.size() && _where[id].bucket != kNone; }
+    int size() const { return _count; }
+
+    // visit(const Entry&) for each entry whose extent overlaps `area`. `visit` must not change the
+    // grid.
+    template <class Visit>
+    void Query(const Bounds& area, const Visit& visit) const;
+
+    int Column(float v) const;
+    // The column an entry is filed in; false if absent or in the oversize list.
+    bool ColumnOf(uint32_t id, int& cx, int& cz) const;
+    int CountInColumn(int cx, int cz) const;
+    int oversizeCount() const { return static_cast<int>(_oversize.size()); }
+    // A box every entry lies within; false when empty. It grows as entries go further and starts
+    // afresh when the grid empties.
+    bool Occupied(Bounds& extent) const;
+    float maxHalfSize() const { return _maxHalf; }
+    int bucketCount() const { return static_cast<int>(_buckets.size()); }
+
+private:
+    static constexpr uint32_t kOversize = kNone - 1;
+    static constexpr int kBins = 32;  // size histogram over (0, cell]
+
+    struct Where {
+        uint32_t bucket = kNone;  // or kOversize
+        uint32_t slot = 0;
+    };
+
+    // Columns wrap onto a square table (side a power of two), so neighbouring columns share
+    // nearby buckets and a field narrower than the table never puts two columns in one bucket.
+    uint32_t Bucket(int cx, int cz) const {
+        return (static_cast<uint32_t>(cx) & _mask) | ((static_cast<uint32_t>(cz) & _mask) << _shift);
+    }
+    Entry MakeEntry(uint32_t id, const Bounds& bounds) const;
+    void Place(const Entry& e);
+    void Extend(const Entry& e);
+    void Unplace(uint32_t id);
+    void CountSize(uint32_t bin, int delta);
+    void Grow();
+
+    float _cell = 1.0f;
+    float _inverseCell = 1.0f;
+    float _maxHalf = 0;
+    int _count = 0;
+    uint32_t _mask = 0;   // table side − 1
+    uint32_t _shift = 0;  // log2 of the table side
+    std::vector<std::vector<Entry>> _buckets;
+    std::vector<Entry> _oversize;
+    std::vector<Where> _where;
+    std::array<int, kBins + 1> _sizes{};
+    bool _hasExtent = false;
+    Bounds _extent;
+};
+
+template <class Visit>
+void Grid::Query(const Bounds& area, const Visit& visit) const {
+    for (const Entry& e : _oversize)
+        if (e.Overlaps(area)) visit(e);
+    if (_count == static_cast<int>(_oversize.size())) return;
+    const int x0 = Column(area.min.x - _maxHalf), x1 = Column(area.max.x + _maxHalf);
+    const int z0 = Column(area.min.z - _maxHalf), z1 = Column(area.max.z + _maxHalf);
+    if (x1 < x0 || z1 < z0) return;
+    const uint64_t columns = static_cast<uint64_t>(x1 - x0 + 1) * static_cast<uint64_t>(z1 - z0 + 1);
+    if (columns > _buckets.size()) {
+        for (const auto& bucket : _buckets)
+            for (const Entry& e : bucket)
+                if (e.Overlaps(area)) visit(e);
+        return;
+    }
+    for (int z = z0; z <= z1; ++z)
+        for (int x = x0; x <= x1; ++x)
+            for (const Entry& e : _buckets[Bucket(x, z)])
+                if ((e.cx == x) & (e.cz == z) & e.Overlaps(area)) visit(e);
+}
+
+}  // namespace engine

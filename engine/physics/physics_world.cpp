@@ -1,0 +1,639 @@
+#include "engine/physics/physics_world.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/log.h"
+#include "engine/core/transform.h"
+#include "engine/core/world.h"
+
+namespace engine {
+
+namespace {
+
+// The contact search's visitor runs for every candidate of a field: folded into the grid's loop it
+// costs a sixth less than as a call.
+#if defined(__GNUC__) || defined(__clang__)
+#define PHYSICS_INLINE __attribute__((always_inline))
+#else
+#define PHYSICS_INLINE
+#endif
+
+// A round shape against a sphere: the bulk of a sweep through grass, so without the general test's
+// dispatch. `inverse` is 1 / |a.b − a.a|², or 0 for a sphere.
+inline bool RoundSphere(const WorldShape& a, const glm::vec3& axis, float inverse, const WorldShape& s,
+                        ContactGeometry& g) {
+    const float t = std::clamp(glm::dot(s.a - a.a, axis) * inverse, 0.0f, 1.0f);
+    const glm::vec3 onA = a.a + axis * t;
+    const glm::vec3 d = onA - s.a;
+    const float r = a.radius + s.radius;
+    if (!(glm::dot(d, d) < r * r)) return false;
+    g.onA = onA;
+    g.onB = s.a;
+    g.radiusA = a.radius;
+    g.radiusB = s.radius;
+    g.fallbackNormal = glm::vec3(0, 1, 0);
+    return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- construction
+
+PhysicsWorld::PhysicsWorld(World& world, const PhysicsSettings& settings)
+    : _world(&world), _settings(settings), _grid(settings.cellSize) {
+    _settings.cellSize = _grid.cellSize();
+    world.AddPhaseHook(Phase::FixedStep, [this] { Step(); });
+}
+
+PhysicsWorld::~PhysicsWorld() = default;
+
+PhysicsWorld& PhysicsWorld::Of(World& world) {
+    if (PhysicsWorld* physics = world.Get<PhysicsWorld>()) return *physics;
+    return world.Emplace<PhysicsWorld>(world);
+}
+
+void PhysicsWorld::SetCellSize(float cellSize) {
+    _grid.SetCellSize(cellSize);
+    _settings.cellSize = _grid.cellSize();
+}
+
+bool PhysicsWorld::InGrid(const Collider& collider) const {
+    return collider._physics == this && _grid.Contains(collider._proxy);
+}
+
+// ---------------------------------------------------------------- registration
+
+void PhysicsWorld::Register(Collider& collider) {
+    if (collider._physics) return;
+    uint32_t id;
+    if (!_freeProxies.empty()) {
+        id = _freeProxies.back();
+        _freeProxies.pop_back();
+    } else {
+        id = static_cast<uint32_t>(_proxies.size());
+        _proxies.emplace_back();
+    }
+    Proxy& x = _proxies[id];
+    x = Proxy{};
+    x.collider = &collider;
+    x.serial = ++_serials;
+    x.trigger = collider._isTrigger;
+    collider._physics = this;
+    collider._proxy = id;
+    collider._serial = x.serial;
+    ReadPose(x);
+    Classify(id);
+}
+
+void PhysicsWorld::Unregister(Collider& collider) {
+    if (collider._physics != this) return;
+    const uint32_t id = collider._proxy;
+    Proxy& x = _proxies[id];
+    while (x.contactHead != kNone) {
+        const uint32_t edge = x.contactHead;
+        EndContact(edge >> 1, static_cast<int>(edge & 1));
+    }
+    if (x.moving)
+        RemoveBody(id);
+    else
+        _grid.Remove(id);
+    x.collider = nullptr;
+    x.queued = false;
+    x.bodyObject = nullptr;
+    _freeProxies.push_back(id);
+    collider._physics = nullptr;
+}
+
+void PhysicsWorld::ShapeChanged(Collider& collider) { MarkMoved(collider); }
+
+void PhysicsWorld::TriggerChanged(Collider& collider) {
+    if (collider._physics == this) _proxies[collider._proxy].trigger = collider._isTrigger;
+}
+
+void PhysicsWorld::BodyEnabled(KinematicBody& body) {
+    GameObject* object = &body.gameObject();
+    _bodyObjects.insert(std::upper_bound(_bodyObjects.begin(), _bodyObjects.end(), object), object);
+    ReclassifySubtree(*object);
+}
+
+void PhysicsWorld::BodyDisabled(KinematicBody& body) {
+    GameObject* object = &body.gameObject();
+    auto it = std::lower_bound(_bodyObjects.begin(), _bodyObjects.end(), object);
+    if (it != _bodyObjects.end() && *it == object) _bodyObjects.erase(it);
+    ReclassifySubtree(*object);
+}
+
+void PhysicsWorld::ReclassifySubtree(GameObject& root) {
+    for (size_t i = 0; i < root.componentCount(); ++i)
+        if (auto* c = dynamic_cast<Collider*>(root.componentAt(i)); c && c->_physics == this) RefreshStatic(c->_proxy);
+    Transform& t = root.transform();
+    for (int i = 0; i < t.childCount(); ++i) ReclassifySubtree(t.GetChild(i)->gameObject());
+}
+
+// ---------------------------------------------------------------- reading colliders
+
+void PhysicsWorld::ReadPose(Proxy& x) {
+    // The version first: the matrix read below cannot raise it, and a later move will.
+    x.version = x.collider->transform().worldVersion();
+    x.shape = x.collider->worldShape();
+    x.bounds = x.shape.bounds();
+    x.shapeDirty = false;
+}
+
+GameObject* PhysicsWorld::FindBodyObject(GameObject& object) const {
+    if (_bodyObjects.empty()) return nullptr;
+    for (Transform* t = &object.transform(); t; t = t->parent()) {
+        GameObject* g = &t->gameObject();
+        if (std::binary_search(_bodyObjects.begin(), _bodyObjects.end(), g)) return g;
+    }
+    return nullptr;
+}
+
+uint64_t PhysicsWorld::ChainOf(const Collider& collider) const {
+    uint64_t h = 1469598103934665603ull;
+    for (const Transform* t = collider.transform().parent(); t; t = t->parent())
+        h = (h ^ static_cast<uint64_t>(reinterpret_cast<uintptr_t>(t))) * 1099511628211ull;
+    return h;
+}
+
+void PhysicsWorld::Classify(uint32_t id) {
+    Proxy& x = _proxies[id];
+    GameObject* body = FindBodyObject(x.collider->gameObject());
+    x.chain = ChainOf(*x.collider);
+    x.bodyObject = body;
+    if (body) {
+        if (!x.moving) {
+            _grid.Remove(id);
+            AddBody(id);
+        }
+    } else {
+        if (x.moving) RemoveBody(id);
+        _grid.Update(id, x.bounds);
+    }
+}
+
+void PhysicsWorld::RefreshStatic(uint32_t id) {
+    ReadPose(_proxies[id]);
+    Classify(id);
+}
+
+void PhysicsWorld::RefreshBodyPose(uint32_t id) {
+    Proxy& x = _proxies[id];
+    if (x.shapeDirty || x.collider->transform().worldVersion() != x.version) ReadPose(x);
+}
+
+void PhysicsWorld::AddBody(uint32_t id) {
+    Proxy& x = _proxies[id];
+    x.moving = true;
+    x.bodySlot = static_cast<uint32_t>(_bodies.size());
+    _bodies.push_back(id);
+    _sweep.push_back(id);
+}
+
+void PhysicsWorld::RemoveBody(uint32_t id) {
+    Proxy& x = _proxies[id];
+    const uint32_t last = _bodies.back();
+    _bodies[x.bodySlot] = last;
+    _proxies[last].bodySlot = x.bodySlot;
+    _bodies.pop_back();
+    _sweep.erase(std::find(_sweep.begin(), _sweep.end(), id));
+    x.moving = false;
+    x.bodySlot = kNone;
+}
+
+void PhysicsWorld::MarkMoved(Collider& collider) {
+    if (collider._physics != this) return;
+    Proxy& x = _proxies[collider._proxy];
+    if (x.moving) {
+        x.shapeDirty = true;
+    } else if (!x.queued) {
+        x.queued = true;
+        _moved.push_back(collider._proxy);
+    }
+}
+
+void PhysicsWorld::MarkMoved(Transform& root) {
+    GameObject& object = root.gameObject();
+    for (size_t i = 0; i < object.componentCount(); ++i)
+        if (auto* c = dynamic_cast<Collider*>(object.componentAt(i))) MarkMoved(*c);
+    for (int i = 0; i < root.childCount(); ++i) MarkMoved(*root.GetChild(i));
+}
+
+void PhysicsWorld::Flush() {
+    for (size_t i = 0; i < _moved.size(); ++i) {
+        const uint32_t id = _moved[i];
+        Proxy& x = _proxies[id];
+        if (!x.queued) continue;
+        x.queued = false;
+        if (x.collider && !x.moving) RefreshStatic(id);
+    }
+    _moved.clear();
+}
+
+int PhysicsWorld::ReportUnmarkedMoves() {
+    int count = 0;
+    for (const Proxy& x : _proxies) {
+        if (!x.collider || x.moving || x.queued || x.collider->transform().worldVersion() == x.version) continue;
+        ++count;
+        log::Warning(
+            "PhysicsWorld: the static collider on '{}' moved without MarkMoved; it is still filed where it was",
+            x.collider->gameObject().name());
+    }
+    return count;
+}
+
+// ---------------------------------------------------------------- the fixed step
+
+void PhysicsWorld::Step() {
+    if (_stepping) {
+        log::Error("PhysicsWorld::Step: called from inside a step (a contact hook?); ignored");
+        return;
+    }
+    _stepping = true;
+    FindContacts();
+    Deliver();
+    _stepping = false;
+}
+
+void PhysicsWorld::FindContacts() {
+    ++_stamp;
+    Flush();
+
+    // Moving colliders are re-read when their transform says they moved.
+    for (uint32_t id : _bodies) {
+        Proxy& x = _proxies[id];
+        if (!x.shapeDirty && x.collider->transform().worldVersion() == x.version) continue;
+        ReadPose(x);
+        // Only a collider below its body's object can leave it by a re-parent.
+        if (x.bodyObject != &x.collider->gameObject() && ChainOf(*x.collider) != x.chain) _reclassify.push_back(id);
+    }
+    for (uint32_t id : _reclassify) Classify(id);
+    _reclassify.clear();
+
+    // Moving against moving: sweep and prune along x, the order kept from step to step.
+    for (size_t i = 1; i < _sweep.size(); ++i) {
+        const uint32_t id = _sweep[i];
+        const float key = _proxies[id].bounds.min.x;
+        size_t j = i;
+        for (; j > 0 && _proxies[_sweep[j - 1]].bounds.min.x > key; --j) _sweep[j] = _sweep[j - 1];
+        _sweep[j] = id;
+    }
+    for (size_t i = 0; i < _sweep.size(); ++i) {
+        const Proxy& a = _proxies[_sweep[i]];
+        const uint32_t layersA = _layers.CollisionBits(a.collider->gameObject().layer());
+        for (size_t j = i + 1; j < _sweep.size(); ++j) {
+            const Proxy& b = _proxies[_sweep[j]];
+            if (b.bounds.min.x > a.bounds.max.x) break;
+            if (a.bodyObject == b.bodyObject || !a.bounds.Intersects(b.bounds)) continue;
+            if (!(layersA & LayerMask::Bit(b.collider->gameObject().layer()))) continue;
+            ContactGeometry g;
+            if (ShapesOverlap(a.shape, b.shape, &g)) Touch(_sweep[i], _sweep[j], g, a.trigger || b.trigger);
+        }
+    }
+
+    // Moving against static.
+    for (size_t i = 0; i < _bodies.size(); ++i) Gather(_bodies[i]);
+
+    // What was not found again has ended.
+    for (size_t i = 0; i < _live.size();) {
+        const uint32_t c = _live[i];
+        if (_contacts[c].stamp != _stamp)
+            EndContact(c, -1);
+        else
+            ++i;
+    }
+}
+
+void PhysicsWorld::Gather(uint32_t body) {
+    const Proxy& x = _proxies[body];
+    const WorldShape shape = x.shape;
+    const Bounds bounds = x.bounds;
+    const bool trigger = x.trigger;
+    const uint32_t meets = _layers.CollisionBits(x.collider->gameObject().layer());
+    const bool filter = meets != ~0u;
+    const bool round = shape.round();
+    const glm::vec3 axis = shape.b - shape.a;
+    const float length2 = glm::dot(axis, axis);
+    const float inverse = length2 > 1e-12f ? 1.0f / length2 : 0.0f;
+
+    _grid.Query(bounds, [&](const Grid::Entry& e) PHYSICS_INLINE {
+        const Proxy& q = _proxies[e.id];
+        ContactGeometry g;
+        if (round && q.shape.type == WorldShape::Type::Sphere) {
+            if (!RoundSphere(shape, axis, inverse, q.shape, g)) return;
+        } else if (!ShapesOverlap(shape, q.shape, &g)) {
+            return;
+        }
+        Collider* other = q.collider;
+        if (other->transform().worldVersion() != q.version) {
+            _recheck.push_back(e.id);
+            return;
+        }
+        if (filter && !(meets & LayerMask::Bit(other->gameObject().layer()))) return;
+        const bool pairTrigger = trigger || q.trigger;
+        // The common case, a blade still touching this body, without a call.
+        if (const uint32_t head = q.contactHead; head != kNone && (head & 1)) {
+            ContactRecord& r = _contacts[head >> 1];
+            if (r.proxy[0] == body && r.stamp != _stamp && r.trigger == pairTrigger) {
+                r.stamp = _stamp;
+                r.geometry = g;
+                _events.push_back({head >> 1, r.serial, ContactDispatch::Kind::Stay, pairTrigger});
+                return;
+            }
+        }
+        Touch(body, e.id, g, pairTrigger);
+    });
+
+    // Statics that moved without a word while touching: read them now, then test them where they are.
+    for (size_t i = 0; i < _recheck.size(); ++i) {
+        const uint32_t id = _recheck[i];
+        RefreshStatic(id);
+        const Proxy& q = _proxies[id];
+        if (q.moving || !q.bounds.Intersects(bounds)) continue;
+        ContactGeometry g;
+        if (!ShapesOverlap(shape, q.shape, &g)) continue;
+        if (filter && !(meets & LayerMask::Bit(q.collider->gameObject().layer()))) continue;
+        Touch(body, id, g, trigger || q.trigger);
+    }
+    _recheck.clear();
+}
+
+// ---------------------------------------------------------------- contact records
+
+uint32_t PhysicsWorld::FindContact(uint32_t p, uint32_t q) const {
+    const Proxy& a = _proxies[p];
+    const Proxy& b = _proxies[q];
+    const bool fromB = b.contactCount <= a.contactCount;
+    const uint32_t want = fromB ? p : q;
+    for (uint32_t edge = fromB ? b.contactHead : a.contactHead; edge != kNone;) {
+        const ContactRecord& r = _contacts[edge >> 1];
+        const uint32_t side = edge & 1;
+        if (r.proxy[side ^ 1] == want) return edge >> 1;
+        edge = r.next[side];
+    }
+    return kNone;
+}
+
+void PhysicsWorld::Touch(uint32_t moving, uint32_t other, const ContactGeometry& geometry, bool trigger) {
+    // A static usually touches one body: its first contact is the one.
+    const uint32_t head = _proxies[other].contactHead;
+    uint32_t c = head != kNone && _contacts[head >> 1].proxy[(head & 1) ^ 1] == moving ? head >> 1
+                                                                                         : FindContact(moving, other);
+    if (c != kNone) {
+        ContactRecord& r = _contacts[c];
+        if (r.stamp == _stamp) return;  // two moving colliders find each other once each
+        r.stamp = _stamp;
+        r.geometry = r.proxy[0] == moving ? geometry : geometry.Swapped();
+        if (r.trigger == trigger) {
+            _events.push_back({c, r.serial, ContactDispatch::Kind::Stay, trigger});
+            return;
+        }
+        // A solid pair turned trigger (or back): one ends, the other begins.
+        EndContact(c, -1);
+    }
+    c = NewContact(moving, other, geometry, trigger);
+    _events.push_back({c, _contacts[c].serial, ContactDispatch::Kind::Enter, trigger});
+}
+
+uint32_t PhysicsWorld::NewContact(uint32_t p, uint32_t q, const ContactGeometry& geometry, bool trigger) {
+    uint32_t c;
+    if (!_freeContacts.empty()) {
+        c = _freeContacts.back();
+        _freeContacts.pop_back();
+    } else {
+        c = static_cast<uint32_t>(_contacts.size());
+        _contacts.emplace_back();
+    }
+    ContactRecord& r = _contacts[c];
+    r.collider[0] = _proxies[p].collider;
+    r.collider[1] = _proxies[q].collider;
+    r.proxy[0] = p;
+    r.proxy[1] = q;
+    r.stamp = _stamp;
+    r.trigger = trigger;
+    r.heard[0] = r.heard[1] = false;
+    r.geometry = geometry;
+    r.live = static_cast<uint32_t>(_live.size());
+    _live.push_back(c);
+    Link(c, 0);
+    Link(c, 1);
+    return c;
+}
+
+void PhysicsWorld::EndContact(uint32_t c, int leftSide) {
+    const uint32_t x = static_cast<uint32_t>(_exits.size());
+    _exits.emplace_back();
+    ExitRecord& e = _exits.back();
+    ContactRecord& r = _contacts[c];
+    for (int s = 0; s < 2; ++s) {
+        e.side[s] = Ref<Collider>(r.collider[s]);
+        e.serial[s] = r.collider[s]->_serial;
+        // Only a side that heard the contact begin hears it end.
+        e.hears[s] = s != leftSide && r.heard[s];
+    }
+    e.trigger = r.trigger;
+    e.geometry = r.geometry;
+    _events.push_back({x, 0, ContactDispatch::Kind::Exit, r.trigger});
+
+    Unlink(c, 0);
+    Unlink(c, 1);
+    const uint32_t last = _live.back();
+    _live[r.live] = last;
+    _contacts[last].live = r.live;
+    _live.pop_back();
+    r.live = kNone;
+    r.collider[0] = r.collider[1] = nullptr;
+    ++r.serial;
+    _freeContacts.push_back(c);
+}
+
+void PhysicsWorld::Link(uint32_t c, int side) {
+    ContactRecord& r = _contacts[c];
+    Proxy& x = _proxies[r.proxy[side]];
+    const uint32_t edge = c << 1 | static_cast<uint32_t>(side);
+    r.prev[side] = kNone;
+    r.next[side] = x.contactHead;
+    if (x.contactHead != kNone) _contacts[x.contactHead >> 1].prev[x.contactHead & 1] = edge;
+    x.contactHead = edge;
+    ++x.contactCount;
+}
+
+void PhysicsWorld::Unlink(uint32_t c, int side) {
+    ContactRecord& r = _contacts[c];
+    Proxy& x = _proxies[r.proxy[side]];
+    const uint32_t prev = r.prev[side], next = r.next[side];
+    if (prev != kNone)
+        _contacts[prev >> 1].next[prev & 1] = next;
+    else
+        x.contactHead = next;
+    if (next != kNone) _contacts[next >> 1].prev[next & 1] = prev;
+    r.prev[side] = r.next[side] = kNone;
+    --x.contactCount;
+}
+
+// ---------------------------------------------------------------- delivery
+
+void PhysicsWorld::Deliver() {
+    // Hooks may end contacts as they run: their exits join the end of this list.
+    for (size_t i = 0; i < _events.size(); ++i) {
+        const Event event = _events[i];
+        if (event.kind == ContactDispatch::Kind::Exit)
+            DeliverExit(event.index);
+        else
+            DeliverOpen(event);
+    }
+    _events.clear();
+    _exits.clear();
+}
+
+void PhysicsWorld::DeliverOpen(const Event& event) {
+    // An open contact means both colliders are simulated, hence alive: a collider leaves in
+    // OnDisable, which the engine runs before any destruction, and leaving ends its contacts.
+    const auto open = [this, &event] { return _contacts[event.index].serial == event.serial; };
+    for (int s = 0; s < 2; ++s) {
+        if (!open()) return;
+        ContactRecord& r = _contacts[event.index];
+        if (event.kind == ContactDispatch::Kind::Enter) r.heard[s] = true;
+        Collider* self = r.collider[s];
+        const Contact contact(r.collider[s ^ 1], self, r.geometry, s == 1);
+        ContactDispatch::ToObject(self->gameObject(), event.kind, event.trigger, contact, open);
+    }
+}
+
+void PhysicsWorld::DeliverExit(uint32_t x) {
+    for (int s = 0; s < 2; ++s) {
+        const ExitRecord& e = _exits[x];
+        if (!e.hears[s]) continue;
+        const uint32_t serial = e.serial[s];
+        // Still the same registration: a side that left since hears nothing more.
+        const auto hears = [this, x, s, serial] {
+            Collider* me = _exits[x].side[s].get();
+            return me && me->_physics == this && me->_serial == serial;
+        };
+        if (!hears()) continue;
+        Collider* self = e.side[s].get();
+        const Contact contact(e.side[s ^ 1].get(), self, e.geometry, s == 1);
+        ContactDispatch::ToObject(self->gameObject(), ContactDispatch::Kind::Exit, e.trigger, contact, hears);
+    }
+}
+
+// ---------------------------------------------------------------- queries
+
+bool PhysicsWorld::Accept(const Proxy& x, LayerMask mask, QueryTriggers triggers) const {
+    if (x.trigger && !(triggers == QueryTriggers::Collide ||
+                       (triggers == QueryTriggers::UseGlobal && _settings.queriesHitTriggers)))
+        return false;
+    return mask.value == ~0u || mask.Contains(x.collider->gameObject().layer());
+}
+
+bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, RaycastHit& hit, float maxDistance,
+                           LayerMask mask, QueryTriggers triggers) {
+    const float length = glm::length(direction);
+    if (!(length > 0) || !std::isfinite(length) || !(maxDistance >= 0) ||
+        !std::isfinite(origin.x + origin.y + origin.z)) {
+        log::Error("Raycast: no ray from ({}, {}, {}) along ({}, {}, {}) over {}", origin.x, origin.y, origin.z,
+                   direction.x, direction.y, direction.z, maxDistance);
+        return false;
+    }
+    Flush();
+    const glm::vec3 d = direction / length;
+    float best = maxDistance;
+    uint32_t bestId = kNone;
+    glm::vec3 bestNormal(0);
+    const auto consider = [&](uint32_t id) {
+        const Proxy& x = _proxies[id];
+        float t;
+        glm::vec3 n;
+        if (!RaycastShape(x.shape, origin, d, best, t, n)) return;
+        if (bestId != kNone && !(t < best)) return;
+        if (!Accept(x, mask, triggers)) return;
+        best = t;
+        bestId = id;
+        bestNormal = n;
+    };
+
+    // The grid, in pieces one column long along the ray, nearest first, so the first hit ends it.
+    Bounds extent;
+    if (_grid.Occupied(extent)) {
+        float t0 = 0, t1 = best;
+        for (int i = 0; i < 3 && t0 <= t1; ++i) {
+            if (std::abs(d[i]) < 1e-12f) {
+                if (origin[i] < extent.min[i] || origin[i] > extent.max[i]) t0 = kInfinity;
+                continue;
+            }
+            float ta = (extent.min[i] - origin[i]) / d[i], tb = (extent.max[i] - origin[i]) / d[i];
+            if (ta > tb) std::swap(ta, tb);
+            t0 = std::max(t0, ta);
+            t1 = std::min(t1, tb);
+        }
+        if (t0 <= t1) {
+            if (++_queryMark == 0) {
+                for (Proxy& x : _proxies) x.queryMark = 0;
+                _queryMark = 1;
+            }
+            const float flat = std::sqrt(d.x * d.x + d.z * d.z);
+            const float step = flat > 1e-6f ? _grid.cellSize() / flat : kInfinity;
+            for (float a = t0;;) {
+                float b = std::min({a + step, t1, best});
+                if (!(b > a)) b = std::min(t1, best);  // far out, a column is below float precision
+                const glm::vec3 p0 = origin + d * a, p1 = origin + d * b;
+                const Bounds piece{glm::min(p0, p1), glm::max(p0, p1)};
+                _grid.Query(piece, [&](const Grid::Entry& e) {
+                    Proxy& x = _proxies[e.id];
+                    if (x.queryMark == _queryMark) return;
+                    x.queryMark = _queryMark;
+                    consider(e.id);
+                });
+                if (b >= t1 || b >= best) break;
+                a = b;
+            }
+        }
+    }
+    for (uint32_t id : _bodies) {
+        RefreshBodyPose(id);
+        consider(id);
+    }
+    if (bestId == kNone) return false;
+    hit.distance = best;
+    hit.point = origin + d * best;
+    hit.normal = bestNormal;
+    hit.collider = _proxies[bestId].collider;
+    return true;
+}
+
+int PhysicsWorld::Overlap(const WorldShape& shape, std::vector<Collider*>& results, LayerMask mask,
+                          QueryTriggers triggers) {
+    results.clear();
+    Flush();
+    const Bounds area = shape.bounds();
+    _grid.Query(area, [&](const Grid::Entry& e) {
+        const Proxy& x = _proxies[e.id];
+        if (ShapesOverlap(shape, x.shape) && Accept(x, mask, triggers)) results.push_back(x.collider);
+    });
+    for (uint32_t id : _bodies) {
+        RefreshBodyPose(id);
+        const Proxy& x = _proxies[id];
+        if (x.bounds.Intersects(area) && ShapesOverlap(shape, x.shape) && Accept(x, mask, triggers))
+            results.push_back(x.collider);
+    }
+    return static_cast<int>(results.size());
+}
+
+int PhysicsWorld::OverlapSphere(const glm::vec3& center, float radius, std::vector<Collider*>& results,
+                                LayerMask mask, QueryTriggers triggers) {
+    return Overlap(WorldShape::Sphere(center, radius), results, mask, triggers);
+}
+
+int PhysicsWorld::OverlapCapsule(const glm::vec3& point0, const glm::vec3& point1, float radius,
+                                 std::vector<Collider*>& results, LayerMask mask, QueryTriggers triggers) {
+    return Overlap(WorldShape::Capsule(point0, point1, radius), results, mask, triggers);
+}
+
+int PhysicsWorld::OverlapBox(const glm::vec3& center, const glm::vec3& halfExtents, const glm::quat& rotation,
+                             std::vector<Collider*>& results, LayerMask mask, QueryTriggers triggers) {
+    return Overlap(WorldShape::Box(center, halfExtents, glm::mat3_cast(glm::normalize(rotation))), results, mask,
+                   triggers);
+}
+
+}  // namespace engine

@@ -1,0 +1,217 @@
+#pragma once
+// PhysicsWorld: the colliders of one engine::World, their grid, their contacts and the queries over
+// them. One per world, made on first use (PhysicsWorld::Of) and stepped in the world's fixed step.
+// To start with other settings, emplace it before the first collider:
+//   world.Emplace<engine::PhysicsWorld>(world, engine::PhysicsSettings{.cellSize = 2});
+//
+// Index: settings · telling the grid what moved · queries · the fixed step · counts · internals.
+//
+// Why statics are told and not watched. A transform has no change callback, and reading every
+// static's worldVersion each step would be the scan of thousands of blades that the grid is there to
+// avoid. So a static collider is re-read only when
+//   1. its own setters change it (SetRadius, SetCenter, SetSize...), or it is enabled again;
+//   2. the game says so after moving it: MarkMoved(transform) takes a whole subtree, so moving a row
+//      of 200 blades and calling it once on the row re-files the 200, at a cost proportional to them
+//      and nothing else;
+//   3. a moving collider finds it touching: the worldVersion of every touching static is compared
+//      (its object is about to receive the contact anyway, so this costs nearly nothing), and one
+//      that moved away or was re-parented under the body is re-read on the spot instead of
+//      reporting a contact where it no longer is.
+// What 3 cannot see is a static moved into someone's reach without MarkMoved: it stays filed where
+// it was until told. ReportUnmarkedMoves lists such colliders (a debug scan, not for every frame).
+// Colliders that move with a KinematicBody need none of this: they are re-read every step.
+#include <glm/glm.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/object.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/contacts.h"
+#include "engine/physics/grid.h"
+#include "engine/physics/layers.h"
+#include "engine/physics/raycast.h"
+
+namespace engine {
+
+class World;
+class Transform;
+
+struct PhysicsSettings {
+    // The grid's column size in world units: about the spacing of the common small statics.
+    float cellSize = 1.0f;
+    // Whether queries that say QueryTriggers::UseGlobal see triggers.
+    bool queriesHitTriggers = false;
+};
+
+class PhysicsWorld {
+public:
+    explicit PhysicsWorld(World& world, const PhysicsSettings& settings = {});
+    ~PhysicsWorld();
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    // The world's physics, made (and hooked into its fixed step) on first use.
+    static PhysicsWorld& Of(World& world);
+
+    World& world() const { return *_world; }
+
+    // ---- settings
+    LayerTable& layers() { return _layers; }
+    const LayerTable& layers() const { return _layers; }
+    const PhysicsSettings& settings() const { return _settings; }
+    // Re-files every static.
+    void SetCellSize(float cellSize);
+    void SetQueriesHitTriggers(bool hit) { _settings.queriesHitTriggers = hit; }
+
+    // ---- telling the grid what moved (see the top of this file)
+    void MarkMoved(Collider& collider);
+    // Every collider on `root` and below it.
+    void MarkMoved(Transform& root);
+    // Logs each static whose transform moved since it was last read and that nobody marked; returns
+    // how many. Scans every static.
+    int ReportUnmarkedMoves();
+
+    // ---- queries; they see the statics as last told and the moving colliders where they are now
+    // The nearest surface the ray enters within maxDistance. `direction` need not be unit length.
+    bool Raycast(const glm::vec3& origin, const glm::vec3& direction, RaycastHit& hit, float maxDistance = kInfinity,
+                 LayerMask mask = LayerMask::DefaultRaycastLayers(), QueryTriggers triggers = QueryTriggers::UseGlobal);
+    // The colliders overlapping the volume, in no particular order. `results` is cleared first and
+    // only grows past its capacity, so a kept vector makes no allocation. Returns the count.
+    int OverlapSphere(const glm::vec3& center, float radius, std::vector<Collider*>& results,
+                      LayerMask mask = LayerMask::All(), QueryTriggers triggers = QueryTriggers::UseGlobal);
+    int OverlapCapsule(const glm::vec3& point0, const glm::vec3& point1, float radius, std::vector<Collider*>& results,
+                       LayerMask mask = LayerMask::All(), QueryTriggers triggers = QueryTriggers::UseGlobal);
+    int OverlapBox(const glm::vec3& center, const glm::vec3& halfExtents, const glm::quat& rotation,
+                   std::vector<Collider*>& results, LayerMask mask = LayerMask::All(),
+                   QueryTriggers triggers = QueryTriggers::UseGlobal);
+    int Overlap(const WorldShape& shape, std::vector<Collider*>& results, LayerMask mask = LayerMask::All(),
+                QueryTriggers triggers = QueryTriggers::UseGlobal);
+
+    // ---- the fixed step: re-read what moved, find the contacts, deliver them (contacts.h says
+    // when and in which order). The world calls it after the components' OnFixedStep.
+    void Step();
+
+    // ---- counts
+    int staticCount() const { return _grid.size(); }
+    int movingCount() const { return static_cast<int>(_bodies.size()); }
+    int contactCount() const { return static_cast<int>(_live.size()); }
+    const Grid& grid() const { return _grid; }
+    // True when the collider is filed in the grid (a simulated static).
+    bool InGrid(const Collider& collider) const;
+
+private:
+    friend class Collider;
+    friend class KinematicBody;
+    static constexpr uint32_t kNone = ~0u;
+
+    struct alignas(64) Proxy {
+        // What the contact search reads for every candidate, in one cache line.
+        Collider* collider = nullptr;  // null while the slot is free
+        uint64_t version = 0;          // the transform's worldVersion when last read
+        uint32_t contactHead = kNone;  // first edge of its contact list (contact << 1 | side)
+        uint32_t contactCount = 0;
+        bool trigger = false;
+        bool moving = false;
+        bool queued = false;  // waits in _moved
+        bool shapeDirty = false;
+        WorldShape shape;
+        // The rest.
+        Bounds bounds;
+        GameObject* bodyObject = nullptr;  // the object whose KinematicBody it moves with
+        uint64_t chain = 0;                // its ancestors' fingerprint, to notice a re-parent
+        uint32_t bodySlot = kNone;  // index in _bodies
+        uint32_t serial = 0;
+        uint32_t queryMark = 0;
+    };
+
+    struct ContactRecord {
+        Collider* collider[2] = {nullptr, nullptr};  // side 0 moves
+        uint32_t proxy[2] = {kNone, kNone};
+        uint32_t next[2] = {kNone, kNone};
+        uint32_t prev[2] = {kNone, kNone};
+        uint32_t stamp = 0;   // the last step that found it
+        uint32_t serial = 0;  // rises when the slot is freed; queued events compare it
+        uint32_t live = kNone;
+        bool trigger = false;
+        bool heard[2] = {false, false};  // the side's object was given the enter
+        ContactGeometry geometry;        // A is side 0
+    };
+
+    struct Event {
+        uint32_t index;   // contact (enter, stay) or exit record
+        uint32_t serial;  // the contact's, for enter and stay
+        ContactDispatch::Kind kind;
+        bool trigger;
+    };
+
+    struct ExitRecord {
+        Ref<Collider> side[2];
+        uint32_t serial[2] = {0, 0};  // registration each side had when the contact ended
+        bool hears[2] = {true, true};
+        bool trigger = false;
+        ContactGeometry geometry;
+    };
+
+    // Registration (colliders and bodies call these)
+    void Register(Collider& collider);
+    void Unregister(Collider& collider);
+    void ShapeChanged(Collider& collider);
+    void TriggerChanged(Collider& collider);
+    void BodyEnabled(KinematicBody& body);
+    void BodyDisabled(KinematicBody& body);
+    bool IsMoving(const Collider& collider) const { return _proxies[collider._proxy].moving; }
+
+    // Reading colliders
+    void ReadPose(Proxy& x);
+    GameObject* FindBodyObject(GameObject& object) const;
+    uint64_t ChainOf(const Collider& collider) const;
+    void Classify(uint32_t id);
+    void RefreshStatic(uint32_t id);
+    void AddBody(uint32_t id);
+    void RemoveBody(uint32_t id);
+    void ReclassifySubtree(GameObject& root);
+    void Flush();
+    void RefreshBodyPose(uint32_t id);
+
+    // Contacts
+    void FindContacts();
+    void Gather(uint32_t body);
+    void Touch(uint32_t moving, uint32_t other, const ContactGeometry& geometry, bool trigger);
+    uint32_t FindContact(uint32_t p, uint32_t q) const;
+    uint32_t NewContact(uint32_t p, uint32_t q, const ContactGeometry& geometry, bool trigger);
+    void EndContact(uint32_t contact, int leftSide);
+    void Link(uint32_t contact, int side);
+    void Unlink(uint32_t contact, int side);
+    void Deliver();
+    void DeliverOpen(const Event& event);
+    void DeliverExit(uint32_t exit);
+
+    // Queries
+    bool Accept(const Proxy& x, LayerMask mask, QueryTriggers triggers) const;
+
+    World* _world;
+    PhysicsSettings _settings;
+    LayerTable _layers;
+    Grid _grid;
+    std::vector<Proxy> _proxies;
+    std::vector<uint32_t> _freeProxies;
+    std::vector<uint32_t> _bodies;     // moving proxies
+    std::vector<uint32_t> _sweep;      // moving proxies by bounds.min.x, for body pairs
+    std::vector<GameObject*> _bodyObjects;  // objects of enabled bodies, sorted, one entry per body
+    std::vector<uint32_t> _moved;      // statics told to move
+    std::vector<uint32_t> _recheck;    // touching statics whose transform changed
+    std::vector<uint32_t> _reclassify;
+    std::vector<ContactRecord> _contacts;
+    std::vector<uint32_t> _freeContacts;
+    std::vector<uint32_t> _live;  // open contacts
+    std::vector<Event> _events;   // waiting for delivery
+    std::vector<ExitRecord> _exits;
+    uint32_t _stamp = 0;
+    uint32_t _serials = 0;
+    uint32_t _queryMark = 0;
+    bool _stepping = false;
+};
+
+}  // namespace engine

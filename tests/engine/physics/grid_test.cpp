@@ -1,0 +1,185 @@
+// The grid of statics: filing, moving, widening for size, the oversize list; and the physics
+// world keeping it in step with the game's moves.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "engine/core/log.h"
+#include "engine/physics/grid.h"
+#include "physics_fixture.h"
+
+using namespace physicstest;
+using engine::Bounds;
+using engine::GameObject;
+using engine::Grid;
+
+namespace {
+
+Bounds Box(glm::vec3 center, float half) { return Bounds{center - glm::vec3(half), center + glm::vec3(half)}; }
+
+std::set<uint32_t> Found(const Grid& grid, const Bounds& area) {
+    std::set<uint32_t> ids;
+    grid.Query(area, [&](const Grid::Entry& e) {
+        EXPECT_TRUE(ids.insert(e.id).second) << "entry " << e.id << " seen twice";
+    });
+    return ids;
+}
+
+TEST(Grid, QueryFindsWhatOverlapsAndNothingElse) {
+    Grid grid(1.0f);
+    grid.Insert(0, Box({0.5f, 0, 0.5f}, 0.1f));
+    grid.Insert(1, Box({-3.5f, 0, 7.5f}, 0.1f));
+    grid.Insert(2, Box({0.5f, 50, 0.5f}, 0.1f));  // same column, far above
+    EXPECT_EQ(Found(grid, Box({0.5f, 0, 0.5f}, 1)), (std::set<uint32_t>{0}));
+    EXPECT_EQ(Found(grid, Box({-3.5f, 0, 7.5f}, 0.05f)), (std::set<uint32_t>{1}));
+    EXPECT_EQ(Found(grid, Bounds{glm::vec3(-10, -100, -10), glm::vec3(10, 100, 10)}), (std::set<uint32_t>{0, 1, 2}));
+    EXPECT_EQ(Found(grid, Box({5, 0, 5}, 1)), (std::set<uint32_t>{}));
+}
+
+// Filed by its centre, an entry still reaches into the next column: a query there must see it.
+TEST(Grid, QueryWidensByTheLargestHalfSizeFiled) {
+    Grid grid(1.0f);
+    grid.Insert(7, Box({0.9f, 0, 0.5f}, 0.8f));  // centre in column 0, reaches x = 1.7
+    EXPECT_EQ(Found(grid, Box({1.6f, 0, 0.5f}, 0.05f)), (std::set<uint32_t>{7}));
+    EXPECT_NEAR(grid.maxHalfSize(), 0.8f, 1.0f / 32);
+    grid.Insert(8, Box({5.5f, 0, 5.5f}, 0.1f));
+    grid.Remove(7);
+    EXPECT_LE(grid.maxHalfSize(), 0.1f + 1.0f / 32);  // the histogram lets the widening shrink back
+    EXPECT_EQ(Found(grid, Box({5.5f, 0, 5.5f}, 0.01f)), (std::set<uint32_t>{8}));
+}
+
+TEST(Grid, EntriesWiderThanTwoColumnsGoToTheOversizeListAndAreFoundAnywhereInside) {
+    Grid grid(1.0f);
+    grid.Insert(3, Bounds{glm::vec3(-500, -1, -500), glm::vec3(500, 0, 500)});
+    int cx, cz;
+    EXPECT_FALSE(grid.ColumnOf(3, cx, cz));
+    EXPECT_EQ(grid.oversizeCount(), 1);
+    EXPECT_EQ(Found(grid, Box({400, 0, -300}, 0.1f)), (std::set<uint32_t>{3}));
+    grid.Update(3, Box({2.5f, 0, 2.5f}, 0.2f));  // shrunk: back into a column
+    EXPECT_EQ(grid.oversizeCount(), 0);
+    EXPECT_TRUE(grid.ColumnOf(3, cx, cz));
+    EXPECT_EQ(std::make_pair(cx, cz), std::make_pair(2, 2));
+}
+
+TEST(Grid, UpdateMovesAnEntryBetweenColumnsAndRemoveForgetsIt) {
+    Grid grid(2.0f);
+    grid.Insert(0, Box({1, 0, 1}, 0.1f));
+    grid.Insert(1, Box({1.2f, 0, 1.2f}, 0.1f));
+    EXPECT_EQ(grid.CountInColumn(0, 0), 2);
+    grid.Update(0, Box({-3, 0, 161}, 0.1f));
+    int cx, cz;
+    ASSERT_TRUE(grid.ColumnOf(0, cx, cz));
+    EXPECT_EQ(std::make_pair(cx, cz), std::make_pair(-2, 80));
+    EXPECT_EQ(grid.CountInColumn(0, 0), 1);
+    EXPECT_EQ(Found(grid, Box({1, 0, 1}, 0.5f)), (std::set<uint32_t>{1}));
+    EXPECT_EQ(Found(grid, Box({-3, 0, 161}, 0.5f)), (std::set<uint32_t>{0}));
+    grid.Remove(1);
+    grid.Remove(1);  // twice is harmless
+    EXPECT_FALSE(grid.Contains(1));
+    EXPECT_EQ(grid.size(), 1);
+    EXPECT_EQ(Found(grid, Box({1, 0, 1}, 0.5f)), (std::set<uint32_t>{}));
+}
+
+TEST(Grid, GrowingTheTableAndChangingTheCellSizeKeepEveryEntry) {
+    Grid grid(1.0f);
+    const int side = 100;
+    for (int i = 0; i < side * side; ++i)
+        grid.Insert(static_cast<uint32_t>(i), Box({(i % side) * 0.5f - 20, 0, (i / side) * 0.5f - 20}, 0.1f));
+    EXPECT_GT(grid.bucketCount(), 256);
+    const Bounds all{glm::vec3(-100), glm::vec3(100)};
+    EXPECT_EQ(Found(grid, all).size(), static_cast<size_t>(side * side));
+    grid.SetCellSize(3.0f);
+    EXPECT_EQ(Found(grid, all).size(), static_cast<size_t>(side * side));
+    EXPECT_EQ(Found(grid, Box({-20, 0, -20}, 0.2f)), (std::set<uint32_t>{0}));
+}
+
+TEST(Grid, BadCellSizeIsRefused) {
+    engine::log::MemorySink sink;
+    Grid grid(0.0f);
+    EXPECT_EQ(grid.cellSize(), 1.0f);
+    grid.SetCellSize(-2);
+    EXPECT_EQ(grid.cellSize(), 1.0f);
+    EXPECT_EQ(sink.Count("the cell size must be a positive number"), 2);
+}
+
+// ---------------------------------------------------------------- the physics world's grid
+
+class FieldTest : public PhysicsTest {
+protected:
+    // A row of blades under one parent, along x at the row's z.
+    GameObject* Row(float z, int blades) {
+        GameObject* row = Object("row", {0, 0, z});
+        for (int i = 0; i < blades; ++i) {
+            GameObject* blade = Object("blade", {i * 0.25f, 0.3f, z}, &row->transform());
+            blade->AddComponent<engine::SphereCollider>(0.1f);
+        }
+        return row;
+    }
+    int CountNear(const glm::vec3& at, float radius) { return physics.OverlapSphere(at, radius, _found); }
+
+    std::vector<engine::Collider*> _found;
+};
+
+TEST_F(FieldTest, RowMovedAheadIsFoundAtItsNewPlaceAndNotAtTheOld) {
+    GameObject* row = Row(10, 200);
+    EXPECT_EQ(CountNear({25, 0.3f, 10}, 30), 200);
+    row->transform().SetPosition({0, 0, 170});
+    physics.MarkMoved(row->transform());
+    EXPECT_EQ(CountNear({25, 0.3f, 10}, 30), 0);
+    EXPECT_EQ(CountNear({25, 0.3f, 170}, 30), 200);
+    engine::RaycastHit hit;
+    ASSERT_TRUE(physics.Raycast({5, 10, 170}, {0, -1, 0}, hit));
+    EXPECT_EQ(hit.collider->transform().parent(), &row->transform());
+    EXPECT_FALSE(physics.Raycast({5, 10, 10}, {0, -1, 0}, hit));
+    // Filed in the columns of the new place.
+    int cx, cz;
+    ASSERT_TRUE(physics.grid().ColumnOf(0, cx, cz));
+    EXPECT_EQ(cz, 170);
+}
+
+TEST_F(FieldTest, OneBladeMarkedAloneMovesAlone) {
+    GameObject* row = Row(0, 4);
+    engine::Transform* blade = row->transform().GetChild(2);
+    blade->SetPosition({0.5f, -10000, 0});
+    physics.MarkMoved(*blade->gameObject().GetComponent<engine::Collider>());
+    EXPECT_EQ(CountNear({0.375f, 0.3f, 0}, 0.5f), 3);
+    EXPECT_EQ(CountNear({0.5f, -10000, 0}, 0.5f), 1);
+}
+
+// The documented limit: a static moved without a word stays filed where it was, and the debug
+// scan names it.
+TEST_F(FieldTest, UnmarkedMoveStaysFiledAndIsReported) {
+    GameObject* row = Row(0, 3);
+    row->transform().SetPosition({0, 0, 160});
+    engine::log::MemorySink sink;
+    EXPECT_EQ(physics.ReportUnmarkedMoves(), 3);
+    EXPECT_EQ(sink.Count("the static collider on 'blade' moved without MarkMoved"), 3);
+    EXPECT_EQ(CountNear({0.25f, 0.3f, 0}, 1), 3);
+    physics.MarkMoved(row->transform());
+    EXPECT_EQ(physics.ReportUnmarkedMoves(), 0);
+    EXPECT_EQ(CountNear({0.25f, 0.3f, 160}, 1), 3);
+}
+
+TEST_F(FieldTest, BodyWalkingOntoARecycledRowTouchesIt) {
+    GameObject* row = Row(0, 20);
+    GameObject* animal = Ball("animal", {2, 0.3f, 160}, 1.0f, true);
+    Step();
+    EXPECT_EQ(physics.contactCount(), 0);
+    row->transform().SetPosition({0, 0, 160});
+    physics.MarkMoved(row->transform());
+    Step();
+    EXPECT_EQ(physics.contactCount(), 9);  // the blades at x = 1 .. 3 lie within 1.1 of x = 2
+    animal->transform().SetPosition({2, 0.3f, 0});
+    Step();
+    EXPECT_EQ(physics.contactCount(), 0);
+}
+
+TEST_F(FieldTest, CellSizeChangeKeepsTheField) {
+    Row(0, 40);
+    physics.SetCellSize(4);
+    EXPECT_EQ(physics.settings().cellSize, 4);
+    EXPECT_EQ(CountNear({5, 0.3f, 0}, 20), 40);
+}
+
+}  // namespace
