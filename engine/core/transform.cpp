@@ -208,8 +208,13 @@ glm::vec3 Transform::lossyScale() const {
 
 const glm::mat4& Transform::localToWorldMatrix() const {
     if (_dirty) {
-        glm::mat4 local = glm::translate(glm::mat4(1), _localPosition) * glm::mat4_cast(_localRotation) *
-                          glm::scale(glm::mat4(1), _localScale);
+        // T * R * S built directly: the columns of R scaled, the translation in the last column.
+        const glm::mat3 r = glm::mat3_cast(_localRotation);
+        glm::mat4 local(1);
+        local[0] = glm::vec4(r[0] * _localScale.x, 0);
+        local[1] = glm::vec4(r[1] * _localScale.y, 0);
+        local[2] = glm::vec4(r[2] * _localScale.z, 0);
+        local[3] = glm::vec4(_localPosition, 1);
         _world = _parent ? _parent->localToWorldMatrix() * local : local;
         _dirty = false;
     }
