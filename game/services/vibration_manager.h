@@ -1,0 +1,43 @@
+#pragma once
+// Haptics: plays the platform's presets, each at most once per `delta` seconds of game time per
+// key, and only while both the configuration and the player's setting allow vibration.
+#include <map>
+#include <string>
+
+#include "engine/platform/platform.h"
+#include "game/framework/base_manager.h"
+
+namespace Tarvek::Velkit {
+
+class VibrationManager final : public BaseManager {
+public:
+    static constexpr int kExecutionOrder = -15;
+    static constexpr float kDefaultDelta = 0.03f;
+
+    int ExecutionOrder() const override { return kExecutionOrder; }
+
+    void Selection(float delta = kDefaultDelta, const std::string& key = "");
+    void Success(float delta = kDefaultDelta, const std::string& key = "");
+    void Warning(float delta = kDefaultDelta, const std::string& key = "");
+    void Failure(float delta = kDefaultDelta, const std::string& key = "");
+    void LightImpact(float delta = kDefaultDelta, const std::string& key = "");
+    void MediumImpact(float delta = kDefaultDelta, const std::string& key = "");
+    void HeavyImpact(float delta = kDefaultDelta, const std::string& key = "");
+    void RigidImpact(float delta = kDefaultDelta, const std::string& key = "");
+    void SoftImpact(float delta = kDefaultDelta, const std::string& key = "");
+    // Heavy above 0.66, medium above 0.33, light otherwise.
+    void SmartImpact(float impact, float delta = kDefaultDelta, const std::string& key = "");
+
+    // The earliest game time each internal key ("LightImpact-" + key, …) may vibrate again.
+    const std::map<std::string, double, std::less<>>& vibrations() const { return _vibrations; }
+
+protected:
+    void OnCreate() override;
+
+private:
+    void Play(engine::HapticPreset preset, const char* prefix, float delta, const std::string& key);
+
+    std::map<std::string, double, std::less<>> _vibrations;
+};
+
+}  // namespace Tarvek::Velkit
