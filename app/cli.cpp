@@ -92,6 +92,12 @@ const std::map<std::string, Flag>& Flags() {
                          o.scene = v;
                          return std::string();
                      }}},
+        {"--assets", {true,
+                      [](Options& o, const std::string& v) {
+                          if (v.empty()) return std::string("--assets expects a folder");
+                          o.assetsDir = v;
+                          return std::string();
+                      }}},
         {"--dump", {true,
                     [](Options& o, const std::string& v) {
                         if (v.empty()) return std::string("--dump expects a file name");
@@ -140,6 +146,7 @@ std::string Usage() {
            "  --screenshot F  headless: render one frame to the PNG file F\n"
            "  --at SECONDS    when to take the screenshot (default: after the last frame)\n"
            "  --screen WxH    headless screen size in pixels (default 1080x2340)\n"
+           "  --assets DIR    where the game's data lives (default: beside the binary)\n"
            "  --scene NAME    the scene to run (default: the level; \"Demo\" shows the engine's demo)\n";
 }
 

@@ -21,6 +21,7 @@ struct Options {
     std::string screenshotFile;
     float screenshotAt = -1;  // seconds of game time; below 0: after the last frame
     std::string scene;        // empty: the level
+    std::string assetsDir;    // empty: the assets folder beside the build's app folder
     bool help = false;
 };
 

@@ -5,14 +5,29 @@
 #include <fmt/format.h>
 
 #include <exception>
+#include <filesystem>
 
 #include "engine/input/input.h"
 #include "engine/input/text_keyboard.h"
 #include "engine/platform/platform.h"
 #include "game/content/content.h"
+#include "game/services/journal.h"
+#include "game/services/tk_config.h"
 #include "game/framework/tk_bootstrapper.h"
 
 namespace graze::app {
+
+std::string DefaultAssetsFolder() {
+#ifdef __EMSCRIPTEN__
+    return "/assets";  // embedded in the page
+#else
+    // The build lays the assets beside the app folder: build/<preset>/assets.
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return "assets";
+    return (exe.parent_path().parent_path() / "assets").string();
+#endif
+}
 
 Session::Session() = default;
 
@@ -35,6 +50,13 @@ std::string Session::Open(const Options& options) {
     engine::HostTextKeyboard::Install(*_world);
     engine::Platform& platform = _world->Emplace<engine::Platform>(*_prefs);
     platform.SetScreenSize(options.screenWidth, options.screenHeight);
+    _world->Emplace<Tarvek::Velkit::Journal>(folder + "/" + Tarvek::Velkit::Journal::kFileName);
+    const std::string assets = options.assetsDir.empty() ? DefaultAssetsFolder() : options.assetsDir;
+    Tarvek::Velkit::TKConfig config;
+    if (std::string err = Tarvek::Velkit::TKConfig::Load(assets + "/" + Tarvek::Velkit::TKConfig::kAssetPath, config);
+        !err.empty())
+        return err;
+    _world->Emplace<Tarvek::Velkit::TKConfig>(config);
     if (std::string err = Tarvek::content::Register(*_world); !err.empty()) return err;
     Tarvek::Velkit::TKBootstrapper::ExecuteTKManager(*_world);
     RegisterDemoScene(*_world);

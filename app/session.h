@@ -12,6 +12,9 @@
 
 namespace graze::app {
 
+// The build's assets folder (the web page's embedded one in the browser).
+std::string DefaultAssetsFolder();
+
 class Session {
 public:
     Session();

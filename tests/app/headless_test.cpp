@@ -25,6 +25,7 @@ graze::app::Options Headless(const fs::path& save, int frames) {
     o.headless = true;
     o.frames = frames;
     o.saveDir = save.string();
+    o.assetsDir = GRAZE_ASSETS_DIR;
     return o;
 }
 
@@ -69,6 +70,16 @@ TEST(Headless, SaveFolderThatCannotBeMadeIsAClearError) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.error.find((base / "file" / "save").string()), std::string::npos) << r.error;
     fs::remove_all(base);
+}
+
+TEST(Headless, MissingGameDataStopsTheStartNamingTheFile) {
+    const fs::path save = TempFolder("noassets");
+    auto o = Headless(save, 1);
+    o.assetsDir = (save / "nowhere").string();
+    const auto r = graze::app::RunHeadless(o);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.error.find("nowhere/services/tk_config.json"), std::string::npos) << r.error;
+    fs::remove_all(save);
 }
 
 #ifdef GRAZE_BINARY
