@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <charconv>
+#include <cstdint>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -98,6 +99,41 @@ const std::map<std::string, Flag>& Flags() {
                           o.assetsDir = v;
                           return std::string();
                       }}},
+        {"--script", {true,
+                      [](Options& o, const std::string& v) {
+                          if (v.empty()) return std::string("--script expects a file of JSON lines");
+                          o.scriptFile = v;
+                          return std::string();
+                      }}},
+        {"--pref", {true,
+                    [](Options& o, const std::string& v) {
+                        const std::string form = "--pref expects NAME=int:V, NAME=float:V or NAME=string:V";
+                        const size_t eq = v.find('=');
+                        const size_t colon = eq == std::string::npos ? eq : v.find(':', eq);
+                        if (eq == 0 || eq == std::string::npos || colon == std::string::npos)
+                            return fmt::format("{}, got '{}'", form, v);
+                        SeedPref p;
+                        p.name = v.substr(0, eq);
+                        const std::string type = v.substr(eq + 1, colon - eq - 1);
+                        const std::string value = v.substr(colon + 1);
+                        long long n = 0;
+                        if (type == "int") {
+                            if (!ParseInt(value, n) || n < INT32_MIN || n > INT32_MAX)
+                                return fmt::format("--pref {}: '{}' is not a whole number", p.name, value);
+                            p.type = SeedPref::Type::Int;
+                            p.intValue = static_cast<int>(n);
+                        } else if (type == "float") {
+                            if (!ParseFloat(value, p.floatValue)) return fmt::format("--pref {}: '{}' is not a number", p.name, value);
+                            p.type = SeedPref::Type::Float;
+                        } else if (type == "string") {
+                            p.type = SeedPref::Type::String;
+                            p.stringValue = value;
+                        } else {
+                            return fmt::format("{}, got the type '{}'", form, type);
+                        }
+                        o.prefs.push_back(p);
+                        return std::string();
+                    }}},
         {"--dump", {true,
                     [](Options& o, const std::string& v) {
                         if (v.empty()) return std::string("--dump expects a file name");
@@ -137,6 +173,7 @@ ParseResult ParseCommandLine(const std::vector<std::string>& args) {
 std::string Usage() {
     return "usage: graze [--headless] [--frames N] [--fixed-dt S] [--seed N] [--save-dir DIR] [--dump FILE]\n"
            "             [--screenshot FILE [--at SECONDS]] [--screen WxH] [--scene NAME]\n"
+           "             [--script FILE] [--pref NAME=TYPE:VALUE]... [--assets DIR]\n"
            "  --headless      run without a window (tests, replays, the autoplay bot)\n"
            "  --frames N      frames to run headless (default 60)\n"
            "  --fixed-dt S    seconds per headless frame (default 1/60)\n"
@@ -146,6 +183,8 @@ std::string Usage() {
            "  --screenshot F  headless: render one frame to the PNG file F\n"
            "  --at SECONDS    when to take the screenshot (default: after the last frame)\n"
            "  --screen WxH    headless screen size in pixels (default 1080x2340)\n"
+           "  --script FILE   headless: replay the timed inputs in FILE (JSON lines)\n"
+           "  --pref N=T:V    seed the save before start: N=int:8, N=float:0.5, N=string:text (repeatable)\n"
            "  --assets DIR    where the game's data lives (default: beside the binary)\n"
            "  --scene NAME    the scene to run (default: the level; \"Demo\" shows the engine's demo)\n";
 }

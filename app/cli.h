@@ -7,6 +7,15 @@
 
 namespace graze::app {
 
+// A value a tester seeds into the store before the game starts, under its stored name.
+struct SeedPref {
+    std::string name;
+    enum class Type { Int, Float, String } type = Type::Int;
+    int intValue = 0;
+    float floatValue = 0;
+    std::string stringValue;
+};
+
 struct Options {
     bool headless = false;
     int frames = 60;
@@ -22,6 +31,8 @@ struct Options {
     float screenshotAt = -1;  // seconds of game time; below 0: after the last frame
     std::string scene;        // empty: the level
     std::string assetsDir;    // empty: the assets folder beside the build's app folder
+    std::string scriptFile;
+    std::vector<SeedPref> prefs;
     bool help = false;
 };
 

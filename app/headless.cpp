@@ -4,8 +4,11 @@
 
 #include <cmath>
 #include <fstream>
+#include <iterator>
+#include <optional>
 
 #include "app/egl/headless_context.h"
+#include "app/script.h"
 #include "app/session.h"
 #include "engine/core/log.h"
 #include "engine/render/renderer.h"
@@ -26,6 +29,23 @@ RunResult RunHeadless(const Options& options) {
             return result;
         }
     }
+    std::optional<ScriptPlayer> script;
+    if (!options.scriptFile.empty()) {
+        std::ifstream in(options.scriptFile);
+        if (!in) {
+            result.exitCode = 2;
+            result.error = fmt::format("cannot read the script '{}'", options.scriptFile);
+            return result;
+        }
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Script parsed;
+        if (std::string err = ParseScript(text, options.scriptFile, parsed); !err.empty()) {
+            result.exitCode = 2;
+            result.error = err;
+            return result;
+        }
+        script.emplace(std::move(parsed), options.screenHeight);
+    }
     Session session;
     if (std::string err = session.Open(options); !err.empty()) {
         result.exitCode = 1;
@@ -39,20 +59,26 @@ RunResult RunHeadless(const Options& options) {
         shotFrame = static_cast<int>(std::ceil(options.screenshotAt / options.fixedDt - 1e-4));
         frames = std::max(frames, shotFrame);
     }
-    for (int i = 0; i <= frames; ++i) {
-        if (gl && i == shotFrame) {
-            gl->MakeCurrent();
-            engine::render::Renderer::Of(world).Render({gl->width(), gl->height()});
-            std::string err;
-            if (!gl->SaveScreenshot(options.screenshotFile, &err)) {
-                result.exitCode = 1;
-                result.error = err;
-            }
-            result.dump["screenshot"] = options.screenshotFile;
-            result.dump["drawCalls"] = engine::render::Renderer::Of(world).stats().drawCalls;
+    bool shot = false;
+    auto takeScreenshot = [&] {
+        shot = true;
+        gl->MakeCurrent();
+        engine::render::Renderer::Of(world).Render({gl->width(), gl->height()});
+        std::string err;
+        if (!gl->SaveScreenshot(options.screenshotFile, &err)) {
+            result.exitCode = 1;
+            result.error = err;
         }
-        if (i < frames) world.Step(options.fixedDt);
+        result.dump["screenshot"] = options.screenshotFile;
+        result.dump["drawCalls"] = engine::render::Renderer::Of(world).stats().drawCalls;
+    };
+    for (int i = 0; i < frames; ++i) {
+        if (gl && i == shotFrame) takeScreenshot();
+        // A script that quits ends the run there.
+        if (script && !script->Apply(world, world.time().unscaledTime())) break;
+        world.Step(options.fixedDt);
     }
+    if (gl && !shot) takeScreenshot();
     // A headless run ends the way closing the window does: through the quit hooks.
     session.Quit();
 

@@ -43,6 +43,17 @@ std::string Session::Open(const Options& options) {
     } catch (const std::exception& e) {
         return fmt::format("cannot open the save in '{}': {}", folder, e.what());
     }
+    try {
+        for (const SeedPref& p : options.prefs) {
+            switch (p.type) {
+                case SeedPref::Type::Int: _prefs->SetInt(p.name, p.intValue); break;
+                case SeedPref::Type::Float: _prefs->SetFloat(p.name, p.floatValue); break;
+                case SeedPref::Type::String: _prefs->SetString(p.name, p.stringValue); break;
+            }
+        }
+    } catch (const std::exception& e) {
+        return fmt::format("cannot seed the save in '{}': {}", folder, e.what());
+    }
     _world = std::make_unique<engine::World>(options.seed);
     _world->time().SetFixedDeltaTime(options.fixedDt);
     _world->Provide<engine::storage::Prefs>(_prefs.get());

@@ -2,6 +2,7 @@
 // Multicast events. A subscriber is bound to an owner and is skipped (and dropped) once the owner
 // is gone; raising an event that nobody listens to does nothing.
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine/core/object.h"
@@ -17,7 +18,7 @@ public:
 
     // With no owner the subscription lives until Unsubscribe.
     SubscriptionId Subscribe(Object* owner, Handler handler) {
-        _subs.push_back({++_nextId, owner != nullptr, Ref<Object>(owner), std::move(handler)});
+        _subs.push_back({++_nextId, owner != nullptr, Ref<Object>(owner), std::make_shared<Handler>(std::move(handler))});
         return _nextId;
     }
     SubscriptionId Subscribe(Handler handler) { return Subscribe(nullptr, std::move(handler)); }
@@ -48,9 +49,9 @@ public:
                 _dirty = true;
                 continue;
             }
-            // Copy: the handler may unsubscribe itself, which would clear it under our feet.
-            Handler h = _subs[i].handler;
-            h(args...);
+            // Hold it: the handler may unsubscribe itself or subscribe others (the list may move).
+            const std::shared_ptr<Handler> h = _subs[i].handler;
+            (*h)(args...);
         }
         if (--_depth == 0 && _dirty) Compact();
     }
@@ -68,7 +69,7 @@ private:
         SubscriptionId id;
         bool owned;
         Ref<Object> owner;
-        Handler handler;
+        std::shared_ptr<Handler> handler;  // shared so raising never copies a callable
     };
     void Compact() {
         std::erase_if(_subs, [](const Sub& s) { return !s.handler || (s.owned && !s.owner); });

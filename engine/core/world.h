@@ -5,6 +5,7 @@
 //
 // Index: objects and destruction · scenes and templates · searches · the frame · services.
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -210,7 +211,8 @@ private:
     std::map<std::string, SceneFactory, std::less<>> _scenes;
     std::unique_ptr<Scene> _active;
     Scene _persistent{"DontDestroyOnLoad"};
-    std::vector<std::function<void()>> _phaseHooks[static_cast<int>(Phase::Count)];
+    // A deque: a hook may add hooks while its phase runs without moving the one being called.
+    std::deque<std::function<void()>> _phaseHooks[static_cast<int>(Phase::Count)];
     struct Service {
         const void* key;
         std::shared_ptr<void> ptr;

@@ -42,4 +42,20 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{{"--frames", "12x"}, "'12x'"}, BadCase{{"--fixed-dt", "0"}, "--fixed-dt"},
                     BadCase{{"--fixed-dt", "nan"}, "--fixed-dt"}, BadCase{{"--seed", "1.5"}, "--seed"},
                     BadCase{{"--headless=yes"}, "takes no value"}, BadCase{{"--dump="}, "--dump"},
-                    BadCase{{"frames"}, "unknown option"}));
+                    BadCase{{"frames"}, "unknown option"}, BadCase{{"--pref", "LEVEL1"}, "NAME=int:V"},
+                    BadCase{{"--pref", "LEVEL1=int:eight"}, "'eight' is not a whole number"},
+                    BadCase{{"--pref", "V=float:x"}, "'x' is not a number"},
+                    BadCase{{"--pref", "V=bool:1"}, "the type 'bool'"}, BadCase{{"--pref", "=int:1"}, "NAME=int:V"},
+                    BadCase{{"--screen", "1080"}, "WIDTHxHEIGHT"}, BadCase{{"--screen", "4x4"}, "WIDTHxHEIGHT"}));
+
+TEST(CommandLine, SeededPrefsKeepTheirTypesAndOrder) {
+    auto r = ParseCommandLine({"--pref", "LEVEL1=int:8", "--pref=VOLUME1=float:0.25", "--pref", "NAME1=string:a:b"});
+    ASSERT_TRUE(r.options) << r.error;
+    const auto& p = r.options->prefs;
+    ASSERT_EQ(p.size(), 3u);
+    EXPECT_EQ(p[0].name, "LEVEL1");
+    EXPECT_EQ(p[0].intValue, 8);
+    EXPECT_FLOAT_EQ(p[1].floatValue, 0.25f);
+    EXPECT_EQ(p[2].type, graze::app::SeedPref::Type::String);
+    EXPECT_EQ(p[2].stringValue, "a:b");
+}

@@ -72,6 +72,34 @@ TEST(Headless, SaveFolderThatCannotBeMadeIsAClearError) {
     fs::remove_all(base);
 }
 
+TEST(Headless, SeededPrefsAreInTheStoreBeforeStartAndAScriptCanQuit) {
+    const fs::path save = TempFolder("seed");
+    fs::create_directories(save);
+    const fs::path script = save / "quit.jsonl";
+    std::ofstream(script) << "{\"at\": 0.5, \"quit\": true}\n";
+    auto o = Headless(save / "save", 600);
+    o.prefs.push_back({"LEVEL1", graze::app::SeedPref::Type::Int, 8, 0, ""});
+    o.scriptFile = script.string();
+    const auto r = graze::app::RunHeadless(o);
+    ASSERT_EQ(r.exitCode, 0) << r.error;
+    EXPECT_EQ(r.dump["prefs"]["LEVEL1"], 8);
+    EXPECT_EQ(r.dump["frames"], 30) << "quit after half a second at 60 frames a second";
+    fs::remove_all(save);
+}
+
+TEST(Headless, MalformedScriptIsAUsageErrorNamingTheLine) {
+    const fs::path save = TempFolder("badscript");
+    fs::create_directories(save);
+    const fs::path script = save / "bad.jsonl";
+    std::ofstream(script) << "{\"at\": 0, \"key\": \"H\"}\n{\"at\": 1}\n";
+    auto o = Headless(save / "save", 10);
+    o.scriptFile = script.string();
+    const auto r = graze::app::RunHeadless(o);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.error.find("bad.jsonl line 2"), std::string::npos) << r.error;
+    fs::remove_all(save);
+}
+
 TEST(Headless, MissingGameDataStopsTheStartNamingTheFile) {
     const fs::path save = TempFolder("noassets");
     auto o = Headless(save, 1);

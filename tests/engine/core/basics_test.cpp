@@ -123,3 +123,16 @@ TEST(Log, MemorySinkSeesLinesWithLevelsUntilItDies) {
     engine::log::Info("after the sink is gone");  // must not touch a dead sink
     engine::log::SetConsoleEnabled(true);
 }
+
+TEST(Event, HandlerMaySubscribeManyOthersWhileRaised) {
+    engine::Event<int> e;
+    std::string big(200, 'x');  // a capture too large for a callable's inline buffer
+    int calls = 0;
+    e.Subscribe([&, big](int) {
+        ++calls;
+        for (int i = 0; i < 64; ++i) e.Subscribe([&calls, big](int) { ++calls; });
+    });
+    e.Invoke(1);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(e.subscriberCount(), 65);
+}

@@ -238,3 +238,17 @@ TEST(Lifecycle, HooksMayCreateObjectsDuringTheFrame) {
     EXPECT_EQ(Only(j, "first").size(), 1u);
     EXPECT_EQ(Only(j, "update").size(), 1u);
 }
+
+TEST(Lifecycle, PhaseHookMayAddHooksWhileItsPhaseRuns) {
+    engine::World w;
+    int added = 0, late = 0;
+    w.AddPhaseHook(engine::Phase::BeforeUpdate, [&] {
+        // Enough additions to move a vector's storage under the running hook.
+        if (added == 0)
+            for (int i = 0; i < 100; ++i, ++added) w.AddPhaseHook(engine::Phase::BeforeUpdate, [&] { ++late; });
+    });
+    w.Step(kFrame);
+    EXPECT_EQ(late, 100) << "hooks added during a phase run in it after the ones before them";
+    w.Step(kFrame);
+    EXPECT_EQ(late, 200);
+}

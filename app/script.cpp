@@ -1,0 +1,173 @@
+#include "app/script.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include "engine/core/log.h"
+#include "engine/input/input.h"
+#include "engine/ui/rect_transform.h"
+
+namespace graze::app {
+namespace {
+
+constexpr int kScriptFinger = 0;
+
+bool ReadPoint(const nlohmann::json& v, glm::vec2& out) {
+    if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) return false;
+    out = {v[0].get<float>(), v[1].get<float>()};
+    return std::isfinite(out.x) && std::isfinite(out.y);
+}
+
+bool ReadSeconds(const nlohmann::json& v, double& out) {
+    if (!v.is_number()) return false;
+    out = v.get<double>();
+    return std::isfinite(out) && out >= 0;
+}
+
+std::string ParseLine(const nlohmann::json& j, ScriptEvent& e) {
+    using Kind = ScriptEvent::Kind;
+    if (!j.is_object()) return "expected an object like {\"at\": 1, \"key\": \"H\"}";
+    if (!j.contains("at") || !ReadSeconds(j["at"], e.at)) return "\"at\" must be seconds (a number, 0 or more)";
+    int actions = 0;
+    for (const char* k : {"down", "move", "up", "drag", "key", "hold", "click", "pause", "quit"}) actions += j.contains(k);
+    if (actions != 1) return "expected exactly one of down, move, up, drag, key, hold, click, pause, quit";
+    for (auto [name, kind] : {std::pair{"down", Kind::Down}, std::pair{"move", Kind::Move}, std::pair{"up", Kind::Up}}) {
+        if (!j.contains(name)) continue;
+        e.kind = kind;
+        if (!ReadPoint(j[name], e.from)) return fmt::format("\"{}\" must be [x, y] in pixels", name);
+        return {};
+    }
+    if (j.contains("drag")) {
+        e.kind = Kind::Drag;
+        const auto& d = j["drag"];
+        if (!d.is_object() || !d.contains("from") || !ReadPoint(d["from"], e.from))
+            return "\"drag\" needs \"from\": [x, y]";
+        if (!d.contains("to") || !ReadPoint(d["to"], e.to)) return "\"drag\" needs \"to\": [x, y]";
+        if (!d.contains("over") || !ReadSeconds(d["over"], e.over)) return "\"drag\" needs \"over\": seconds";
+        return {};
+    }
+    if (j.contains("key") || j.contains("hold")) {
+        const bool hold = j.contains("hold");
+        e.kind = hold ? Kind::Hold : Kind::Key;
+        const auto& k = j[hold ? "hold" : "key"];
+        if (!k.is_string() || !engine::KeyFromName(k.get<std::string>()))
+            return fmt::format("\"{}\" must name a key (A-Z, 0-9, Escape, Enter, Backspace, Space, arrows)",
+                               hold ? "hold" : "key");
+        e.name = k.get<std::string>();
+        if (hold && (!j.contains("for") || !ReadSeconds(j["for"], e.over))) return "\"hold\" needs \"for\": seconds";
+        return {};
+    }
+    if (j.contains("click")) {
+        e.kind = Kind::Click;
+        if (!j["click"].is_string() || j["click"].get<std::string>().empty())
+            return "\"click\" must name the object of a button";
+        e.name = j["click"].get<std::string>();
+        return {};
+    }
+    if (j.contains("pause")) {
+        e.kind = Kind::Pause;
+        if (!j["pause"].is_boolean()) return "\"pause\" must be true or false";
+        e.flag = j["pause"].get<bool>();
+        return {};
+    }
+    e.kind = Kind::Quit;
+    if (j["quit"] != true) return "\"quit\" must be true";
+    return {};
+}
+
+}  // namespace
+
+std::string ParseScript(const std::string& text, const std::string& fileName, Script& out) {
+    out.events.clear();
+    std::istringstream in(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(in, line)) {
+        ++number;
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        const nlohmann::json j = nlohmann::json::parse(line, nullptr, false);
+        if (j.is_discarded()) return fmt::format("{} line {}: not valid JSON", fileName, number);
+        ScriptEvent e;
+        e.line = number;
+        if (std::string err = ParseLine(j, e); !err.empty()) return fmt::format("{} line {}: {}", fileName, number, err);
+        out.events.push_back(e);
+    }
+    std::stable_sort(out.events.begin(), out.events.end(),
+                     [](const ScriptEvent& a, const ScriptEvent& b) { return a.at < b.at; });
+    return {};
+}
+
+void ScriptPlayer::Click(engine::World& world, const ScriptEvent& e) {
+    engine::GameObject* o = world.FindObjectByName(e.name);
+    auto* rect = o ? o->GetComponent<engine::ui::RectTransform>() : nullptr;
+    if (!rect) {
+        engine::log::Warning("script line {}: no active UI object named \"{}\" to click", e.line, e.name);
+        return;
+    }
+    const auto r = rect->screenRect();
+    const glm::vec2 centre(r.x + r.width * 0.5f, r.y + r.height * 0.5f);
+    auto* input = world.Get<engine::Input>();
+    input->PointerDown(kScriptFinger, centre.x, centre.y);
+    _pendingClickUps.push_back(centre);
+}
+
+bool ScriptPlayer::Apply(engine::World& world, double now) {
+    auto* input = world.Get<engine::Input>();
+    // Releases owed from the previous frame: a key press or a click lasts one frame.
+    for (int k : _pendingKeyUps) input->KeyUp(static_cast<engine::Key>(k));
+    _pendingKeyUps.clear();
+    for (const glm::vec2& p : _pendingClickUps) input->PointerUp(kScriptFinger, p.x, p.y);
+    _pendingClickUps.clear();
+
+    while (_next < _script.events.size() && _script.events[_next].at <= now + 1e-9) {
+        const ScriptEvent& e = _script.events[_next++];
+        using Kind = ScriptEvent::Kind;
+        switch (e.kind) {
+            case Kind::Down: input->PointerDown(kScriptFinger, Pixels(e.from).x, Pixels(e.from).y); break;
+            case Kind::Move: input->PointerMove(kScriptFinger, Pixels(e.from).x, Pixels(e.from).y); break;
+            case Kind::Up: input->PointerUp(kScriptFinger, Pixels(e.from).x, Pixels(e.from).y); break;
+            case Kind::Drag: _drags.push_back({e, false}); break;
+            case Kind::Hold: _holds.push_back({e, false}); break;
+            case Kind::Key: {
+                const engine::Key k = *engine::KeyFromName(e.name);
+                input->KeyDown(k);
+                _pendingKeyUps.push_back(static_cast<int>(k));
+                break;
+            }
+            case Kind::Click: Click(world, e); break;
+            case Kind::Pause: world.SetPaused(e.flag); break;
+            case Kind::Quit: _quit = true; break;
+        }
+    }
+    for (auto& d : _drags) {
+        const ScriptEvent& e = d.event;
+        const double t = e.over > 0 ? std::clamp((now - e.at) / e.over, 0.0, 1.0) : 1.0;
+        const glm::vec2 p = Pixels(e.from + (e.to - e.from) * static_cast<float>(t));
+        if (!d.started) {
+            input->PointerDown(kScriptFinger, Pixels(e.from).x, Pixels(e.from).y);
+            d.started = true;
+            if (t <= 0) continue;
+        }
+        if (t < 1)
+            input->PointerMove(kScriptFinger, p.x, p.y);
+        else
+            input->PointerUp(kScriptFinger, p.x, p.y);
+    }
+    std::erase_if(_drags, [&](const Running& d) { return d.started && now >= d.event.at + d.event.over - 1e-9; });
+    for (auto& h : _holds) {
+        const engine::Key k = *engine::KeyFromName(h.event.name);
+        if (!h.started) {
+            input->KeyDown(k);
+            h.started = true;
+        }
+        if (now >= h.event.at + h.event.over - 1e-9) input->KeyUp(k);
+    }
+    std::erase_if(_holds, [&](const Running& h) { return now >= h.event.at + h.event.over - 1e-9; });
+    return !_quit;
+}
+
+}  // namespace graze::app

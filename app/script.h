@@ -1,0 +1,65 @@
+#pragma once
+// Headless scripts: JSON lines of timed inputs, replayed against the real game.
+//
+//   {"at": 0.5, "down": [540, 1800]}       a finger down (pixels, origin top-left as in a screenshot)
+//   {"at": 0.6, "move": [540, 1700]}  {"at": 0.7, "up": [540, 1700]}
+//   {"at": 1, "drag": {"from": [540, 1800], "to": [540, 1400], "over": 2}}
+//   {"at": 2, "key": "H"}   {"at": 2, "hold": "K", "for": 1.5}
+//   {"at": 3, "click": "ButtonPlay"}      the centre of that object's UI rect
+//   {"at": 4, "pause": true}   {"at": 9, "quit": true}
+// Times are seconds of real (unscaled) time since the start, so an ad freezing the game does not
+// shift what comes after it.
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/core/world.h"
+
+namespace graze::app {
+
+struct ScriptEvent {
+    enum class Kind { Down, Move, Up, Drag, Key, Hold, Click, Pause, Quit };
+    Kind kind = Kind::Down;
+    double at = 0;
+    glm::vec2 from{0}, to{0};  // pixels, top-left origin
+    double over = 0;           // drag length, hold length
+    std::string name;          // key or object name
+    bool flag = false;         // pause on/off
+    int line = 0;
+};
+
+struct Script {
+    std::vector<ScriptEvent> events;  // sorted by time, file order kept among equal times
+};
+
+// The script in `text`, or an error naming `fileName` and the line.
+std::string ParseScript(const std::string& text, const std::string& fileName, Script& out);
+
+// Feeds a script into a world frame by frame.
+class ScriptPlayer {
+public:
+    ScriptPlayer(Script script, int screenHeight) : _script(std::move(script)), _screenHeight(screenHeight) {}
+    // Everything due by `now` (seconds), before the frame runs. False once the script asked to quit.
+    bool Apply(engine::World& world, double now);
+    bool finished() const { return _next >= _script.events.size() && _drags.empty() && _holds.empty(); }
+
+private:
+    struct Running {
+        ScriptEvent event;
+        bool started = false;
+    };
+    glm::vec2 Pixels(glm::vec2 topLeft) const { return {topLeft.x, static_cast<float>(_screenHeight) - topLeft.y}; }
+    void Click(engine::World& world, const ScriptEvent& e);
+
+    Script _script;
+    int _screenHeight;
+    size_t _next = 0;
+    std::vector<Running> _drags;
+    std::vector<Running> _holds;
+    std::vector<int> _pendingKeyUps;
+    std::vector<glm::vec2> _pendingClickUps;
+    bool _quit = false;
+};
+
+}  // namespace graze::app

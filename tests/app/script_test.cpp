@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include "app/script.h"
+#include "engine/input/input.h"
+
+using graze::app::ParseScript;
+using graze::app::Script;
+using graze::app::ScriptEvent;
+using graze::app::ScriptPlayer;
+
+TEST(Script, EveryKindOfLineParsesAndSortsByTime) {
+    Script s;
+    const std::string text =
+        "{\"at\": 2, \"key\": \"H\"}\n"
+        "\n"
+        "{\"at\": 0.5, \"down\": [10, 20]}\n"
+        "{\"at\": 1, \"drag\": {\"from\": [0, 0], \"to\": [5, 5], \"over\": 2}}\n"
+        "{\"at\": 1, \"hold\": \"k\", \"for\": 1.5}\n"
+        "{\"at\": 3, \"click\": \"ButtonPlay\"}\n"
+        "{\"at\": 4, \"pause\": true}\n"
+        "{\"at\": 5, \"quit\": true}\n";
+    ASSERT_EQ(ParseScript(text, "s.jsonl", s), "");
+    ASSERT_EQ(s.events.size(), 7u);
+    EXPECT_EQ(s.events[0].kind, ScriptEvent::Kind::Down);
+    EXPECT_EQ(s.events[1].kind, ScriptEvent::Kind::Drag) << "equal times keep file order";
+    EXPECT_EQ(s.events[2].kind, ScriptEvent::Kind::Hold);
+    EXPECT_EQ(s.events[3].line, 1);
+    EXPECT_EQ(s.events[4].name, "ButtonPlay");
+    EXPECT_TRUE(s.events[5].flag);
+}
+
+struct BadLine {
+    const char* text;
+    const char* mentions;
+};
+
+class BadScript : public testing::TestWithParam<BadLine> {};
+
+TEST_P(BadScript, NamesTheFileTheLineAndTheProblem) {
+    Script s;
+    const std::string text = std::string("{\"at\": 0, \"key\": \"A\"}\n") + GetParam().text + "\n";
+    const std::string err = ParseScript(text, "play.jsonl", s);
+    EXPECT_NE(err.find("play.jsonl line 2: "), std::string::npos) << err;
+    EXPECT_NE(err.find(GetParam().mentions), std::string::npos) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, BadScript,
+    testing::Values(BadLine{"{\"at\": 1, \"down\": [1, 2]", "not valid JSON"},
+                    BadLine{"[1, 2]", "expected an object"},
+                    BadLine{"{\"down\": [1, 2]}", "\"at\" must be seconds"},
+                    BadLine{"{\"at\": -1, \"down\": [1, 2]}", "\"at\" must be seconds"},
+                    BadLine{"{\"at\": 1}", "exactly one of"},
+                    BadLine{"{\"at\": 1, \"down\": [1, 2], \"up\": [1, 2]}", "exactly one of"},
+                    BadLine{"{\"at\": 1, \"down\": [1]}", "\"down\" must be [x, y]"},
+                    BadLine{"{\"at\": 1, \"drag\": {\"from\": [0, 0], \"to\": [1, 1]}}", "\"over\""},
+                    BadLine{"{\"at\": 1, \"key\": \"F13\"}", "must name a key"},
+                    BadLine{"{\"at\": 1, \"hold\": \"K\"}", "\"for\""},
+                    BadLine{"{\"at\": 1, \"click\": 3}", "\"click\""},
+                    BadLine{"{\"at\": 1, \"pause\": \"yes\"}", "\"pause\""},
+                    BadLine{"{\"at\": 1, \"quit\": false}", "\"quit\""}));
+
+namespace {
+
+struct Replay : testing::Test {
+    engine::World world;
+    engine::Input* input = &world.Emplace<engine::Input>(world);
+    std::vector<engine::Touch> seen;
+    bool quit = false;
+
+    void Run(const std::string& text, int frames, float dt = 0.1f) {
+        Script s;
+        ASSERT_EQ(ParseScript(text, "t", s), "");
+        ScriptPlayer player(std::move(s), 1000);
+        for (int i = 0; i < frames; ++i) {
+            if (!player.Apply(world, world.time().unscaledTime())) {
+                quit = true;
+                return;
+            }
+            world.Step(dt);
+            for (const auto& t : input->touches()) seen.push_back(t);
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(Replay, DragMovesTheFingerAcrossItsTimeWithTheOriginAtTheTop) {
+    Run("{\"at\": 0, \"drag\": {\"from\": [100, 0], \"to\": [100, 400], \"over\": 0.4}}", 8);
+    ASSERT_GE(seen.size(), 4u);
+    EXPECT_EQ(seen.front().phase, engine::TouchPhase::Began);
+    EXPECT_FLOAT_EQ(seen.front().position.y, 1000) << "top of a 1000-pixel screen";
+    EXPECT_EQ(seen.back().phase, engine::TouchPhase::Ended);
+    EXPECT_NEAR(seen.back().position.y, 600, 1e-3);
+    for (size_t i = 1; i < seen.size(); ++i) EXPECT_LE(seen[i].position.y, seen[i - 1].position.y + 1e-3);
+}
+
+TEST_F(Replay, KeyIsDownForOneFrameAndHoldForItsTime) {
+    Script s;
+    ASSERT_EQ(ParseScript("{\"at\": 0, \"key\": \"H\"}\n{\"at\": 0, \"hold\": \"K\", \"for\": 0.3}", "t", s), "");
+    ScriptPlayer player(std::move(s), 1000);
+    std::vector<bool> h, k;
+    for (int i = 0; i < 6; ++i) {
+        player.Apply(world, world.time().unscaledTime());
+        world.Step(0.1f);
+        h.push_back(input->GetKey(engine::Key::H));
+        k.push_back(input->GetKey(engine::Key::K));
+    }
+    EXPECT_EQ(h, (std::vector<bool>{true, false, false, false, false, false}));
+    EXPECT_EQ(k, (std::vector<bool>{true, true, true, false, false, false}));
+}
+
+TEST_F(Replay, QuitStopsTheReplay) {
+    Run("{\"at\": 0.25, \"quit\": true}", 100);
+    EXPECT_TRUE(quit);
+    EXPECT_EQ(world.time().frameCount(), 3u);
+}
