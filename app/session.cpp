@@ -10,6 +10,8 @@
 #include "engine/input/input.h"
 #include "engine/input/text_keyboard.h"
 #include "engine/platform/platform.h"
+#include "engine/ui/font.h"
+#include "engine/ui/ui_system.h"
 #include "game/content/content.h"
 #include "game/services/journal.h"
 #include "game/services/tk_config.h"
@@ -68,6 +70,9 @@ std::string Session::Open(const Options& options) {
         !err.empty())
         return err;
     _world->Emplace<Tarvek::Velkit::TKConfig>(config);
+    if (!engine::ui::UISystem::Of(*_world).LoadDefaultFont(assets + "/" + engine::ui::kDefaultFontAsset))
+        return fmt::format("cannot load the interface font from '{}/{}'", assets, engine::ui::kDefaultFontAsset);
+    engine::ui::UISystem::Of(*_world).AttachInput();
     if (std::string err = Tarvek::content::Register(*_world); !err.empty()) return err;
     Tarvek::Velkit::TKBootstrapper::ExecuteTKManager(*_world);
     RegisterDemoScene(*_world);
