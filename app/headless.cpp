@@ -11,9 +11,37 @@
 #include "app/script.h"
 #include "app/session.h"
 #include "engine/core/log.h"
+#include "engine/nav/nav_agent.h"
 #include "engine/render/renderer.h"
+#include "game/flow/game.h"
+#include "game/player/animal.h"
+#include "game/player/cam.h"
+#include "game/player/player.h"
+#include "game/progression/data_manager.h"
 
 namespace graze::app {
+
+namespace {
+
+// The game's state as a tester reads it, enumerations by their names.
+void GameDump(engine::World& world, nlohmann::json& dump) {
+    using namespace Tarvek;
+    if (auto* game = world.FindObjectOfType<Game>(true)) {
+        dump["state"] = Name(game->state());
+        dump["gameplay"] = Name(game->currentState());
+        dump["fieldMax"] = game->CurrentFieldMax();
+    }
+    if (auto* data = world.FindObjectOfType<DataManager>(true)) dump["level"] = data->GetLevel();
+    if (auto* player = world.FindObjectOfType<Player>(true)) {
+        const glm::vec3 p = player->transform().position();
+        dump["player"] = {p.x, p.y, p.z};
+        if (player->currentAnimal) dump["animal"] = Name(player->currentAnimal->myType);
+        if (player->agent) dump["speed"] = player->agent->speed;
+    }
+    if (auto* cam = world.FindObjectOfType<Cam>(true)) dump["camera"] = Name(cam->currentPos);
+}
+
+}  // namespace
 
 RunResult RunHeadless(const Options& options) {
     RunResult result;
@@ -79,6 +107,7 @@ RunResult RunHeadless(const Options& options) {
         world.Step(options.fixedDt);
     }
     if (gl && !shot) takeScreenshot();
+    GameDump(world, result.dump);
     // A headless run ends the way closing the window does: through the quit hooks.
     session.Quit();
 

@@ -12,7 +12,9 @@
 #include "engine/platform/platform.h"
 #include "engine/ui/font.h"
 #include "engine/ui/ui_system.h"
+#include "engine/input/gesture.h"
 #include "game/content/content.h"
+#include "game/content/tuning.h"
 #include "game/services/journal.h"
 #include "game/services/tk_config.h"
 #include "game/framework/tk_bootstrapper.h"
@@ -73,6 +75,8 @@ std::string Session::Open(const Options& options) {
     if (!engine::ui::UISystem::Of(*_world).LoadDefaultFont(assets + "/" + engine::ui::kDefaultFontAsset))
         return fmt::format("cannot load the interface font from '{}/{}'", assets, engine::ui::kDefaultFontAsset);
     engine::ui::UISystem::Of(*_world).AttachInput();
+    if (std::string err = Tarvek::content::InstallTuning(*_world, assets); !err.empty()) return err;
+    _world->Emplace<engine::GestureHost>(*_world);
     if (std::string err = Tarvek::content::Register(*_world); !err.empty()) return err;
     Tarvek::Velkit::TKBootstrapper::ExecuteTKManager(*_world);
     RegisterDemoScene(*_world);

@@ -1,6 +1,15 @@
 #include "game/content/content.h"
 
+#include "engine/input/gesture.h"
+#include "engine/input/input.h"
+#include "engine/nav/nav_grid.h"
+#include "engine/physics/physics_world.h"
+#include "game/content/level.h"
+#include "game/content/maps.h"
+#include "game/content/models.h"
+#include "game/content/tuning.h"
 #include "game/flow/game.h"
+#include "game/flow/menu_views.h"
 #include "game/flow/resources_manager.h"
 #include "game/player/cam.h"
 #include "game/player/player.h"
@@ -22,9 +31,40 @@ void AddManager(engine::World& w, engine::GameObject* hub, const char* name) {
     w.CreateObject(name, &hub->transform())->AddComponent<T>();
 }
 
+// The map loader's settings: the tuning's when the host has read it; otherwise the consecutive
+// templates Maps/Map0, Maps/Map1, ... up to the first gap, every one of them open to the random pick.
+void ConfigureMaps(engine::World& w, ResourcesManager& maps) {
+    if (const auto* tuning = w.Get<Tuning>()) {
+        maps.numberMaps = tuning->maps.numberMaps;
+        maps.ignoreFirstMapRandom = tuning->maps.ignoreFirstMapRandom;
+        return;
+    }
+    int count = 0;
+    while (w.HasTemplate(std::string(ResourcesManager::PATH_MAP) + "Map" + std::to_string(count))) ++count;
+    maps.numberMaps = count;
+    maps.ignoreFirstMapRandom = 0;
+}
+
+// The engine services the level stands on, made here when the host has not made them already.
+void EnsureLevelServices(engine::World& w) {
+    if (!w.Get<engine::Input>()) w.Emplace<engine::Input>(w);
+    if (!w.Get<engine::GestureHost>()) w.Emplace<engine::GestureHost>(w);
+    if (!w.Get<engine::NavGrid>()) {
+        engine::NavGridSettings nav;
+        nav.groundMinX = -40;
+        nav.groundMaxX = 40;
+        nav.groundMinZ = -40;
+        w.Emplace<engine::NavGrid>(w, nav);
+    }
+    engine::PhysicsWorld::Of(w);
+}
+
 }  // namespace
 
 std::string Register(engine::World& world) {
+    RegisterModels(world);
+    RegisterMaps(world);
+    RegisterAnimalTemplates(world);
     world.RegisterTemplate("TKManager", [](engine::World& w, engine::Transform* parent) {
         engine::GameObject* hub = w.CreateObject("TKManager", parent);
         auto* manager = hub->AddComponent<Velkit::TKManager>();
@@ -44,11 +84,16 @@ std::string Register(engine::World& world) {
         return hub;
     });
     world.RegisterScene(kLevelScene, [](engine::World& w) {
-        w.CreateObject("Game")->AddComponent<Game>();
+        EnsureLevelServices(w);
+        auto* game = w.CreateObject("Game")->AddComponent<Game>();
         w.CreateObject("DataManager")->AddComponent<DataManager>();
-        w.CreateObject("ResourcesManager")->AddComponent<ResourcesManager>();
-        w.CreateObject("Player")->AddComponent<Player>();
-        w.CreateObject("Cam")->AddComponent<Cam>();
+        ConfigureMaps(w, *w.CreateObject("ResourcesManager")->AddComponent<ResourcesManager>());
+        BuildLevelWorld(w);
+        const MenuViews menus = BuildMenus(w);
+        game->menuHome = menus.home;
+        game->menuGame = menus.game;
+        game->menuLose = menus.lose;
+        game->menuWin = menus.win;
     });
     return {};
 }

@@ -1,0 +1,165 @@
+#include "game/content/level.h"
+
+#include <fmt/format.h>
+
+#include "engine/nav/nav_agent.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
+#include "engine/render/camera.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/renderer.h"
+#include "engine/render/shapes.h"
+#include "engine/render/virtual_camera.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/image.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_system.h"
+#include "game/content/models.h"
+#include "game/framework/types.h"
+#include "game/player/animal.h"
+#include "game/player/cam.h"
+#include "game/player/player.h"
+#include "game/player/trigger_cam.h"
+#include "game/player/ui_joystick.h"
+
+namespace Tarvek::content {
+namespace {
+
+using engine::render::Rgba8;
+
+// The strip the game is played on: fields in the middle band, the town on the near end.
+constexpr float kGroundHalfWidth = 60;
+constexpr float kGroundLength = 1600;
+constexpr float kTownDepth = 40;  // the town lies at z < 0, the fields start at z = 0
+
+engine::GameObject* Flat(engine::World& w, const char* name, glm::vec2 size, glm::vec3 at, engine::render::Color c,
+                         engine::Transform* parent) {
+    auto* o = w.CreateObject(name, parent);
+    o->transform().SetPosition(at);
+    auto material = std::make_shared<engine::render::Material>(name);
+    material->color = c;
+    o->AddComponent<engine::render::MeshRenderer>(engine::render::shapes::Plane(size.x, size.y), material);
+    return o;
+}
+
+void BuildGround(engine::World& w) {
+    auto* ground = w.CreateObject("Ground");
+    Flat(w, "Meadow", {2 * kGroundHalfWidth, kGroundLength}, {0, 0, kGroundLength / 2 - kTownDepth},
+         Rgba8(122, 196, 82), &ground->transform());
+    // The band the fields grow on, a touch lighter so the player reads where to go.
+    Flat(w, "FieldBand", {22, kGroundLength}, {0, 0.01f, kGroundLength / 2}, Rgba8(140, 210, 92), &ground->transform());
+    // The town square and its road.
+    // The town's square on the building side, and the dirt road out of town onto the fields.
+    Flat(w, "TownSquare", {22, kTownDepth - 6}, {-21, 0.02f, -kTownDepth / 2}, Rgba8(214, 196, 160), &ground->transform());
+    Flat(w, "Road", {5, kTownDepth}, {0, 0.03f, -kTownDepth / 2}, Rgba8(214, 184, 130), &ground->transform());
+}
+
+engine::render::VirtualCamera* VirtualCam(engine::World& w, const char* name, engine::Transform* rig, glm::vec3 at,
+                                          float fov) {
+    auto* o = w.CreateObject(name, rig);
+    o->transform().SetPosition(at);
+    auto* v = o->AddComponent<engine::render::VirtualCamera>();
+    v->fieldOfView = fov;
+    return v;
+}
+
+}  // namespace
+
+std::string AnimalTemplatePath(int species) { return std::string("Animals/") + Name(static_cast<AnimalType>(species)); }
+
+void RegisterAnimalTemplates(engine::World& world) {
+    for (int i = 0; i < kAnimalTypeCount; ++i) {
+        const auto type = static_cast<AnimalType>(i);
+        world.RegisterTemplate(AnimalTemplatePath(i), [type](engine::World& w, engine::Transform* parent) {
+            engine::GameObject* root = w.CreateObject(fmt::format("Animal {}", Name(type)), parent);
+            root->AddComponent<Animal>()->myType = type;
+            engine::GameObject* model = BuildAnimal(w, type, 0, &root->transform());
+            MountRider(w, *model, type, 0);
+            return root;
+        });
+    }
+}
+
+LevelObjects BuildLevelWorld(engine::World& w) {
+    auto& env = engine::render::Renderer::Of(w).environment;
+    env.skyGradient = true;
+    env.fogMode = engine::render::FogMode::Linear;
+    env.fogStart = 60;
+    env.fogEnd = 170;
+    BuildGround(w);
+
+    // The joystick covers the whole screen under the menus: a drag anywhere steers.
+    engine::GameObject* canvas = engine::ui::CreateUIObject(w, "JoystickCanvas");
+    canvas->AddComponent<engine::ui::Canvas>();
+    engine::GameObject* pad = engine::ui::CreateUIObject(w, "Joystick", &canvas->transform());
+    engine::ui::RectTransformOf(*pad).Stretch();
+    auto& ui = engine::ui::UISystem::Of(w);
+    engine::GameObject* ring = engine::ui::CreateUIObject(w, "Bg", &pad->transform());
+    engine::ui::RectTransformOf(*ring).SetSizeDelta({360, 360});
+    auto* base = ring->AddComponent<engine::ui::Image>();
+    base->SetSprite(ui.sprite(engine::ui::SpriteShape::Ring));
+    base->SetColor(Rgba8(255, 255, 255, 150));
+    engine::GameObject* point = engine::ui::CreateUIObject(w, "Point", &ring->transform());
+    engine::ui::RectTransformOf(*point).SetSizeDelta({170, 170});
+    auto* knob = point->AddComponent<engine::ui::Image>();
+    knob->SetSprite(ui.sprite(engine::ui::SpriteShape::Circle));
+    knob->SetColor(Rgba8(255, 255, 255, 220));
+    auto* joystick = pad->AddComponent<UiJoystick>();
+    joystick->iBg = base;
+    joystick->iPoint = knob;
+
+    // The player: its nav agent, its body for the trigger volumes, and the animal it rides.
+    engine::GameObject* body = w.CreateObject("Player");
+    body->transform().SetPosition({0, 0, -12});
+    body->AddComponent<engine::NavAgent>();
+    body->AddComponent<engine::KinematicBody>();
+    auto* capsule = body->AddComponent<engine::CapsuleCollider>();
+    capsule->SetRadius(0.9f);
+    capsule->SetHeight(2.2f);
+    capsule->SetCenter({0, 1.1f, 0});
+    auto* player = body->AddComponent<Player>();
+    player->_joystick = joystick;
+    for (int i = 0; i < kAnimalTypeCount; ++i) player->animalTemplates[static_cast<size_t>(i)] = AnimalTemplatePath(i);
+
+    // The camera rig: the wide town view, the close follow view, the station view, the unlock view.
+    engine::GameObject* rig = w.CreateObject("Cam");
+    engine::GameObject* lens = w.CreateObject("Main Camera", &rig->transform());
+    lens->SetTag("MainCamera");
+    auto* camera = lens->AddComponent<engine::render::Camera>();
+    camera->farClipPlane = 400;
+    lens->AddComponent<engine::render::CameraBrain>()->defaultBlend = 1.0f;
+    auto* camPlaying = VirtualCam(w, "CamPlaying", &rig->transform(), {0, 14, -24}, 50);
+    camPlaying->followOffset = {0, 11, -13};
+    camPlaying->lookAtOffset = {0, 0, 7};
+    camPlaying->followDamping = 0.25f;
+    camPlaying->SetFollow(body);
+    camPlaying->SetLookAt(body);
+    auto* camTown = VirtualCam(w, "CamTown", &rig->transform(), {0, 24, -46}, 50);
+    camTown->followOffset = {0, 15, -24};
+    camTown->lookAtOffset = {0, 0, 16};
+    camTown->followDamping = 0.6f;
+    camTown->SetFollow(body);
+    camTown->SetLookAt(body);
+    auto* camUpgrading = VirtualCam(w, "CamUpgrading", &rig->transform(), {-14, 9, -22}, 45);
+    camUpgrading->SetLookAt(body);
+    auto* camUnlock = VirtualCam(w, "CamUnlock", &rig->transform(), {-10, 12, -30}, 45);
+    camUnlock->followOffset = {6, 9, -12};
+    camUnlock->SetPriority(1);
+    auto* cam = rig->AddComponent<Cam>();
+    cam->tkCamera = camera;
+    cam->camPlaying = camPlaying;
+    cam->camTown = camTown;
+    cam->camUpgrading = camUpgrading;
+    cam->camUnlock = camUnlock;
+
+    // Walking out of the town onto the fields crosses this volume: the follow view takes over.
+    engine::GameObject* gate = w.CreateObject("TriggerCamFields");
+    gate->transform().SetPosition({0, 1, -2});
+    auto* volume = gate->AddComponent<engine::BoxCollider>();
+    volume->SetSize({2 * kGroundHalfWidth, 4, 2});
+    volume->SetTrigger(true);
+    gate->AddComponent<TriggerCam>()->isTriggerDown = false;
+    return {player, cam};
+}
+
+}  // namespace Tarvek::content

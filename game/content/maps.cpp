@@ -1,0 +1,224 @@
+#include "game/content/maps.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <limits>
+
+#include "engine/render/mesh_renderer.h"
+#include "engine/render/renderer.h"
+#include "game/content/maps_props.h"
+#include "game/content/models.h"
+#include "game/flow/map.h"
+#include "game/player/player.h"
+
+namespace Tarvek::content {
+
+namespace render = engine::render;
+
+namespace {
+
+constexpr int kTreeVariants = 3;
+constexpr int kSmallVariants = 2;
+constexpr int kFlowerVariants = 3;
+
+// One map's prop meshes, shared by every copy of its props.
+struct PropMeshes {
+    std::shared_ptr<render::Mesh> trees[2][kTreeVariants];
+    std::shared_ptr<render::Mesh> bushes[kSmallVariants], rocks[kSmallVariants], flowers[kFlowerVariants];
+    std::shared_ptr<render::Mesh> fence, specials[2], ground;
+};
+
+PropMeshes MeshesOf(ModelLibrary& lib, int map) {
+    const props::Theme& theme = props::ThemeOf(map);
+    PropMeshes m;
+    const std::string prefix = fmt::format("Map{}/", map);
+    auto cached = [&](const std::string& key, auto&& shape) -> std::shared_ptr<render::Mesh> {
+        return lib.Mesh(prefix + key, [&] { return shape().Build(prefix + key); });
+    };
+    for (int k = 0; k < 2; ++k)
+        for (int v = 0; v < kTreeVariants; ++v)
+            m.trees[k][v] =
+                cached(fmt::format("tree{}{}", k, v), [&] { return props::TreeShape(theme, theme.trees[k], v + k); });
+    for (int v = 0; v < kSmallVariants; ++v) {
+        m.bushes[v] = cached(fmt::format("bush{}", v), [&] { return props::BushShape(theme, v); });
+        m.rocks[v] = cached(fmt::format("rock{}", v), [&] { return props::RockShape(theme, v); });
+    }
+    for (int v = 0; v < kFlowerVariants; ++v)
+        m.flowers[v] = cached(fmt::format("flowers{}", v), [&] { return props::FlowerPatchShape(theme, v); });
+    m.fence = cached("fence", [&] { return props::FenceShape(theme); });
+    for (int k = 0; k < 2; ++k)
+        m.specials[k] =
+            cached(fmt::format("special{}", k), [&] { return props::SpecialShape(theme, theme.specials[k]); });
+    m.ground = cached("ground", [&] { return props::GroundShape(theme); });
+    return m;
+}
+
+class Dresser {
+public:
+    Dresser(engine::World& world, ModelLibrary& lib, engine::Transform& chunk, uint64_t seed)
+        : _world(world), _lib(lib), _chunk(chunk), _rand(seed) {}
+
+    void Put(const std::shared_ptr<render::Mesh>& mesh, const char* name, const glm::vec3& at, float yaw, float scale,
+             bool shadow) {
+        engine::GameObject* o = _world.CreateObject(name, &_chunk);
+        o->transform().SetLocalPosition(at);
+        o->transform().SetLocalEulerAngles({0, yaw, 0});
+        o->transform().SetLocalScale(scale);
+        auto* r = o->AddComponent<render::MeshRenderer>(mesh, _lib.propMaterial());
+        r->castShadow = shadow;
+        r->shadowScale = 0.9f;
+    }
+
+    kit::Scatter& rand() { return _rand; }
+
+private:
+    engine::World& _world;
+    ModelLibrary& _lib;
+    engine::Transform& _chunk;
+    kit::Scatter _rand;
+};
+
+// A band of scenery: a grid of cells, each holding at most one prop, ponds and the like claiming
+// their neighbours first so nothing grows in the water.
+void Scatter(Dresser& d, const PropMeshes& m, const props::Theme& theme, float xNear, float xFar, bool specials) {
+    constexpr float kCell = 5;
+    const float xFrom = std::min(xNear, xFar), xTo = std::max(xNear, xFar);
+    const int cols = static_cast<int>((xTo - xFrom) / kCell);
+    const int rows = static_cast<int>(kStretchLength / kCell);
+    std::vector<char> taken(static_cast<size_t>(cols * rows), 0);
+    auto cell = [&](int c, int r) -> char& { return taken[static_cast<size_t>(r * cols + c)]; };
+    auto centre = [&](int c, int r) { return glm::vec3(xFrom + (c + 0.5f) * kCell, 0, (r + 0.5f) * kCell); };
+    kit::Scatter& rand = d.rand();
+    if (specials)
+        for (int r = 1; r + 1 < rows; r += 3)
+            for (int c = 1; c + 1 < cols; ++c) {
+                if (rand.Next() > 0.06f) continue;
+                const int k = rand.Pick(2);
+                d.Put(m.specials[k], "Special", centre(c, r), rand.Range(0, 360), rand.Range(0.9f, 1.15f), true);
+                for (int dr = -1; dr <= 1; ++dr)
+                    for (int dc = -1; dc <= 1; ++dc) cell(c + dc, r + dr) = 1;
+            }
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < cols; ++c) {
+            if (cell(c, r)) continue;
+            const glm::vec3 at = centre(c, r) + glm::vec3(rand.Range(-1.6f, 1.6f), 0, rand.Range(-1.6f, 1.6f));
+            const float p = rand.Next(), yaw = rand.Range(0, 360);
+            if (p < theme.treeDensity) {
+                const int kind = rand.Next() < 0.7f ? 0 : 1;
+                d.Put(m.trees[kind][rand.Pick(kTreeVariants)], "Tree", at, yaw, rand.Range(0.85f, 1.3f), true);
+            } else if (p < theme.treeDensity + 0.1f) {
+                d.Put(m.bushes[rand.Pick(kSmallVariants)], "Bush", at, yaw, rand.Range(0.8f, 1.2f), false);
+            } else if (p < theme.treeDensity + 0.15f) {
+                d.Put(m.rocks[rand.Pick(kSmallVariants)], "Rock", at, yaw, rand.Range(0.7f, 1.2f), false);
+            } else if (p < theme.treeDensity + 0.24f) {
+                d.Put(m.flowers[rand.Pick(kFlowerVariants)], "Flowers", at, yaw, rand.Range(0.9f, 1.3f), false);
+            }
+        }
+}
+
+void DressChunk(engine::World& world, ModelLibrary& lib, engine::Transform& chunk, int map, int index,
+                const PropMeshes& m) {
+    const props::Theme& theme = props::ThemeOf(map);
+    Dresser d(world, lib, chunk, static_cast<uint64_t>(map) * 1009 + static_cast<uint64_t>(index) * 31 + 7);
+    d.Put(m.ground, "Ground", {0, 0, 0}, 0, 1, false);
+
+    // The wild side: a fence along the field, then the countryside.
+    const float wild = -kTownSide;
+    if (theme.fence)
+        for (float z = 2; z < kStretchLength; z += 4)
+            d.Put(m.fence, "Fence", {wild * (kFieldHalfWidth + 1.8f), 0, z}, 0, 1, false);
+    Scatter(d, m, theme, wild * (kFieldHalfWidth + 3.5f), wild * (kFieldHalfWidth + 40), true);
+
+    // The town side: a flower border along the field, flowers where the buildings stand, woods
+    // beyond them.
+    kit::Scatter& rand = d.rand();
+    for (float z = 2; z < kStretchLength; z += rand.Range(3, 6))
+        d.Put(m.flowers[rand.Pick(kFlowerVariants)], "Flowers", {kTownSide * rand.Range(12.0f, 13.2f), 0, z},
+              rand.Range(0, 360), rand.Range(0.8f, 1.1f), false);
+    for (float z = 3; z < kStretchLength; z += rand.Range(6, 14)) {
+        const float x = kTownSide * rand.Range(kTownNear + 1, kTownFar);
+        d.Put(m.flowers[rand.Pick(kFlowerVariants)], "Flowers", {x, 0, z}, rand.Range(0, 360), 1, false);
+    }
+    Scatter(d, m, theme, kTownSide * (kTownFar + 3), kTownSide * (kTownFar + 38), false);
+
+    // The bare end of each stretch, where no grass grows: a few flowers to cross.
+    for (int i = 0; i < 6; ++i) {
+        const glm::vec3 at(rand.Range(-kFieldHalfWidth + 1, kFieldHalfWidth - 1), 0,
+                           rand.Range(kStretchLength - 36, kStretchLength - 4));
+        d.Put(m.flowers[rand.Pick(kFlowerVariants)], "Flowers", at, rand.Range(0, 360), 0.9f, false);
+    }
+}
+
+engine::GameObject* BuildMap(engine::World& world, engine::Transform* parent, int map) {
+    ModelLibrary& lib = ModelLibrary::Of(world);
+    const props::Theme& theme = props::ThemeOf(map);
+    const PropMeshes meshes = MeshesOf(lib, map);
+    engine::GameObject* root = world.CreateObject(fmt::format("Map{}", map), parent);
+    root->AddComponent<Map>();
+    auto* scenery = root->AddComponent<MapScenery>();
+    scenery->skyTop = theme.skyTop;
+    scenery->skyHorizon = theme.skyHorizon;
+    for (int c = 0; c < kSceneryChunks; ++c) {
+        engine::GameObject* chunk = world.CreateObject(fmt::format("Scenery{}", c), &root->transform());
+        DressChunk(world, lib, chunk->transform(), map, c, meshes);
+        scenery->chunks.emplace_back(chunk);
+    }
+    return root;
+}
+
+// Floor division and a non-negative modulo: stretches behind the start are negative.
+int FloorDiv(float z, float length) { return static_cast<int>(std::floor(z / length)); }
+int Mod(int a, int n) { return ((a % n) + n) % n; }
+
+}  // namespace
+
+std::string MapPath(int index) { return fmt::format("Maps/Map{}", index); }
+
+const char* MapThemeName(int index) { return props::ThemeOf(index).name; }
+
+void MapScenery::OnCreate() {
+    TKBehaviour::OnCreate();
+    _placed.assign(chunks.size(), std::numeric_limits<int>::min());
+    if (applyEnvironment) {
+        render::Environment& env = render::Renderer::Of(world()).environment;
+        env.skyGradient = true;
+        env.skyTopColor = skyTop;
+        env.skyHorizonColor = skyHorizon;
+        env.clearColor = skyHorizon;
+        env.fogMode = render::FogMode::Linear;
+        env.fogColor = skyHorizon;
+        env.fogStart = 60;
+        env.fogEnd = 220;
+    }
+    OnUpdate();
+}
+
+void MapScenery::OnUpdate() {
+    engine::GameObject* target = follow.get();
+    if (!target && player()) target = &player()->gameObject();
+    const float z = target ? transform().InverseTransformPoint(target->transform().position()).z : 0.0f;
+    const int n = static_cast<int>(chunks.size());
+    if (n == 0) return;
+    // Chunk c shows the one stretch among s - 1 … s + n - 2 that is c modulo n.
+    const int first = FloorDiv(z, kStretchLength) - 1;
+    for (int c = 0; c < n; ++c) {
+        const int stretch = first + Mod(c - first, n);
+        if (_placed[static_cast<size_t>(c)] != stretch) Place(c, stretch);
+    }
+}
+
+void MapScenery::Place(int chunk, int stretch) {
+    _placed[static_cast<size_t>(chunk)] = stretch;
+    if (engine::GameObject* o = chunks[static_cast<size_t>(chunk)].get())
+        o->transform().SetLocalPosition({0, 0, static_cast<float>(stretch) * kStretchLength});
+}
+
+void RegisterMaps(engine::World& world) {
+    for (int i = 0; i < kMapTemplateCount; ++i)
+        world.RegisterTemplate(MapPath(i),
+                               [i](engine::World& w, engine::Transform* parent) { return BuildMap(w, parent, i); });
+    RegisterMapPreviews(world);
+}
+
+}  // namespace Tarvek::content

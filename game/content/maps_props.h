@@ -1,0 +1,40 @@
+#pragma once
+// The maps' themes and the shapes of their props.
+#include "game/content/models_kit.h"
+
+namespace Tarvek::content::props {
+
+using kit::Color;
+
+enum class Tree { Round, Pine, Blossom, Acacia, SnowPine, Cactus };
+enum class Special { HayBale, Pumpkin, Mushroom, Pond, Snowman, Log };
+
+struct Theme {
+    const char* name;
+    Color ground;  // beside the fields
+    Color band;    // under the grass and on the bare stretch
+    Color skyTop, skyHorizon;
+    Tree trees[2];
+    Color leaves[3];
+    Color trunk;
+    bool fence;
+    Color fenceColor;
+    Color rock;
+    Color flowers[3];
+    Special specials[2];
+    float treeDensity;  // chance a scatter cell holds a tree
+};
+
+const Theme& ThemeOf(int map);
+
+kit::Shape TreeShape(const Theme& theme, Tree tree, int variant);
+kit::Shape BushShape(const Theme& theme, int variant);
+kit::Shape RockShape(const Theme& theme, int variant);
+// One section of fence, 4 units long along z, centred on its origin.
+kit::Shape FenceShape(const Theme& theme);
+kit::Shape FlowerPatchShape(const Theme& theme, int variant);
+kit::Shape SpecialShape(const Theme& theme, Special special);
+// The ground of one stretch: local z from 0 to kStretchLength.
+kit::Shape GroundShape(const Theme& theme);
+
+}  // namespace Tarvek::content::props
