@@ -1,0 +1,61 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/headless.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct LevelRun : testing::Test {
+    fs::path folder = fs::temp_directory_path() / ("graze-level-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    void SetUp() override {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    graze::app::RunResult Run(int frames, const std::string& script = "",
+                              std::vector<graze::app::SeedPref> prefs = {}) {
+        graze::app::Options o;
+        o.headless = true;
+        o.frames = frames;
+        o.saveDir = (folder / "save").string();
+        o.assetsDir = GRAZE_ASSETS_DIR;
+        o.prefs = std::move(prefs);
+        if (!script.empty()) {
+            std::ofstream(folder / "script.jsonl") << script;
+            o.scriptFile = (folder / "script.jsonl").string();
+        }
+        return graze::app::RunHeadless(o);
+    }
+};
+
+}  // namespace
+
+TEST_F(LevelRun, OpensPlayingOnTheTownViewRidingTheCow) {
+    const auto r = Run(10);
+    ASSERT_EQ(r.exitCode, 0) << r.error;
+    EXPECT_EQ(r.dump["state"], "Playing");
+    EXPECT_EQ(r.dump["gameplay"], "PLAYING");
+    EXPECT_EQ(r.dump["camera"], "LARGE");
+    EXPECT_EQ(r.dump["animal"], "COW");
+    EXPECT_EQ(r.dump["level"], 1);
+    EXPECT_EQ(r.dump["prefs"]["TK_PLAYER_GAME_COUNT1"], 1) << "one game started on the first frame";
+}
+
+TEST_F(LevelRun, DraggingUpRidesOntoTheFieldsAndTheFollowViewTakesOver) {
+    const auto r = Run(300, "{\"at\": 0.5, \"drag\": {\"from\": [540, 1900], \"to\": [540, 1500], \"over\": 4}}\n");
+    ASSERT_EQ(r.exitCode, 0) << r.error;
+    const double startZ = Run(1).dump["player"][2].get<double>();
+    EXPECT_GT(r.dump["player"][2].get<double>(), startZ + 10) << r.dump.dump();
+    EXPECT_EQ(r.dump["camera"], "PLAYING");
+}
+
+TEST_F(LevelRun, SeededRiddenSpeciesIsRiddenAgain) {
+    const auto r = Run(5, "", {{"PREVIOUSANIMAL1", graze::app::SeedPref::Type::Int, 2, 0, ""}});
+    ASSERT_EQ(r.exitCode, 0) << r.error;
+    EXPECT_EQ(r.dump["animal"], "ELEPHANT");
+}
