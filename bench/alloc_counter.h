@@ -1,7 +1,7 @@
 #pragma once
-// Counts heap allocations made by this process, so a benchmark can assert a steady frame makes none.
-#include <cstdint>
+// The benchmarks count allocations with the same counter the tests use.
+#include "tests/support/allocation_counter.h"
 
 namespace bench {
-uint64_t AllocationCount();
-}
+inline uint64_t AllocationCount() { return graze::testing::AllocationCount(); }
+}  // namespace bench

@@ -2,7 +2,7 @@
 // contact, triggers, layers, bodies against bodies, and what hooks may do during delivery.
 #include <gtest/gtest.h>
 
-#include "alloc_count.h"
+#include "tests/support/allocation_counter.h"
 #include "engine/core/log.h"
 #include "physics_fixture.h"
 
@@ -411,10 +411,10 @@ TEST_F(PhysicsTest, SweepingAFieldAllocatesNothingOnceWarm) {
         }
     };
     walk(0, 100);
-    const uint64_t before = physicstest::AllocationCount();
+    const uint64_t before = graze::testing::AllocationCount();
     counter->stays = 0;
     walk(100, 200);
-    EXPECT_EQ(physicstest::AllocationCount() - before, 0u);
+    EXPECT_EQ(graze::testing::AllocationCount() - before, 0u);
     EXPECT_GT(counter->stays, 100 * 50);  // it did walk through grass
 }
 

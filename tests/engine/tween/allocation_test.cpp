@@ -1,5 +1,7 @@
-// A steady frame of tweens allocates nothing; the count comes from allocation_counter.cpp.
+// A steady frame of tweens allocates nothing, as counted by the test allocation counter.
 #include <gtest/gtest.h>
+
+#include "tests/support/allocation_counter.h"
 
 #include <cstdint>
 #include <vector>
@@ -8,7 +10,6 @@
 #include "engine/tween/tween.h"
 #include "engine/tween/tween_manager.h"
 
-uint64_t TweenTestAllocationCount();
 
 namespace tw = engine::tween;
 
@@ -17,9 +18,9 @@ namespace {
 constexpr float kFrame = 1.0f / 60;
 
 uint64_t AllocationsOver(engine::World& world, int frames) {
-    const uint64_t before = TweenTestAllocationCount();
+    const uint64_t before = graze::testing::AllocationCount();
     for (int i = 0; i < frames; ++i) world.Step(kFrame);
-    return TweenTestAllocationCount() - before;
+    return graze::testing::AllocationCount() - before;
 }
 
 }  // namespace
@@ -58,11 +59,11 @@ TEST(TweenAllocations, ChurnReusesThePool) {
         churn(frame);
         world.Step(kFrame);
     }
-    const uint64_t before = TweenTestAllocationCount();
+    const uint64_t before = graze::testing::AllocationCount();
     for (int frame = 30; frame < 90; ++frame) {
         churn(frame);
         world.Step(kFrame);
     }
-    EXPECT_EQ(TweenTestAllocationCount() - before, 0u);
+    EXPECT_EQ(graze::testing::AllocationCount() - before, 0u);
     EXPECT_EQ(world.Get<tw::TweenManager>()->activeCount(), 900);  // each lives nine and a half frames
 }

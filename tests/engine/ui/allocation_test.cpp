@@ -1,13 +1,12 @@
 // A steady screen allocates nothing per frame: layout, tints, a counter that changes every frame,
-// presses and releases, and the quads of the whole screen. The count comes from allocation_counter.cpp.
+// presses and releases, and the quads of the whole screen.
 #include <fmt/format.h>
 
 #include <cstdint>
 
 #include "full_screen.h"
+#include "tests/support/allocation_counter.h"
 #include "ui_fixture.h"
-
-uint64_t UITestAllocationCount();
 
 namespace uitest {
 namespace {
@@ -38,9 +37,9 @@ TEST_F(UITest, ASteadyScreenDrawsWithoutAllocating) {
     };
     for (int i = 0; i < 20; ++i) frame(i);  // the buffers reach their steady sizes
 
-    const uint64_t before = UITestAllocationCount();
+    const uint64_t before = graze::testing::AllocationCount();
     for (int i = 20; i < 140; ++i) frame(i);
-    EXPECT_EQ(UITestAllocationCount() - before, 0u);
+    EXPECT_EQ(graze::testing::AllocationCount() - before, 0u);
     EXPECT_EQ(clicks, 14);
     EXPECT_EQ(ui.lastFrame().drawCalls, 1);
 }

@@ -1,5 +1,7 @@
-// Replaces the global allocator of this test binary to count heap allocations (its own file, so
+// Replaces the global allocator of the binary it is linked into to count heap allocations (its own file, so
 // the compiler never sees a replaced new and a delete side by side).
+#include "tests/support/allocation_counter.h"
+
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -9,7 +11,9 @@ namespace {
 std::atomic<uint64_t> g_allocations{0};
 }
 
-uint64_t TweenTestAllocationCount() { return g_allocations.load(std::memory_order_relaxed); }
+namespace graze::testing {
+uint64_t AllocationCount() { return g_allocations.load(std::memory_order_relaxed); }
+}  // namespace graze::testing
 
 void* operator new(std::size_t size) {
     g_allocations.fetch_add(1, std::memory_order_relaxed);
