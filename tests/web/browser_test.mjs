@@ -50,13 +50,19 @@ const browser = spawn(chromium, args, { stdio: ['ignore', 'ignore', 'pipe'] });
 let stderr = '';
 browser.stderr.on('data', (d) => { stderr += d; });
 
-function cleanup() {
-  try { browser.kill('SIGKILL'); } catch { /* gone */ }
+// Chromium may still be writing its profile while it dies: wait for it, and never let the tidy-up
+// decide the result.
+async function cleanup() {
   server.close();
-  rmSync(profile, { recursive: true, force: true });
+  if (browser.exitCode === null && browser.signalCode === null) {
+    const gone = new Promise((ok) => browser.once('exit', ok));
+    try { browser.kill('SIGKILL'); } catch { /* gone */ }
+    await Promise.race([gone, new Promise((ok) => setTimeout(ok, 5000))]);
+  }
+  try { rmSync(profile, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 }); } catch { /* a temp folder */ }
 }
-function fail(msg) { console.error(`FAILED: ${msg}`); cleanup(); process.exit(1); }
-const deadline = setTimeout(() => fail('timed out after 60 s'), 60000);
+async function fail(msg) { console.error(`FAILED: ${msg}`); await cleanup(); process.exit(1); }
+const deadline = setTimeout(() => { fail('timed out after 60 s'); }, 60000);
 
 const wsUrl = await new Promise((ok) => {
   const started = Date.now();
@@ -70,7 +76,7 @@ const wsUrl = await new Promise((ok) => {
 });
 if (!wsUrl) {
   console.log(`SKIPPED: chromium could not start here:\n${stderr.split('\n').slice(-5).join('\n')}`);
-  cleanup();
+  await cleanup();
   process.exit(SKIP);
 }
 
@@ -139,10 +145,10 @@ for (let i = 0; i < 200 && frames < 30; ++i) {
   await sleep(100);
   frames = (await evaluate('typeof Module !== "undefined" && Module._graze_frame_count ? Module._graze_frame_count() : 0')) || 0;
 }
-if (frames < 30) fail(`the page drew ${frames} frames in 20 s; status: ${await evaluate('document.getElementById("status")?.textContent')}`);
+if (frames < 30) await fail(`the page drew ${frames} frames in 20 s; status: ${await evaluate('document.getElementById("status")?.textContent')}`);
 const lit = await evaluate(`(() => { const c = document.getElementById('canvas');
   const g = c.getContext('webgl2'); return !!g && c.width > 0 && c.height > 0; })()`);
-if (!lit) fail('the canvas has no WebGL 2 context or no size');
+if (!lit) await fail('the canvas has no WebGL 2 context or no size');
 
 const before = await evaluate('Module._graze_touches_seen()');
 await send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: 195, y: 600, id: 1 }] }, sessionId);
@@ -152,9 +158,9 @@ await sleep(150);
 await send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] }, sessionId);
 await sleep(300);
 const after = await evaluate('Module._graze_touches_seen()');
-if (!(after > before)) fail(`a touch did not reach the game (touches begun: ${before} then ${after})`);
+if (!(after > before)) await fail(`a touch did not reach the game (touches begun: ${before} then ${after})`);
 
 clearTimeout(deadline);
 console.log(`browser page: ${frames}+ frames drawn, touch reached the game (${after - before} began)`);
-cleanup();
+await cleanup();
 process.exit(0);
