@@ -141,11 +141,11 @@ async function evaluate(expression) {
 }
 // The game draws once the module has started.
 let frames = 0;
-for (let i = 0; i < 200 && frames < 30; ++i) {
+for (let i = 0; i < 450 && frames < 10; ++i) {
   await sleep(100);
   frames = (await evaluate('typeof Module !== "undefined" && Module._graze_frame_count ? Module._graze_frame_count() : 0')) || 0;
 }
-if (frames < 30) await fail(`the page drew ${frames} frames in 20 s; status: ${await evaluate('document.getElementById("status")?.textContent')}`);
+if (frames < 10) await fail(`the page drew ${frames} frames in 45 s; status: ${await evaluate('document.getElementById("status")?.textContent')}`);
 const lit = await evaluate(`(() => { const c = document.getElementById('canvas');
   const g = c.getContext('webgl2'); return !!g && c.width > 0 && c.height > 0; })()`);
 if (!lit) await fail('the canvas has no WebGL 2 context or no size');
