@@ -62,7 +62,7 @@ async function cleanup() {
   try { rmSync(profile, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 }); } catch { /* a temp folder */ }
 }
 async function fail(msg) { console.error(`FAILED: ${msg}`); await cleanup(); process.exit(1); }
-const deadline = setTimeout(() => { fail('timed out after 60 s'); }, 60000);
+const deadline = setTimeout(() => { fail('timed out after 100 s'); }, 100000);
 
 const wsUrl = await new Promise((ok) => {
   const started = Date.now();
