@@ -7,7 +7,7 @@
 //   stats.json    TestStatsUtils numbers and the character stats' base values
 //   maps.json     numberMaps, ignoreFirstMapRandom
 //   fields.json   fields[]: fieldColor, strengh, grassValue
-//   species.json  species[] in AnimalType order: capacity, power, prices, radii, evolutions, spells
+//   animals.json  species[] in AnimalType order: capacity, power, prices, radii, evolutions, spells
 #include <glm/glm.hpp>
 
 #include <array>
@@ -92,10 +92,10 @@ struct Tuning {
 
 // The files under the assets folder, in the order they are read.
 inline constexpr std::array<std::string_view, 4> kTuningFiles = {"tuning/stats.json", "tuning/maps.json",
-                                                                 "tuning/fields.json", "tuning/species.json"};
+                                                                 "tuning/fields.json", "tuning/animals.json"};
 
 // Reads every tuning file under `assetsRoot` into `out`. Returns "" on success; otherwise the first
-// problem, e.g. `assets/tuning/species.json: species[2].power: expected a whole number, got "x"`,
+// problem, e.g. `assets/tuning/animals.json: species[2].power: expected a whole number, got "x"`,
 // and `out` is left untouched.
 std::string LoadTuning(const std::string& assetsRoot, Tuning& out);
 

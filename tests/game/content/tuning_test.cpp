@@ -118,13 +118,13 @@ TEST_P(BadTuning, StopsTheStartNamingFileKeyAndExpectation) {
 }
 
 const std::string kStats = "tuning/stats.json", kMaps = "tuning/maps.json", kFields = "tuning/fields.json",
-                  kSpecies = "tuning/species.json";
+                  kSpecies = "tuning/animals.json";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadTuning,
     ::testing::Values(
         BadData{"a text for a species' power", kSpecies, [](Json& j) { j["species"][2]["power"] = "x"; },
-                "tuning/species.json: species[2].power: expected a whole number, got \"x\""},
+                "tuning/animals.json: species[2].power: expected a whole number, got \"x\""},
         BadData{"a missing speed", kStats, [](Json& j) { j["TestStatsUtils"].erase("playerBaseSpeed"); },
                 "tuning/stats.json: TestStatsUtils.playerBaseSpeed: missing (expected a number above 0)"},
         BadData{"a percentage past 100", kStats, [](Json& j) { j["TestStatsUtils"]["maxSpeedPercent"] = 150; },
@@ -156,44 +156,44 @@ INSTANTIATE_TEST_SUITE_P(
         BadData{"grass worth nothing", kFields, [](Json& j) { j["fields"][0]["grassValue"] = 0; },
                 "tuning/fields.json: fields[0].grassValue: expected a number above 0, got 0"},
         BadData{"species as an object", kSpecies, [](Json& j) { j["species"] = Json::object(); },
-                "tuning/species.json: species: expected an array of species in AnimalType order, got {}"},
+                "tuning/animals.json: species: expected an array of species in AnimalType order, got {}"},
         BadData{"species out of order", kSpecies, [](Json& j) { j["species"][1]["type"] = "COW"; },
-                "tuning/species.json: species[1].type: expected \"DONKEY\" (species are listed in AnimalType order), "
+                "tuning/animals.json: species[1].type: expected \"DONKEY\" (species are listed in AnimalType order), "
                 "got \"COW\""},
         BadData{"a radius the elephant does not have", kSpecies,
                 [](Json& j) { j["species"][2]["skillScaleUpRadius"] = 1.25; },
-                "tuning/species.json: species[2].skillScaleUpRadius: unknown key (expected one of: type, maxCapacity, "
+                "tuning/animals.json: species[2].skillScaleUpRadius: unknown key (expected one of: type, maxCapacity, "
                 "power, buyCost, baseCostUpgrade, needToBeUnlock, needToBeBought, baseRadius, scaleRadius, "
                 "evolutions, spells)"},
         BadData{"the cow without its scale-up radius", kSpecies,
                 [](Json& j) { j["species"][0].erase("skillScaleUpRadius"); },
-                "tuning/species.json: species[0].skillScaleUpRadius: missing (expected a number above 0)"},
+                "tuning/animals.json: species[0].skillScaleUpRadius: missing (expected a number above 0)"},
         BadData{"another species' model", kSpecies,
                 [](Json& j) { j["species"][0]["evolutions"][1]["model"] = "Models/Tiger/Evolution2"; },
-                "tuning/species.json: species[0].evolutions[1].model: expected \"Models/Cow/Evolution1\" or "
+                "tuning/animals.json: species[0].evolutions[1].model: expected \"Models/Cow/Evolution1\" or "
                 "\"Models/Cow/Evolution2\" (the cow's evolved models), got \"Models/Tiger/Evolution2\""},
         BadData{"the base model as an evolution", kSpecies,
                 [](Json& j) { j["species"][4]["evolutions"][0]["model"] = "Models/Sheep/Evolution0"; },
-                "tuning/species.json: species[4].evolutions[0].model: expected \"Models/Sheep/Evolution1\" or "
+                "tuning/animals.json: species[4].evolutions[0].model: expected \"Models/Sheep/Evolution1\" or "
                 "\"Models/Sheep/Evolution2\" (the sheep's evolved models), got \"Models/Sheep/Evolution0\""},
         BadData{"evolutions out of order", kSpecies,
                 [](Json& j) { j["species"][0]["evolutions"][1]["levelNeeded"] = 10; },
-                "tuning/species.json: species[0].evolutions[1].levelNeeded: expected a level above 10 (the previous "
+                "tuning/animals.json: species[0].evolutions[1].levelNeeded: expected a level above 10 (the previous "
                 "evolution's), got 10"},
         BadData{"half a baby", kSpecies, [](Json& j) { j["species"][0]["evolutions"][0]["cost"] = 2.5; },
-                "tuning/species.json: species[0].evolutions[0].cost: expected a whole number of 0 or more, got 2.5"},
+                "tuning/animals.json: species[0].evolutions[0].cost: expected a whole number of 0 or more, got 2.5"},
         BadData{"two tiers of one name", kSpecies,
                 [](Json& j) { j["species"][3]["spells"][1]["nameSpell"] = j["species"][3]["spells"][0]["nameSpell"]; },
-                "tuning/species.json: species[3].spells[1].nameSpell: expected a name no earlier tier uses, got "
+                "tuning/animals.json: species[3].spells[1].nameSpell: expected a name no earlier tier uses, got "
                 "\"Tiger Rush\""},
         BadData{"a rarity past 2", kSpecies, [](Json& j) { j["species"][4]["spells"][0]["rarity"] = 3; },
-                "tuning/species.json: species[4].spells[0].rarity: expected a rarity of 0, 1 or 2, got 3"},
+                "tuning/animals.json: species[4].spells[0].rarity: expected a rarity of 0, 1 or 2, got 3"},
         BadData{"a text for a flag", kSpecies, [](Json& j) { j["species"][5]["needToBeBought"] = "yes"; },
-                "tuning/species.json: species[5].needToBeBought: expected true or false, got \"yes\""},
+                "tuning/animals.json: species[5].needToBeBought: expected true or false, got \"yes\""},
         BadData{"a number for a species", kSpecies, [](Json& j) { j["species"][6] = 5; },
-                "tuning/species.json: species[6]: expected an object of keys, got 5"},
+                "tuning/animals.json: species[6]: expected an object of keys, got 5"},
         BadData{"six species", kSpecies, [](Json& j) { j["species"].erase(6); },
-                "tuning/species.json: species: expected 7 species in AnimalType order (COW to DRAGON), got "
+                "tuning/animals.json: species: expected 7 species in AnimalType order (COW to DRAGON), got "
                 "[{\"baseCostUpgrade\":5,\"baseRadius\":0.8,\"buyCo..."}),
     [](const ::testing::TestParamInfo<BadData>& info) { return "Case" + std::to_string(info.index); });
 
