@@ -14,7 +14,9 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
+#include "game/animals/species.h"
 #include "game/content/models.h"
+#include "game/content/tuning.h"
 #include "game/framework/types.h"
 #include "game/player/animal.h"
 #include "game/player/cam.h"
@@ -72,7 +74,12 @@ void RegisterAnimalTemplates(engine::World& world) {
         const auto type = static_cast<AnimalType>(i);
         world.RegisterTemplate(AnimalTemplatePath(i), [type](engine::World& w, engine::Transform* parent) {
             engine::GameObject* root = w.CreateObject(fmt::format("Animal {}", Name(type)), parent);
-            root->AddComponent<Animal>()->myType = type;
+            // The species' own rules with the designer's numbers; a world without tuning (a test of
+            // something else) gets the defaults.
+            const auto* tuning = w.Get<Tuning>();
+            SpeciesTuning defaults;
+            defaults.type = type;
+            AddSpeciesAnimal(*root, type, tuning ? tuning->Species(type) : defaults);
             engine::GameObject* model = BuildAnimal(w, type, 0, &root->transform());
             MountRider(w, *model, type, 0);
             return root;

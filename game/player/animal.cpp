@@ -1,14 +1,310 @@
+// The grazing animal. Index: the live game's answers · creation · eating · full stomach · haptics ·
+// level scaling and capacity · temporary scale-up · the radius.
 #include "game/player/animal.h"
 
+#include <algorithm>
+
+#include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/contacts.h"
+#include "engine/physics/physics_world.h"
+#include "engine/tween/tween.h"
+#include "game/content/tuning.h"
+#include "game/flow/game.h"
+#include "game/player/player.h"
 #include "game/progression/data_manager.h"
+#include "game/services/tk_manager.h"
+#include "game/services/vibration_manager.h"
 
 namespace Tarvek {
 
+// ---------------------------------------------------------------- the live game's answers
+
+namespace {
+
+// Each answer goes through the registry at the moment it is asked, so a controller or player
+// created after the animal is still found; a missing one is said once per kind and changes nothing.
+class GameAnimalContext final : public AnimalContext {
+public:
+    explicit GameAnimalContext(const Animal& animal) : _animal(animal) {}
+
+    float PreviousStrength() const override {
+        const Player* p = _animal.player();
+        return p ? p->spyPreviousStrenghtChew : 0;
+    }
+    void SetPreviousStrength(float strength) override {
+        if (Player* p = Need(_animal.player(), "player")) p->spyPreviousStrenghtChew = strength;
+    }
+    float RewardSpeed() const override {
+        const Player* p = _animal.player();
+        return p ? p->rewardSpeed : 0;
+    }
+    void SetMultiplierSpeed(float multiplier) override {
+        if (Player* p = Need(_animal.player(), "player")) p->SetMultiplierSpeed(multiplier);
+    }
+    void Win() override {
+        if (Game* g = Need(_animal.game(), "game controller")) g->Win();
+    }
+    int CurrentFieldMax() const override {
+        const Game* g = _animal.game();
+        return g ? g->CurrentFieldMax() : 0;
+    }
+    bool IsBuildingUnlocked(int index) const override {
+        const DataManager* d = _animal.dataManager();
+        return d && d->GetBuildingUnlock(index);
+    }
+    void UnlockBuilding(int index, bool withCam) override {
+        if (Game* g = Need(_animal.game(), "game controller")) g->UnlockBuilding(index, withCam);
+    }
+    void AddBaby(AnimalType type) override {
+        Player* p = Need(_animal.player(), "player");
+        if (!p) return;
+        if (p->onBabyRequested.subscriberCount() == 0 && !_saidNoHerd) {
+            engine::log::Error("Animal: a full stomach made a {} baby but no herd is connected to take it", Name(type));
+            _saidNoHerd = true;
+        }
+        p->onBabyRequested.Invoke(type);
+    }
+    void LightImpact() override {
+        Velkit::TKManager* hub = _animal.tkManager();
+        if (hub && hub->vibrationManager) hub->vibrationManager->LightImpact();
+    }
+    bool IsCurrentAnimal(const Animal& animal) const override {
+        const Player* p = _animal.player();
+        return p && p->currentAnimal.get() == &animal;
+    }
+    AnimalType PreviousAnimal() const override {
+        const DataManager* d = _animal.dataManager();
+        return d ? d->GetPreviousAnimal() : AnimalType::COW;
+    }
+    void ResetPlayerPos() override {
+        if (Player* p = Need(_animal.player(), "player")) p->ResetPos();
+    }
+    void ChangeToAnimal(AnimalType type) override {
+        if (Player* p = Need(_animal.player(), "player")) p->ChangeToAnimal(type);
+    }
+
+private:
+    template <class T>
+    T* Need(T* found, const char* what) {
+        if (!found && !_saidMissing) {
+            engine::log::Error("Animal on '{}': there is no {} in the scene", _animal.gameObject().name(), what);
+            _saidMissing = true;
+        }
+        return found;
+    }
+
+    const Animal& _animal;
+    bool _saidMissing = false;
+    bool _saidNoHerd = false;
+};
+
+const content::StatsTuning& Stats(const engine::World& world) {
+    static const content::StatsTuning kNone{};
+    const auto* tuning = world.Get<content::Tuning>();
+    return tuning ? tuning->stats : kNone;
+}
+
+}  // namespace
+
+void Animal::SetContext(std::shared_ptr<AnimalContext> context) { _context = std::move(context); }
+
+AnimalContext& Animal::context() {
+    if (!_context) _context = std::make_shared<GameAnimalContext>(*this);
+    return *_context;
+}
+
+// ---------------------------------------------------------------- creation
+
 void Animal::OnCreate() {
     TKBehaviour::OnCreate();
+    if (Player* p = player()) {
+        // The player raises the ridden species' level itself, then tells the animal.
+        p->onCurrentAnimalLevelUp.Subscribe(this, [this](Animal& animal) {
+            if (&animal != this) return;
+            UpdateScale();
+            UpdateCapacity();
+        });
+        p->onSpeedRecovered.Subscribe(this, [this] { ShowUI(); });
+    }
     if (DataManager* data = dataManager()) _myLevel = data->GetLevelAnimal(myType);
     if (!animator) animator = gameObject().GetComponentInChildren<engine::render::Animator>(true);
+    _myCol = gameObject().GetComponent<engine::CapsuleCollider>();
+    if (!_myCol)
+        engine::log::Error("Animal on '{}': it needs a capsule collider on its own object to mow", gameObject().name());
+    if (!animalModel && transform().childCount() > 0) animalModel = &transform().GetChild(0)->gameObject();
+    if (animalModel) _baseScaleModel = animalModel->transform().localScale();
+    _layerGrass = engine::PhysicsWorld::Of(world()).layers().NameToLayer("Grass");
+    if (_layerGrass < 0) engine::log::Error("Animal: there is no physics layer named \"Grass\", so nothing is eaten");
+    _baseCapacity = maxCapacity;
+    UpdateScale();
+    UpdateCapacity();
+}
+
+// ---------------------------------------------------------------- eating
+
+void Animal::OnCollisionStay(const engine::Contact& contact) { Contact(contact); }
+void Animal::OnTriggerStay(const engine::Contact& contact) { Contact(contact); }
+
+void Animal::Contact(const engine::Contact& contact) {
+    if (!contact.gameObject || contact.gameObject->layer() != _layerGrass) return;
+    AbsorbGrass(*contact.gameObject);
+}
+
+void Animal::AbsorbGrass(engine::GameObject& grass) {
+    AnimalGrass* fields = s_grass.get();
+    if (!fields) {
+        if (!_reportedNoGrass)
+            engine::log::Error("Animal on '{}': no grass fields are connected, so blade '{}' is not eaten",
+                               gameObject().name(), grass.name());
+        _reportedNoGrass = true;
+        return;
+    }
+    Eat(fields->GrassCutted(grass, transform()));
+    isEating = true;
+}
+
+void Animal::Eat(const GrassBite& settings) {
+    const content::StatsTuning& stats = Stats(world());
+    const auto* tuning = world().Get<content::Tuning>();
+    const int power = tuning ? tuning->Species(myType).power : 0;
+    AnimalContext& ctx = context();
+
+    int d = settings.strengh - _myLevel - power - kEvolutionPower * _evolutionLV;
+    if (instantEating) d -= kInstantEatingBonus;
+    _currentDifficulty = static_cast<float>(d);
+
+    if (myType != AnimalType::DRAGON && ctx.PreviousStrength() < static_cast<float>(settings.strengh) &&
+        (static_cast<float>(d) <= stats.difficultyMax || cheat)) {
+        ctx.Win();
+        ctx.SetPreviousStrength(static_cast<float>(settings.strengh));
+    }
+
+    // The lower bound is applied last, so it wins when the two bounds cross.
+    float v = 40 + static_cast<float>(d) * stats.difficultyModifier;
+    v = std::min(v, stats.maxSpeedPercent);
+    v = std::max(v, stats.minSpeedPercent);
+    ctx.SetMultiplierSpeed(v / -100);
+    if (cheat) ctx.SetMultiplierSpeed(0);
+
+    onNeedUpgrade.Invoke(static_cast<float>(d) > stats.difficultyMax && ctx.RewardSpeed() <= 0 && !cheat);
+
+    if (_strenghtChew != settings.strengh) {
+        UpdateCollider();
+        _strenghtChew = settings.strengh;
+    }
+
+    _currentCapacity += settings.grassValue;
+    if (maxCapacity <= _currentCapacity) IsFull();
+    onFillAmount.Invoke(maxCapacity > 0 ? _currentCapacity / maxCapacity : 0);
+}
+
+// ---------------------------------------------------------------- full stomach
+
+void Animal::IsFull() {
+    AnimalContext& ctx = context();
+    // A stomach of no size would make babies for ever.
+    if (maxCapacity <= 0) {
+        engine::log::Error("Animal on '{}': maxCapacity is {}, so the stomach never fills", gameObject().name(),
+                           maxCapacity);
+        _currentCapacity = 0;
+        return;
+    }
+    while (maxCapacity <= _currentCapacity) {
+        if (ctx.CurrentFieldMax() == 1 && _ctrFirstUnlock > 0) {
+            _ctrFirstUnlock -= 1;
+            if (_ctrFirstUnlock == 0 && !ctx.IsBuildingUnlocked(0)) ctx.UnlockBuilding(0, true);
+        }
+        _currentCapacity -= maxCapacity;
+        ctx.AddBaby(myType);
+    }
+}
+
+// ---------------------------------------------------------------- haptics
+
+void Animal::OnAfterUpdate() {
+    if (isEating) {
+        _timerVibration -= time().deltaTime();
+        if (_timerVibration <= 0) {
+            _timerVibration = kVibrationInterval;
+            context().LightImpact();
+        }
+    }
+    isEating = false;
+}
+
+// ---------------------------------------------------------------- level scaling and capacity
+
+void Animal::StatsHaveChanged() {
+    if (context().IsCurrentAnimal(*this)) UpdateScale();
+}
+
+void Animal::Upgrade() {
+    ++_myLevel;
+    UpdateScale();
+    UpdateCapacity();
+}
+
+void Animal::UpdateCapacity() { maxCapacity = _baseCapacity + kCapacityBonus; }
+
+void Animal::UpdateScale() {
+    if (_haveTemporaryDifferentScale) return;
+    if (animalModel) {
+        engine::Transform* rider = characerModel ? &characerModel->transform() : nullptr;
+        engine::Transform* seat = rider ? rider->parent() : nullptr;
+        const glm::vec3 seatPosition = rider ? rider->localPosition() : glm::vec3(0.0f);
+        if (rider) rider->SetParent(nullptr, true);
+        animalModel->transform().SetLocalScale(_baseScaleModel +
+                                               glm::vec3(1.0f) * (static_cast<float>(_myLevel) * kLevelScale));
+        if (rider) {
+            rider->SetParent(seat, true);
+            rider->SetLocalPosition(seatPosition);
+        }
+    }
+    UpdateCollider();
+}
+
+// ---------------------------------------------------------------- temporary scale-up
+
+void Animal::TemporaryScaleUp(float timer, const glm::vec3& scale) {
+    _haveTemporaryDifferentScale = true;
+    StartRoutine(UpdateTemporaryScale(timer));
+    engine::tween::Scale(transform(), scale, kScaleTweenTime).SetEase(engine::tween::Ease::InQuad);
+}
+
+engine::Routine Animal::UpdateTemporaryScale(float timer) {
+    while (timer > 0) {
+        timer -= time().deltaTime();
+        co_await engine::NextFrame{};
+    }
+    EndTemporaryScale();
+}
+
+void Animal::EndTemporaryScale() {
+    UpdateCollider();
+    engine::tween::Scale(transform(), glm::vec3(1.0f), kScaleTweenTime).OnComplete([this] {
+        _haveTemporaryDifferentScale = false;
+        UpdateCapacity();
+    });
+}
+
+// ---------------------------------------------------------------- the radius
+
+engine::CapsuleCollider* Animal::collider() const { return _myCol.get(); }
+
+float Animal::radius() const {
+    const engine::CapsuleCollider* c = _myCol.get();
+    return c ? c->radius() : 0;
+}
+
+void Animal::UpdateCollider() {
+    if (!_reportedNoRule)
+        engine::log::Error(
+            "Animal on '{}': a plain Animal has no mowing radius rule; build the species' "
+            "component (AddSpeciesAnimal)",
+            gameObject().name());
+    _reportedNoRule = true;
 }
 
 }  // namespace Tarvek

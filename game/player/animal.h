@@ -1,29 +1,185 @@
 #pragma once
-// The ridden animal as the player controller knows it: its species, its saved level and the animator
-// the walk and idle triggers go to. The grazing animal (eating, stomach, growth, spells) builds on
-// this class in its own folder.
+// The ridden animal: its species, its saved level and the animator the walk and idle triggers go
+// to; and the grazing itself — every grass blade its capsule keeps touching is cut, the field's
+// toughness against the animal's strength slows the player, the blade fills the stomach and each
+// full stomach sends a baby to the herd. It grows with its level and can be scaled up for a while.
+// The species (game/animals/) decide the mowing radius.
+//
+// Index: what it asks of the game · the grass it eats · the animal · private state.
+#include <glm/glm.hpp>
+
+#include <memory>
+
+#include "engine/core/event.h"
+#include "engine/core/routine.h"
 #include "engine/render/animator.h"
 #include "game/framework/tk_behaviour.h"
 #include "game/framework/types.h"
+#include "game/player/component_link.h"
+
+namespace engine {
+class CapsuleCollider;
+}
 
 namespace Tarvek {
 
+class Animal;
+
+// What the animal asks of the game while it eats, levels and leaves. The live game answers through
+// the registry's game controller, player, save store and services hub (GameAnimalContext, the
+// default); a test hands in its own with Animal::SetContext.
+class AnimalContext {
+public:
+    virtual ~AnimalContext() = default;
+    // The player's spyPreviousStrenghtChew: strength of the strongest field already eaten.
+    virtual float PreviousStrength() const = 0;
+    virtual void SetPreviousStrength(float strength) = 0;
+    virtual float RewardSpeed() const = 0;
+    virtual void SetMultiplierSpeed(float multiplier) = 0;
+    // The game controller's Win(): a new field reached.
+    virtual void Win() = 0;
+    virtual int CurrentFieldMax() const = 0;
+    virtual bool IsBuildingUnlocked(int index) const = 0;
+    virtual void UnlockBuilding(int index, bool withCam) = 0;
+    // A baby of this species joins the herd.
+    virtual void AddBaby(AnimalType type) = 0;
+    // One light haptic tick.
+    virtual void LightImpact() = 0;
+    virtual bool IsCurrentAnimal(const Animal& animal) const = 0;
+    // The species the save store remembers as ridden before (never DRAGON).
+    virtual AnimalType PreviousAnimal() const = 0;
+    virtual void ResetPlayerPos() = 0;
+    virtual void ChangeToAnimal(AnimalType type) = 0;
+};
+
+// What one cut blade is worth: its field's toughness and the value the stomach gains (the field's
+// FieldSettings, or the bonus copy worth 200).
+struct GrassBite {
+    int strengh = 0;
+    float grassValue = 0;
+};
+
+// The grass fields as the animal sees them. The grass manager implements it and hands itself over
+// with Animal::SetGrass when it is created.
+class AnimalGrass {
+public:
+    virtual ~AnimalGrass() = default;
+    // Cuts `blade` (it flies into `eater`) and tells what it was worth.
+    virtual GrassBite GrassCutted(engine::GameObject& blade, engine::Transform& eater) = 0;
+};
+
 class Animal : public TKBehaviour {
 public:
+    static constexpr float kLevelScale = 0.003f;    // model scale gained per level, each axis
+    static constexpr int kFirstUnlockBabies = 6;    // babies on the first field before building 0 opens
+    static constexpr int kInstantEatingBonus = 25;  // difficulty removed while a spell speeds eating
+    static constexpr int kEvolutionPower = 15;      // difficulty removed per evolution
+    static constexpr float kCapacityBonus = 15;     // stomach size over the authored one
+    static constexpr float kFirstVibration = 0.5f;  // eating time before the first haptic tick
+    static constexpr float kVibrationInterval = 0.1f;
+    static constexpr float kScaleTweenTime = 0.4f;
+
+    // ---- fields, in their given order
+    // Every field counts as mowable, eating never slows the player, the upgrade hint never shows.
+    bool cheat = false;
+    // While true every blade's difficulty is kInstantEatingBonus lower.
+    bool instantEating = false;
+    // Stomach size; authored per species, recomputed by UpdateCapacity.
+    float maxCapacity = 25;
+    // The visible model; the animal's first child when the template leaves it empty.
+    engine::Ref<engine::GameObject> animalModel;
+    // The rider's model; it keeps its size and place while the animal model scales.
+    engine::Ref<engine::GameObject> characerModel;
     // Animator of the current model; when the template leaves it empty, the first one among the
     // animal's children when created.
     engine::Ref<engine::render::Animator> animator;
     AnimalType myType = AnimalType::COW;
+    // Set by each contact with grass, cleared after each frame's haptic check.
+    bool isEating = false;
 
+    // ---- events the HUD above the animal subscribes to
+    engine::Event<bool> onNeedUpgrade;   // the upgrade hint shows (true) or hides
+    engine::Event<float> onFillAmount;   // the stomach gauge, 0 to 1
+    engine::Event<bool> onShowUIAnimal;  // hide or show the whole HUD
+
+    // ---- operations
+    // Cuts the blade and eats it; what a persisting contact with grass does, and any effect that
+    // makes the animal eat a blade. Without grass fields connected it says so once and eats nothing.
+    void AbsorbGrass(engine::GameObject& grass);
+    // Eats a blade already cut: difficulty, field reached, slowdown, hint, radius, stomach, gauge.
+    void Eat(const GrassBite& settings);
+    void StatsHaveChanged();
+    void Upgrade();
+    void UpdateCapacity();
+    void ShowUIAnimal(bool show) { onShowUIAnimal.Invoke(show); }
+    void ShowUI() { onNeedUpgrade.Invoke(false); }
     int GetLevelAnimal() const { return _myLevel; }
+    int GetEvolutionLevel() const { return _evolutionLV; }
+    // The evolution the stats report for this species; set before creation by whoever builds the
+    // animal (the stats subsystem), 0 for the base model.
+    void SetEvolutionLevel(int level) { _evolutionLV = level; }
+
+    virtual void IsFull();
+    virtual void TemporaryScaleUp(float timer, const glm::vec3& scale);
+    // The mowing radius; every species has its rule.
+    virtual void UpdateCollider();
+
+    // ---- state, for the HUD, the dump and tests
+    float currentCapacity() const { return _currentCapacity; }
+    float currentDifficulty() const { return _currentDifficulty; }
+    int strenghtChew() const { return _strenghtChew; }
+    float baseCapacity() const { return _baseCapacity; }
+    float ctrFirstUnlock() const { return _ctrFirstUnlock; }
+    float timerVibration() const { return _timerVibration; }
+    bool haveTemporaryDifferentScale() const { return _haveTemporaryDifferentScale; }
+    int layerGrass() const { return _layerGrass; }
+    engine::CapsuleCollider* collider() const;
+    // The collider's radius, 0 without one.
+    float radius() const;
+
+    // Null restores the live game's answers.
+    void SetContext(std::shared_ptr<AnimalContext> context);
+    AnimalContext& context();
+
+    template <class T>
+    static void SetGrass(T* grassManager) {
+        s_grass.Set(grassManager);
+    }
+    static void ResetGrass() { s_grass.Reset(); }
 
 protected:
     void OnCreate() override;
+    void OnAfterUpdate() override;
+    void OnCollisionStay(const engine::Contact& contact) override;
+    void OnTriggerStay(const engine::Contact& contact) override;
+
+    engine::Routine UpdateTemporaryScale(float timer);
+    void EndTemporaryScale();
+    void UpdateScale();
+
+    float _currentDifficulty = 0;
 
 private:
     friend class Player;  // raises the level of the ridden species in place
 
+    void Contact(const engine::Contact& contact);
+
+    static inline ComponentLink<AnimalGrass> s_grass;
+
     int _myLevel = 0;
+    float _currentCapacity = 0;
+    engine::Ref<engine::CapsuleCollider> _myCol;
+    int _strenghtChew = -1;
+    float _baseCapacity = 0;
+    bool _haveTemporaryDifferentScale = false;
+    glm::vec3 _baseScaleModel{0.0f};
+    int _layerGrass = 0;
+    int _evolutionLV = 0;
+    float _ctrFirstUnlock = kFirstUnlockBabies;
+    float _timerVibration = kFirstVibration;
+    std::shared_ptr<AnimalContext> _context;
+    bool _reportedNoGrass = false;
+    bool _reportedNoRule = false;
 };
 
 }  // namespace Tarvek
