@@ -14,7 +14,12 @@
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
+#include "engine/core/log.h"
+#include "game/animals/grass_link.h"
 #include "game/animals/species.h"
+#include "game/fields/grass_fields.h"
+#include "game/fields/grass_manager.h"
+#include "game/player/herd.h"
 #include "game/content/models.h"
 #include "game/content/tuning.h"
 #include "game/framework/types.h"
@@ -166,6 +171,15 @@ LevelObjects BuildLevelWorld(engine::World& w) {
     volume->SetSize({2 * kGroundHalfWidth, 4, 2});
     volume->SetTrigger(true);
     gate->AddComponent<TriggerCam>()->isTriggerDown = false;
+
+    // The herd that follows the player, and the fields it grazes.
+    BuildHerd(w, *player);
+    if (const auto* tuning = w.Get<Tuning>()) {
+        if (GrassManager* fields = BuildGrassFields(w, *tuning))
+            fields->gameObject().AddComponent<GrassLink>();
+    } else {
+        engine::log::Error("Level: no tuning was installed, so the level has no grass fields");
+    }
     return {player, cam};
 }
 

@@ -13,6 +13,7 @@
 #include "engine/core/event.h"
 #include "engine/core/routine.h"
 #include "engine/render/animator.h"
+#include "game/fields/field_mower.h"
 #include "game/framework/tk_behaviour.h"
 #include "game/framework/types.h"
 #include "game/player/component_link.h"
@@ -68,7 +69,7 @@ public:
     virtual GrassBite GrassCutted(engine::GameObject& blade, engine::Transform& eater) = 0;
 };
 
-class Animal : public TKBehaviour {
+class Animal : public TKBehaviour, public FieldMower {
 public:
     static constexpr float kLevelScale = 0.003f;    // model scale gained per level, each axis
     static constexpr int kFirstUnlockBabies = 6;    // babies on the first field before building 0 opens
@@ -114,7 +115,8 @@ public:
     void ShowUIAnimal(bool show) { onShowUIAnimal.Invoke(show); }
     void ShowUI() { onNeedUpgrade.Invoke(false); }
     int GetLevelAnimal() const { return _myLevel; }
-    int GetEvolutionLevel() const { return _evolutionLV; }
+    int GetEvolutionLevel() const override { return _evolutionLV; }
+    bool Cheat() const override { return cheat; }
     // The evolution the stats report for this species; set before creation by whoever builds the
     // animal (the stats subsystem), 0 for the base model.
     void SetEvolutionLevel(int level) { _evolutionLV = level; }

@@ -1,0 +1,421 @@
+#include "game/fields/grass_manager.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+#include <string_view>
+
+#include "engine/core/log.h"
+#include "engine/physics/collider.h"
+#include "engine/physics/physics_world.h"
+#include "engine/physics/raycast.h"
+#include "engine/render/mesh_renderer.h"
+#include "engine/tween/ease.h"
+#include "engine/tween/tween.h"
+#include "game/content/tuning.h"
+#include "game/fields/bonus_grass.h"
+#include "game/player/animal.h"
+
+namespace Tarvek {
+
+engine::Ref<GrassManager> GrassManager::Instance;
+
+namespace {
+
+constexpr std::string_view kGrassTag = "Grass";
+constexpr std::string_view kSpecialTag = "SpecialGrass";
+constexpr int kStretch = 160;
+constexpr int kSegment = 20;
+
+bool IsSpecial(const engine::GameObject& blade) { return blade.tag().find("Special") != std::string::npos; }
+
+}  // namespace
+
+// ---------------------------------------------------------------- start-up and end
+
+void GrassManager::OnCreate() {
+    if (Instance && Instance.get() != this) {
+        world().Destroy(this);
+        return;
+    }
+    Instance = this;
+    _isInstance = true;
+    TKBehaviour::OnCreate();
+    if (Player* p = player()) p->SetFields(this);
+
+    InitGrassRows();
+    if (grassRows.empty()) return;
+    _flights.reserve(64);
+    _freeFlights.reserve(64);
+    StartRoutine(UpdateFieldAB());
+
+    engine::Transform* firstRow = grassRows[0].listGrassParent;
+    if (firstRow->childCount() > 0) {
+        _baseScaleGrass = firstRow->GetChild(0)->localScale();
+    } else {
+        engine::log::Error("GrassManager: row 0 has no blade, so cut blades are restored to scale 1");
+        _baseScaleGrass = glm::vec3(1);
+    }
+    ColorRandomBonusGrass(0);
+}
+
+void GrassManager::InitGrassRows() {
+    grassRows.clear();
+    _baseNumberGrass = 0;
+    const int entries = static_cast<int>(field.fieldHeight);
+    if (entries < kRowCount || transform().childCount() < entries) {
+        engine::log::Error("GrassManager: the field needs at least {} rows; fieldHeight is {} and there are {} rows",
+                           kRowCount, field.fieldHeight, transform().childCount());
+        return;
+    }
+    grassRows.resize(static_cast<size_t>(entries));
+    for (int i = 0; i < entries; ++i) {
+        engine::Transform* row = transform().GetChild(i);
+        // Parts 0 and 1 start on field 0, part 2 on field 1.
+        grassRows[static_cast<size_t>(i)] = {row, i < 2 * kPartRows ? 0 : 1};
+        _baseNumberGrass += static_cast<float>(row->childCount());
+    }
+    _currentNumberGrass = _baseNumberGrass;
+}
+
+void GrassManager::OnQuit() {
+    // The part materials are shared assets: leave them showing the fields they start with.
+    if (grassRows.size() >= static_cast<size_t>(kRowCount) && fieldSettings.size() >= 2) {
+        SetPartTexture(0, fieldSettings[0].fieldColor);
+        SetPartTexture(25, fieldSettings[0].fieldColor);
+        SetPartTexture(50, fieldSettings[1].fieldColor);
+    }
+    TKBehaviour::OnQuit();
+}
+
+void GrassManager::OnDestroy() {
+    // A blade in the air belongs to the animal until it lands; it must not land on a manager that is gone.
+    for (Flight& f : _flights) {
+        f.shrink.Kill();
+        f.fly.Kill();
+    }
+    _flights.clear();
+    _freeFlights.clear();
+    _flyingCount = 0;
+    if (_isInstance && Instance.get() == this) Instance.Reset();
+    TKBehaviour::OnDestroy();
+}
+
+// ---------------------------------------------------------------- authoring
+
+void GrassManager::SuppressField() {
+    for (Flight& f : _flights) {
+        f.shrink.Kill();
+        f.fly.Kill();
+    }
+    _flights.clear();
+    _freeFlights.clear();
+    _flyingCount = 0;
+    grassRows.clear();
+    for (int i = transform().childCount() - 1; i >= 0; --i)
+        world().DestroyImmediate(&transform().GetChild(i)->gameObject());
+    numberObject = 0;
+}
+
+void GrassManager::GenerateField() {
+    SuppressField();
+    if (spacing.spaceX <= 0 || spacing.spaceY <= 0) {
+        engine::log::Error("GrassManager: GenerateField needs spaceX and spaceY above 0 (got {} and {})",
+                           spacing.spaceX, spacing.spaceY);
+        return;
+    }
+    if (!world().HasTemplate(grassObject)) {
+        engine::log::Error("GrassManager: GenerateField has no blade template \"{}\"", grassObject);
+        return;
+    }
+    engine::PhysicsWorld& physics = engine::PhysicsWorld::Of(world());
+    const int grassLayer = physics.layers().NameToLayer(kGrassTag);
+    const engine::LayerMask mask = engine::LayerMask::DefaultRaycastLayers() & ~engine::LayerMask::Of(grassLayer);
+
+    // A scene still being built has not enabled its colliders, so the physics cannot see its ground
+    // yet: such colliders are tested one by one instead.
+    std::vector<engine::Collider*> pending;
+    world().FindObjectsOfType<engine::Collider>(pending, true);
+    std::erase_if(pending, [&](engine::Collider* c) {
+        return c->simulated() || !c->enabled() || c->isTrigger() || !mask.Contains(c->layer()) ||
+               c->transform().IsChildOf(&transform());
+    });
+    const glm::vec3 down(0, -1, 0);
+    auto groundBelow = [&](const glm::vec3& origin) {
+        engine::RaycastHit hit;
+        if (physics.Raycast(origin, down, hit, engine::kInfinity, mask)) return true;
+        float distance = 0;
+        glm::vec3 normal(0);
+        for (engine::Collider* c : pending)
+            if (engine::RaycastShape(c->worldShape(), origin, down, engine::kInfinity, distance, normal)) return true;
+        return false;
+    };
+
+    const float halfWidth = field.fieldWidth / 2;
+    int misses = 0;
+    for (int zi = 0;; ++zi) {
+        const float z = static_cast<float>(zi) * spacing.spaceY;
+        if (z >= field.fieldHeight) break;
+        engine::GameObject* row = world().CreateObject(fmt::format("{}", z), &transform());
+        row->transform().SetLocalPosition(glm::vec3(0));
+        for (int xi = 0;; ++xi) {
+            const float x = -halfWidth + static_cast<float>(xi) * spacing.spaceX;
+            if (x >= halfWidth) break;
+            const glm::vec3 origin = row->transform().position() + glm::vec3(x, 0, z) + glm::vec3(0, 1, 0);
+            if (!groundBelow(origin)) {
+                ++misses;
+                continue;
+            }
+            engine::GameObject* blade = world().Instantiate(grassObject, &row->transform());
+            if (!blade) return;
+            blade->transform().SetLocalPosition({x, 0, z});
+            auto angle = [&](bool frozen) {
+                return frozen ? 0.0f : static_cast<float>(world().random().Range(0, 360));
+            };
+            const float rx = angle(randomRotation.freezeRotX);
+            const float ry = angle(randomRotation.freezeRotY);
+            const float rz = angle(randomRotation.freezeRotZ);
+            blade->transform().SetLocalEulerAngles({rx, ry, rz});
+            if (auto* renderer = blade->GetComponentInChildren<engine::render::MeshRenderer>(true)) {
+                if (z >= 2 * field.fieldHeight / 3) {
+                    if (matThirdPartAB) renderer->SetSharedMaterial(matThirdPartAB);
+                } else if (z >= field.fieldHeight / 3) {
+                    if (matSecondPart) renderer->SetSharedMaterial(matSecondPart);
+                }
+            }
+        }
+        physics.MarkMoved(row->transform());
+    }
+    numberObject = transform().childCount();
+    if (misses > 0)
+        engine::log::Warning("GrassManager: {} grid points found no ground below them and have no blade", misses);
+}
+
+// ---------------------------------------------------------------- cutting
+
+int GrassManager::TakeFlight() {
+    if (_freeFlights.empty()) {
+        // A blade whose animal was destroyed under it never lands: its slot is taken back here.
+        for (size_t i = 0; i < _flights.size(); ++i)
+            if (_flights[i].inUse && !_flights[i].blade) {
+                _flights[i] = {};
+                _freeFlights.push_back(static_cast<int>(i));
+                --_flyingCount;
+            }
+    }
+    if (_freeFlights.empty()) {
+        _flights.emplace_back();
+        _freeFlights.push_back(static_cast<int>(_flights.size()) - 1);
+    }
+    const int slot = _freeFlights.back();
+    _freeFlights.pop_back();
+    ++_flyingCount;
+    return slot;
+}
+
+FieldSettings GrassManager::GrassCutted(engine::GameObject& grass, engine::Transform& animal) {
+    engine::Transform& blade = grass.transform();
+    engine::Transform* row = blade.parent();
+    const int rowIndex = row && row->parent() == &transform() ? row->GetSiblingIndex() : -1;
+    if (rowIndex < 0 || rowIndex >= static_cast<int>(grassRows.size())) {
+        // Already in the air (or not one of this field's blades): nothing more to eat.
+        FieldSettings nothing;
+        nothing.grassValue = 0;
+        return nothing;
+    }
+    const glm::vec3 rowPosition = blade.localPosition();
+
+    // The blade stops touching anything while it flies, so it is eaten once.
+    if (auto* collider = grass.GetComponent<engine::Collider>()) collider->SetEnabled(false);
+    engine::tween::Tween shrink = engine::tween::ScaleY(blade, 0, kCutDuration);
+    blade.SetParent(&animal, true);
+    const int slot = TakeFlight();
+    Flight& flight = _flights[static_cast<size_t>(slot)];
+    flight = {engine::Ref<engine::GameObject>(&grass), row, rowPosition, true, shrink, {}};
+    flight.fly = engine::tween::LocalMove(blade, kMouth, kCutDuration);
+    flight.fly.OnComplete([this, slot] { Land(slot); });
+
+    _currentNumberGrass -= 1;
+    onGrassCutted.Invoke(1 - _currentNumberGrass / _baseNumberGrass);
+
+    const FieldSettings& settings =
+        fieldSettings[static_cast<size_t>(grassRows[static_cast<size_t>(rowIndex)].currentState)];
+    if (!IsSpecial(grass)) return settings;
+
+    grass.SetTag(std::string(kGrassTag));
+    DestroyBonusOf(grass);
+    FieldSettings bonus(settings);
+    bonus.grassValue = kBonusGrassValue;
+    if (Player* p = player()) p->AddAStar();
+    onBonusGrassCutted.Invoke();
+    return bonus;
+}
+
+void GrassManager::Land(int slot) {
+    Flight& f = _flights[static_cast<size_t>(slot)];
+    if (engine::GameObject* blade = f.blade.get()) {
+        engine::Transform& t = blade->transform();
+        // The shrink ends in the same step; it must not set the scale after it is restored.
+        f.shrink.Kill();
+        // Back on its row, hidden under the ground: where the row is now, should it have moved meanwhile.
+        t.SetParent(f.row, false);
+        t.SetLocalPosition(f.position - glm::vec3(0, kHiddenDepth, 0));
+        t.SetLocalScale(_baseScaleGrass);
+        if (auto* collider = blade->GetComponent<engine::Collider>()) collider->SetEnabled(true);
+    }
+    f = {};
+    _freeFlights.push_back(slot);
+    --_flyingCount;
+}
+
+void GrassManager::DestroyBonusOf(engine::GameObject& blade) {
+    for (int i = 0; i < blade.transform().childCount(); ++i) {
+        engine::GameObject& child = blade.transform().GetChild(i)->gameObject();
+        if (child.GetComponentInChildren<BonusGrass>(true)) {
+            world().Destroy(&child);
+            return;
+        }
+    }
+}
+
+// ---------------------------------------------------------------- regrowth and bonus colour
+
+void GrassManager::GrassGrow(engine::Transform& parentObject, float chanceToBonus) {
+    for (int i = 0; i < parentObject.childCount(); ++i) {
+        engine::Transform& blade = *parentObject.GetChild(i);
+        engine::GameObject& grass = blade.gameObject();
+        const float r = world().random().Range(0.0f, 1.0f);
+        if (r <= chanceToBonus) {
+            // A blade that is already a bonus keeps its one decoration.
+            if (!IsSpecial(grass) || !grass.GetComponentInChildren<BonusGrass>(true)) {
+                if (engine::GameObject* decoration = world().Instantiate(bonusGrass, &blade))
+                    decoration->transform().SetLocalPosition(glm::vec3(0));
+            }
+            grass.SetTag(std::string(kSpecialTag));
+        } else if (IsSpecial(grass)) {
+            grass.SetTag(std::string(kGrassTag));
+            DestroyBonusOf(grass);
+        }
+        const glm::vec3 p = blade.position();
+        blade.SetPosition({p.x, 0, p.z});
+    }
+    engine::PhysicsWorld::Of(world()).MarkMoved(parentObject);
+}
+
+void GrassManager::ColorRandomBonusGrass(float valueColor) {
+    // One looping tween of two seconds plays both legs (there, then back, each eased from its own
+    // start), so the cycle costs nothing after it starts.
+    const float from = valueColor;
+    const float to = valueColor == 0 ? 1.0f : 0.0f;
+    _bonusColorValue = from;
+    if (matBonusGrass) matBonusGrass->color = gradBonus.Evaluate(from);
+    engine::tween::To<float>(
+        engine::tween::Target(*this), [] { return 0.0f; },
+        [this, from, to](float u) {
+            const bool back = u >= 1;
+            const float e = engine::tween::Evaluate(engine::tween::kDefaultEase, back ? u - 1 : u);
+            _bonusColorValue = back ? to + (from - to) * e : from + (to - from) * e;
+            if (matBonusGrass) matBonusGrass->color = gradBonus.Evaluate(_bonusColorValue);
+        },
+        2.0f, 2.0f)
+        .SetEase(engine::tween::Ease::Linear)
+        .SetLoops(-1, engine::tween::LoopType::Restart);
+}
+
+// ---------------------------------------------------------------- mowing and strengths
+
+bool GrassManager::SimulateGrassCut(int32_t fieldNumber) {
+    if (fieldNumber < 0 || fieldNumber >= FieldCount()) {
+        engine::log::Error("GrassManager: SimulateGrassCut of field {}, but there are {} fields", fieldNumber,
+                           FieldCount());
+        return false;
+    }
+    Player* p = player();
+    const auto* tuning = world().Get<content::Tuning>();
+    if (!p || !p->currentAnimal || !tuning) {
+        engine::log::Error("GrassManager: SimulateGrassCut needs the player, its animal and the tuning");
+        return false;
+    }
+    const Animal& animal = *p->currentAnimal;
+    const auto* mower = dynamic_cast<const FieldMower*>(&animal);
+    const int evolution = mower ? mower->GetEvolutionLevel() : 0;
+    const int d = fieldSettings[static_cast<size_t>(fieldNumber)].strengh - animal.GetLevelAnimal() -
+                  tuning->Species(animal.myType).power - 15 * evolution;
+    if (static_cast<float>(d) <= tuning->stats.difficultyMax) return true;
+    if (p->rewardSpeed > 0) return true;
+    return mower && mower->Cheat();
+}
+
+int GrassManager::FieldStrength(int fieldIndex) const {
+    if (fieldIndex < 0 || fieldIndex >= FieldCount()) {
+        engine::log::Error("GrassManager: no field {} (there are {})", fieldIndex, FieldCount());
+        return 0;
+    }
+    return fieldSettings[static_cast<size_t>(fieldIndex)].strengh;
+}
+
+// ---------------------------------------------------------------- the three-field layout
+
+engine::Transform* GrassManager::Followed() const {
+    if (engine::GameObject* o = follow.get()) return &o->transform();
+    if (Player* p = player()) return &p->transform();
+    return nullptr;
+}
+
+engine::Routine GrassManager::UpdateFieldAB() {
+    for (;;) {
+        if (engine::Transform* t = Followed()) AdvanceFieldsAB(static_cast<int>(t->position().z));
+        co_await engine::NextFrame{};
+    }
+}
+
+void GrassManager::AdvanceFieldsAB(int Z) {
+    if (Z <= 25) return;
+    const int partRows = (static_cast<int>(grassRows.size()) + 1) / 3;
+    auto shows = [&](int g, int f) { return grassRows[static_cast<size_t>(partRows * g)].currentState == f; };
+
+    const int L = (Z - 3) % kStretch;
+    const int k = L / kSegment;
+    if (L < 120) {
+        const int f = 3 * (Z / kStretch) + L / 40;
+        const int g = k % 3;
+        if (!shows(g, f)) MoveGrassAB(g, f, L / 60, (Z - 5) / kStretch);
+    }
+    int p = (k - 1) % 8;
+    if (p == -1) p = 7;
+    if (p <= 5) {
+        const int f = 3 * ((Z - 20) / kStretch) + p / 2;
+        const int g = p % 3;
+        if (!shows(g, f)) MoveGrassAB(g, f, p / 3, (Z - 20) / kStretch);
+    }
+    const int n = (p + 2) % 8;
+    if (n <= 5) {
+        const int f = 3 * ((Z + 20) / kStretch) + n / 2;
+        const int g = n % 3;
+        if (!shows(g, f)) MoveGrassAB(g, f, n / 3, (Z + 20) / kStretch);
+    }
+}
+
+void GrassManager::MoveGrassAB(int32_t grassPart, int32_t part, int32_t offset, int32_t mapPart) {
+    if (part >= FieldCount()) return;
+    const int partRows = (static_cast<int>(grassRows.size()) + 1) / 3;
+    for (int i = 0; i < partRows; ++i) {
+        Row& row = grassRows[static_cast<size_t>(partRows * grassPart + i)];
+        engine::Transform& t = *row.listGrassParent;
+        const glm::vec3 p = t.localPosition();
+        t.SetLocalPosition({p.x, p.y, static_cast<float>(kStretch * mapPart + 60 * offset)});
+        row.currentState = part;
+        GrassGrow(t, static_cast<float>(part) / 1000.0f);
+    }
+    SetPartTexture(partRows * grassPart, fieldSettings[static_cast<size_t>(part)].fieldColor);
+}
+
+void GrassManager::SetPartTexture(int rowEntry, const std::shared_ptr<engine::render::Texture>& texture) {
+    if (rowEntry < 0 || rowEntry >= static_cast<int>(grassRows.size())) return;
+    auto* renderer = grassRows[static_cast<size_t>(rowEntry)]
+                         .listGrassParent->gameObject()
+                         .GetComponentInChildren<engine::render::MeshRenderer>(true);
+    if (renderer && renderer->sharedMaterial()) renderer->sharedMaterial()->mainTexture = texture;
+}
+
+}  // namespace Tarvek

@@ -1,0 +1,145 @@
+#pragma once
+// The grass field under the player: the authored grid of blades in 60 rows and three parts, the cut
+// of one blade, regrowth and bonus rolls when a row is recycled, the colour cycle of the bonus
+// decorations, whether the ridden animal could mow a field, and the routine that keeps three fields
+// of grass around the player as it advances.
+//
+// Index: the mower interface · settings · GrassManager (fields, operations, hooks, private state).
+#include <glm/glm.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/event.h"
+#include "engine/core/game_object.h"
+#include "engine/core/routine.h"
+#include "engine/render/material.h"
+#include "engine/tween/tween.h"
+#include "game/fields/field_mower.h"
+#include "game/fields/field_settings.h"
+#include "game/framework/tk_behaviour.h"
+#include "game/player/player.h"
+
+namespace Tarvek {
+
+struct RandomRotation {
+    bool freezeRotX = false;
+    bool freezeRotY = false;
+    bool freezeRotZ = false;
+};
+
+struct Spacing {
+    float spaceX = 0;
+    float spaceY = 0;
+};
+
+struct Field {
+    float fieldWidth = 0;
+    float fieldHeight = 0;
+};
+
+class GrassManager final : public TKBehaviour, public PlayerFields {
+public:
+    using OnGrassCutted = engine::Event<float>;
+
+    // One row of blades and the field it shows.
+    struct Row {
+        engine::Transform* listGrassParent = nullptr;
+        int32_t currentState = 0;
+    };
+
+    static constexpr int kRowCount = 60;
+    static constexpr int kPartRows = 20;
+    static constexpr float kHiddenDepth = 10000;
+    static constexpr float kBonusGrassValue = 200;
+    static constexpr float kCutDuration = 0.6f;
+    // Where a cut blade flies to, in the animal's frame: one and a half up, one forward.
+    static inline const glm::vec3 kMouth{0, 1.5f, 1};
+
+    // ---- fields, in their given order
+    static engine::Ref<GrassManager> Instance;
+    int32_t numberObject = 0;
+    RandomRotation randomRotation;
+    Spacing spacing;
+    Field field;
+    std::vector<FieldSettings> fieldSettings;
+    // Template path of one blade.
+    std::string grassObject;
+    std::shared_ptr<engine::render::Material> matSecondPart;
+    std::shared_ptr<engine::render::Material> matThirdPartAB;
+    ColorGradient gradBonus;
+    // Template path of the bonus decoration (it carries BonusGrass).
+    std::string bonusGrass;
+    std::shared_ptr<engine::render::Material> matBonusGrass;
+    OnGrassCutted onGrassCutted;
+    std::vector<Row> grassRows;
+
+    // What the advancing routine stays around; empty: the player.
+    engine::Ref<engine::GameObject> follow;
+    // A bonus blade was eaten: the star counter hears of it here (the player's AddAStar is called too).
+    engine::Event<> onBonusGrassCutted;
+
+    // ---- authoring
+    void GenerateField();
+    void SuppressField();
+
+    // ---- play
+    // Eats `grass` for the animal at `animal`: the blade shrinks and flies into its mouth, then hides
+    // under its row until the row regrows. Gives what the blade is worth.
+    FieldSettings GrassCutted(engine::GameObject& grass, engine::Transform& animal);
+    // Whether the ridden animal can mow field `fieldNumber` (0 ≤ fieldNumber < fieldSettings.size()).
+    bool SimulateGrassCut(int32_t fieldNumber);
+    // Cut blades of the row stand again; each blade is re-rolled a bonus with `chanceToBonus`.
+    void GrassGrow(engine::Transform& parentObject, float chanceToBonus);
+    void ColorRandomBonusGrass(float valueColor);
+    void InitGrassRows();
+
+    // ---- the three-field layout
+    engine::Routine UpdateFieldAB();
+    void MoveGrassAB(int32_t grassPart, int32_t part, int32_t offset, int32_t mapPart);
+    // The advancing rules for a player at truncated z `Z`: up to three MoveGrassAB calls.
+    void AdvanceFieldsAB(int Z);
+
+    // ---- PlayerFields
+    int FieldCount() const override { return static_cast<int>(fieldSettings.size()); }
+    int FieldStrength(int fieldIndex) const override;
+
+    float baseNumberGrass() const { return _baseNumberGrass; }
+    float currentNumberGrass() const { return _currentNumberGrass; }
+    const glm::vec3& baseScaleGrass() const { return _baseScaleGrass; }
+    // Blades in the air right now.
+    int flyingCount() const { return _flyingCount; }
+
+protected:
+    void OnCreate() override;
+    void OnQuit() override;
+    void OnDestroy() override;
+
+private:
+    // A blade on its way into an animal: where it goes back to.
+    struct Flight {
+        engine::Ref<engine::GameObject> blade;
+        engine::Transform* row = nullptr;
+        glm::vec3 position{0};  // in the row
+        bool inUse = false;
+        engine::tween::Tween shrink, fly;
+    };
+
+    int TakeFlight();
+    void Land(int slot);
+    engine::Transform* Followed() const;
+    void SetPartTexture(int rowEntry, const std::shared_ptr<engine::render::Texture>& texture);
+    void DestroyBonusOf(engine::GameObject& blade);
+
+    glm::vec3 _baseScaleGrass{0};
+    float _baseNumberGrass = 0;
+    float _currentNumberGrass = 0;
+    bool _isInstance = false;
+    float _bonusColorValue = 0;
+    std::vector<Flight> _flights;
+    std::vector<int> _freeFlights;
+    int _flyingCount = 0;
+};
+
+}  // namespace Tarvek

@@ -1,0 +1,188 @@
+// A herd member. Index: creation and joining · landing · the bounce · after the frame's updates ·
+// leaving the herd.
+#include "game/player/baby_animal.h"
+
+#include <algorithm>
+
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/tween/tween.h"
+#include "game/flow/game.h"
+#include "game/player/object_pool_manager.h"
+#include "game/player/player.h"
+
+namespace Tarvek {
+
+// ---------------------------------------------------------------- creation and joining
+
+void BabyAnimal::OnCreate() {
+    TKBehaviour::OnCreate();
+    if (visual)
+        _baseScale = visual->transform().localScale().x;
+    else
+        engine::log::Error("BabyAnimal on '{}': visual is not set", gameObject().name());
+}
+
+void BabyAnimal::Init(int myIndex, AnimalType typeAnimal) {
+    if (engine::GameObject* holder = visual.get()) {
+        engine::Transform& models = holder->transform();
+        const int wanted = static_cast<int>(typeAnimal);
+        for (int i = 0; i < models.childCount(); ++i) {
+            engine::GameObject& model = models.GetChild(i)->gameObject();
+            model.SetActive(i == wanted);
+            // A baby that comes back as the species it was keeps the renderers it found then.
+            if (i != wanted || (wanted == _shownSpecies && _skinMesh)) continue;
+            _skinMesh = model.GetComponentInChildren<engine::render::MeshRenderer>(true);
+            if (_skinMesh) _baseColor = _skinMesh->color;
+            std::vector<engine::render::MeshRenderer*> found;
+            model.GetComponentsInChildren<engine::render::MeshRenderer>(found, true);
+            _renderers.assign(found.begin(), found.end());
+        }
+        _shownSpecies = wanted;
+        if (wanted >= models.childCount())
+            engine::log::Error("BabyAnimal: visual has no model for species {}", Name(typeAnimal));
+    }
+    // A recycled baby may have left the herd in the middle of a bounce or a flash.
+    ResetLooks();
+    _isOnOther = true;
+    isAlive = true;
+    index = myIndex;
+}
+
+void BabyAnimal::ResetLooks() {
+    engine::tween::Kill(*this);
+    if (engine::GameObject* holder = visual.get()) {
+        engine::tween::Kill(holder->transform());
+        holder->transform().SetLocalScale(_baseScale);
+    }
+    SetColor(_baseColor);
+    _isBouncingScale = false;
+}
+
+void BabyAnimal::SetColor(const engine::render::Color& color) {
+    for (const engine::Ref<engine::render::MeshRenderer>& renderer : _renderers)
+        if (engine::render::MeshRenderer* r = renderer.get()) r->color = color;
+}
+
+// ---------------------------------------------------------------- landing
+
+void BabyAnimal::Activate() {
+    if (agent) {
+        agent->SetEnabled(true);
+        agent->Warp(transform().position());
+    }
+    _isOnOther = false;
+}
+
+void BabyAnimal::SetIsParentedChild(engine::Transform* babyUnderneath) {
+    _babyUnderneath = babyUnderneath ? babyUnderneath->gameObject().GetComponent<BabyAnimal>() : nullptr;
+    _isOnOther = true;
+}
+
+void BabyAnimal::SetIsStacked() {
+    isStacked = true;
+    lastPos = transform().position();
+    Feedback_BounceScale();
+}
+
+// ---------------------------------------------------------------- the bounce
+
+void BabyAnimal::Feedback_BounceScale() {
+    if (time().frameCount() <= static_cast<uint64_t>(kQuietFrames)) return;
+    engine::GameObject* holder = visual.get();
+    if (!holder) return;
+    engine::tween::Kill(transform());
+    // A new bounce takes over from one still running rather than fighting it.
+    engine::tween::Kill(holder->transform());
+    BabyAnimal* under = _babyUnderneath.get();
+    if (!under || _isBouncingScale) {
+        DoScaleBounce(holder->transform(), _baseScale, [this] { _isBouncingScale = false; });
+    } else {
+        DoScaleBounce(holder->transform(), _baseScale, [this] {
+            if (BabyAnimal* below = _babyUnderneath.get()) below->Feedback_BounceScale();
+            _isBouncingScale = false;
+        });
+        const engine::render::Color back = _baseColor;
+        const auto get = [this] { return _skinMesh ? _skinMesh->color : _baseColor; };
+        const auto set = [this](glm::vec4 c) { SetColor(c); };
+        engine::tween::Color(*this, get, set, glm::vec4(kFlashTint, kFlashTint, kFlashTint, 1.0f), kFlashDuration)
+            .Then(engine::tween::Color(*this, get, set, back, kFlashDuration));
+    }
+    _isBouncingScale = true;
+}
+
+void BabyAnimal::DoScaleBounce(engine::Transform& target, float rest, const std::function<void()>& halfPoint) {
+    const float phase = kBounceDuration / 3.0f;
+    engine::tween::Tween up = engine::tween::Scale(target, rest + kBounceOffset, phase);
+    up.OnComplete(halfPoint);
+    up.Then(engine::tween::Scale(target, rest - kBounceOffset, 2 * phase))
+        .Then(engine::tween::Scale(target, rest, 2 * phase));
+}
+
+// ---------------------------------------------------------------- after the frame's updates
+
+void BabyAnimal::OnAfterUpdate() {
+    const Game* controller = game();
+    const StateGameplay state = controller ? controller->currentState() : StateGameplay::NONE;
+
+    // A stacked baby trails the one below it horizontally, which sways the towers as the herd turns.
+    if (isAlive && _isOnOther && isStacked && state == StateGameplay::PLAYING) {
+        if (const BabyAnimal* under = _babyUnderneath.get()) {
+            const float t = std::clamp(30.0f * time().deltaTime(), 0.0f, 1.0f);
+            const glm::vec3 below = under->transform().position();
+            const glm::vec3 target{lastPos.x + 0.95f * (below.x - lastPos.x), transform().position().y,
+                                   lastPos.z + 0.95f * (below.z - lastPos.z)};
+            transform().SetPosition(lastPos + t * (target - lastPos));
+        }
+    }
+    if (isStacked) lastPos = transform().position();
+
+    if (!isAlive || _isOnOther) return;
+
+    if (state == StateGameplay::PLAYING) {
+        if (ctr > 1) {
+            --ctr;
+            return;
+        }
+        ctr = kFollowPeriod;
+        engine::NavAgent* walker = agent.get();
+        const Player* rider = player();
+        if (!walker || !walker->enabled() || !rider) return;
+        const engine::Transform& ridden = rider->currentAnimal ? rider->currentAnimal->transform() : rider->transform();
+        const glm::vec3 behind = ridden.position() - kFollowDistance * ridden.forward();
+        // Asking again for the point it already walks to would wake a baby that has settled in the
+        // crowd round it, and the herd would never stand still.
+        const glm::vec3 offset = behind - walker->destination();
+        if (glm::dot(offset, offset) > kSameDestination * kSameDestination) walker->SetDestination(behind);
+        _oneTime = true;
+    } else if (state == StateGameplay::UPGRADING && _oneTime) {
+        // The ground babies stop where they are while the player is in a station or a building.
+        if (agent) agent->ResetPath();
+        _oneTime = false;
+    }
+}
+
+// ---------------------------------------------------------------- leaving the herd
+
+void BabyAnimal::LeaveHerd() {
+    engine::tween::Kill(transform());
+    transform().SetParent(nullptr, true);
+    if (agent) agent->SetEnabled(false);
+    isStacked = false;
+    _isOnOther = true;
+    _babyUnderneath.Reset();
+}
+
+void BabyAnimal::Death() {
+    transform().SetParent(nullptr, true);
+    if (agent) agent->SetEnabled(false);
+    isStacked = false;
+    isAlive = false;
+    _babyUnderneath.Reset();
+    if (ObjectPoolManager* pool = ObjectPoolManager::Instance.get())
+        pool->SetHidePoolObject(ObjectPoolManager::PoolType::BABY, index);
+    else
+        engine::log::Error("BabyAnimal: there is no pool to return slot {} to", index);
+}
+
+}  // namespace Tarvek

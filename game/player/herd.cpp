@@ -1,0 +1,220 @@
+// The herd. Index: creation · joining · leaving · spending at a station · feedback · building it.
+#include "game/player/herd.h"
+
+#include <memory>
+
+#include "engine/core/log.h"
+#include "engine/core/world.h"
+#include "engine/nav/nav_agent.h"
+#include "engine/nav/nav_grid.h"
+#include "engine/tween/tween.h"
+#include "game/content/models.h"
+#include "game/player/baby_animal.h"
+#include "game/player/object_pool_manager.h"
+#include "game/player/player.h"
+
+namespace Tarvek {
+
+engine::Ref<Herd> Herd::Instance;
+
+// ---------------------------------------------------------------- creation
+
+void Herd::OnCreate() {
+    TKBehaviour::OnCreate();
+    Instance = this;
+    Player* owner = player.get();
+    if (!owner) {
+        engine::log::Error("Herd on '{}': player is not set, so no baby can join", gameObject().name());
+        return;
+    }
+    // The player asks once per saved baby as play starts, and for the developer key.
+    owner->onBabyRequested.Subscribe(this, [this](AnimalType type) {
+        ObjectPoolManager* pool = ObjectPoolManager::Instance.get();
+        if (!pool) {
+            engine::log::Error("Herd: there is no baby pool, so the {} baby cannot join", Name(type));
+            return;
+        }
+        AddChild(pool->GetPoolObject(ObjectPoolManager::PoolType::BABY, type));
+    });
+}
+
+int Herd::size() const {
+    const Player* owner = player.get();
+    return owner ? static_cast<int>(owner->babies.size()) : 0;
+}
+
+// ---------------------------------------------------------------- joining
+
+void Herd::AddChild(engine::GameObject* child) {
+    Player* owner = player.get();
+    BabyAnimal* baby = child ? child->GetComponent<BabyAnimal>() : nullptr;
+    if (!owner || !baby) {
+        engine::log::Error("Herd: AddChild needs a player and a baby object from the pool");
+        return;
+    }
+    const int n = size();
+    std::vector<engine::Ref<engine::GameObject>>& column = _listStackAnimal[static_cast<size_t>(n % kStackColumns)];
+    engine::Transform& body = child->transform();
+    body.SetPosition(owner->transform().position());
+    if (baby->agent) baby->agent->SetEnabled(false);
+
+    const engine::Ref<BabyAnimal> joining = baby;
+    const engine::Ref<Herd> self = this;
+    engine::GameObject* ground = column.empty() ? nullptr : column.front().get();
+    if (n < kStackColumns || !ground) {
+        engine::tween::Jump(body, GetNearestPositionForBaby(), kGroundJumpPower, 1, kJumpDuration)
+            .OnComplete([joining, self] {
+                BabyAnimal* landed = joining.get();
+                if (!landed) return;
+                landed->Activate();
+                if (Herd* herd = self.get()) herd->Puff(landed->transform().position());
+            });
+    } else {
+        const int k = static_cast<int>(column.size());
+        engine::GameObject* top = column.back().get();
+        baby->SetIsParentedChild(top ? &top->transform() : &ground->transform());
+        body.SetParent(&ground->transform(), true);
+        const float height = kStackStep * static_cast<float>(k);
+        engine::tween::LocalJump(body, {0.0f, height, 0.0f}, height + kStackJumpBase, 1, kJumpDuration)
+            .OnComplete([joining, self] {
+                BabyAnimal* landed = joining.get();
+                if (!landed) return;
+                landed->SetIsStacked();
+                if (Herd* herd = self.get()) herd->Puff(landed->transform().position());
+            });
+        body.SetLocalRotation(glm::quat(1, 0, 0, 0));
+    }
+    column.emplace_back(child);
+    owner->babies.emplace_back(baby);
+    Pop(*baby);
+    ShowHerdSize();
+    onBabyJoined.Invoke(size());
+}
+
+glm::vec3 Herd::GetNearestPositionForBaby() {
+    const glm::vec3 around = player ? player->transform().position() : glm::vec3(0.0f);
+    engine::Random& random = world().random();
+    const float r1 = random.Range(-kScatter, kScatter);
+    const float r2 = random.Range(-kScatter, kScatter);
+    engine::NavGrid* grid = world().Get<engine::NavGrid>();
+    if (!grid) return around;
+    const std::optional<engine::NavHit> hit = grid->FindNearest(around + glm::vec3(r1, 0.0f, r2), kWalkableSearchRadius,
+                                                                engine::NavAreaMask(engine::kNavWalkable));
+    return hit ? hit->position : around;
+}
+
+// ---------------------------------------------------------------- leaving
+
+void Herd::RemoveLastChild() {
+    Player* owner = player.get();
+    if (!owner || owner->babies.empty()) return;
+    std::vector<engine::Ref<engine::GameObject>>& column = _listStackAnimal[(owner->babies.size() - 1) % kStackColumns];
+    if (!column.empty()) column.pop_back();
+    owner->babies.pop_back();
+    ShowHerdSize();
+}
+
+// ---------------------------------------------------------------- spending at a station
+
+void Herd::UpgradeAnimal(HerdStationSlot* animalToFill, float babiesNumber) {
+    if (!animalToFill) return;
+    Player* owner = player.get();
+    if (!owner) return;
+    const glm::vec3 slot = animalToFill->SlotPosition();
+    for (int i = 0; static_cast<float>(i) < babiesNumber && !owner->babies.empty(); ++i) {
+        const engine::Ref<BabyAnimal> spent = owner->babies.back();
+        if (BabyAnimal* baby = spent.get()) {
+            baby->LeaveHerd();
+            baby->transform().SetPosition(owner->SellPlace);
+            InvokeCallback(static_cast<float>(i) * kSpendInterval, [spent, slot] {
+                BabyAnimal* flying = spent.get();
+                if (!flying) return;
+                engine::tween::Jump(flying->transform(), slot, kSpendJumpPower, 1, kJumpDuration).OnComplete([spent] {
+                    if (BabyAnimal* arrived = spent.get()) arrived->Death();
+                });
+            });
+        }
+        RemoveLastChild();
+    }
+    animalToFill->HasBeenFilled();
+    owner->onPlayerBuy.Invoke();
+}
+
+// ---------------------------------------------------------------- feedback
+
+void Herd::ShowHerdSize() {
+    if (Player* owner = player.get()) owner->onShowBabiesNumber.Invoke(size());
+}
+
+void Herd::Pop(BabyAnimal& baby) {
+    // The saved herd comes back quietly, like its landings.
+    if (time().frameCount() <= static_cast<uint64_t>(BabyAnimal::kQuietFrames) || !baby.visual) return;
+    engine::Transform& looks = baby.visual->transform();
+    looks.SetLocalScale(0.4f * baby.baseScale());
+    engine::tween::Scale(looks, baby.baseScale(), 0.2f).SetEase(engine::tween::Ease::OutBack);
+}
+
+void Herd::Puff(const glm::vec3& at) {
+    engine::render::ParticleSystem* particles = puff.get();
+    if (!particles || time().frameCount() <= static_cast<uint64_t>(BabyAnimal::kQuietFrames)) return;
+    particles->transform().SetPosition(at);
+    particles->Emit(kPuffParticles);
+}
+
+// ---------------------------------------------------------------- building it
+
+namespace {
+
+engine::GameObject* BuildBabyObject(engine::World& world, engine::Transform* parent) {
+    engine::GameObject* root = world.CreateObject("Baby", parent);
+    auto* agent = root->AddComponent<engine::NavAgent>();
+    // Quick enough to keep up with a boosted rider, and agile in the turns.
+    agent->speed = 16.0f;
+    agent->acceleration = 40.0f;
+    agent->angularSpeed = 540.0f;
+    agent->radius = 0.45f;
+    agent->stoppingDistance = 1.2f;
+    agent->areaMask = engine::NavAreaMask(engine::kNavWalkable);
+    agent->SetEnabled(false);
+    engine::GameObject* visual = content::BuildBabyVisual(world, &root->transform());
+    auto* baby = root->AddComponent<BabyAnimal>();
+    baby->agent = agent;
+    baby->visual = visual;
+    return root;
+}
+
+}  // namespace
+
+Herd* BuildHerd(engine::World& world, Player& owner) {
+    if (!world.HasTemplate(kBabyTemplatePath)) world.RegisterTemplate(kBabyTemplatePath, BuildBabyObject);
+    Herd* herd = nullptr;
+    world.Build([&]() -> engine::GameObject* {
+        engine::GameObject* object = world.CreateObject("ObjectPoolManager");
+        auto* pool = object->AddComponent<ObjectPoolManager>();
+        pool->babyTemplate = kBabyTemplatePath;
+
+        engine::GameObject* cloud = world.CreateObject("HerdPuff", &object->transform());
+        auto* particles = cloud->AddComponent<engine::render::ParticleSystem>();
+        particles->looping = false;
+        particles->playOnAwake = false;
+        particles->rateOverTime = 0;
+        particles->startLifetime = 0.45f;
+        particles->startSpeed = 3.0f;
+        particles->startSpeedSpread = 1.0f;
+        particles->spreadAngle = 80.0f;
+        particles->startSize = 0.45f;
+        particles->endSize = 0.1f;
+        particles->startColor = engine::render::Color(1.0f, 1.0f, 0.95f, 0.9f);
+        particles->endColor = engine::render::Color(1.0f, 1.0f, 1.0f, 0.0f);
+        particles->gravityModifier = 0.3f;
+        particles->emitterRadius = 0.4f;
+
+        herd = object->AddComponent<Herd>();
+        herd->player = &owner;
+        herd->puff = particles;
+        return object;
+    });
+    return herd;
+}
+
+}  // namespace Tarvek

@@ -1,0 +1,91 @@
+#pragma once
+// The herd's operations: babies join in ten columns (the first ten walk behind the player, later
+// ones jump onto their column's tower), the newest leaves first, and babies are spent at a station
+// slot one after another. The herd list itself is the player's `babies`, which the player saves.
+//
+// Index: what the herd asks of a station slot · the herd · building it into a level.
+#include <glm/glm.hpp>
+
+#include <array>
+#include <vector>
+
+#include "engine/core/event.h"
+#include "engine/core/object.h"
+#include "engine/render/particles.h"
+#include "game/framework/tk_behaviour.h"
+#include "game/framework/types.h"
+
+namespace Tarvek {
+
+class BabyAnimal;
+class Player;
+
+// What the herd asks of the station slot it fills: where spent babies fly to, and the word that
+// the slot was paid. The slot implements it.
+class HerdStationSlot {
+public:
+    virtual ~HerdStationSlot() = default;
+    virtual glm::vec3 SlotPosition() const = 0;
+    virtual void HasBeenFilled() = 0;
+};
+
+class Herd final : public TKBehaviour {
+public:
+    static constexpr int kStackColumns = 10;
+    static constexpr float kJumpDuration = 0.5f;
+    static constexpr float kGroundJumpPower = 8.0f;
+    // Each baby on a tower stands this much above the one below it.
+    static constexpr float kStackStep = 1.5f;
+    static constexpr float kStackJumpBase = 2.0f;
+    static constexpr float kScatter = 2.5f;
+    static constexpr float kWalkableSearchRadius = 10.0f;
+    static constexpr float kSpendInterval = 0.05f;
+    static constexpr float kSpendJumpPower = 4.0f;
+    static constexpr int kPuffParticles = 14;
+
+    // The one herd; empty while none lives.
+    static engine::Ref<Herd> Instance;
+
+    // Whose herd this is; set before the herd is created (BuildHerd does).
+    engine::Ref<Player> player;
+    // The puff where a baby lands; optional.
+    engine::Ref<engine::render::ParticleSystem> puff;
+    // A baby joined; carries the new herd size, so the counter can bounce.
+    engine::Event<int> onBabyJoined;
+
+    // Adds a baby object from the pool to the herd.
+    void AddChild(engine::GameObject* child);
+    // Drops the newest member from the herd's bookkeeping; it stays where it is, alive.
+    void RemoveLastChild();
+    // Spends up to `babiesNumber` babies, newest first, into `animalToFill`; they leave the herd at
+    // once and fly in 0.05 s apart. The slot counts as filled even when the herd held fewer.
+    void UpgradeAnimal(HerdStationSlot* animalToFill, float babiesNumber);
+
+    int size() const;
+    // Column `c`'s babies, its ground baby first.
+    const std::vector<engine::Ref<engine::GameObject>>& column(int c) const {
+        return _listStackAnimal[static_cast<size_t>(c)];
+    }
+
+protected:
+    void OnCreate() override;
+
+private:
+    glm::vec3 GetNearestPositionForBaby();
+    void ShowHerdSize();
+    void Pop(BabyAnimal& baby);
+    void Puff(const glm::vec3& at);
+
+    std::array<std::vector<engine::Ref<engine::GameObject>>, kStackColumns> _listStackAnimal;
+};
+
+// Template path of the herd's baby object (a nav agent, a BabyAnimal and the visual with one
+// model per species).
+inline constexpr const char* kBabyTemplatePath = "Herd/Baby";
+
+// Makes the herd of `owner`: the baby template (registered once per world), the pool object with
+// its thirty babies and the Herd, which takes the player's baby requests from then on. Call it
+// while the level is built, before the player's first frame.
+Herd* BuildHerd(engine::World& world, Player& owner);
+
+}  // namespace Tarvek

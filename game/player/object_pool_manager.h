@@ -1,0 +1,56 @@
+#pragma once
+// The pool of herd babies: every baby object ever made, by slot. Babies that are not in the herd
+// wait far below the world instead of being destroyed or deactivated, so joining and spending
+// babies makes no object after the first thirty.
+#include <glm/glm.hpp>
+
+#include <string>
+#include <vector>
+
+#include "engine/core/object.h"
+#include "game/framework/tk_behaviour.h"
+#include "game/framework/types.h"
+
+namespace Tarvek {
+
+class ObjectPoolManager final : public TKBehaviour {
+public:
+    enum class PoolType : int { BABY = 0 };
+
+    struct PoolObject {
+        bool isAvailable = true;
+        engine::Ref<engine::GameObject> pooledObject;
+    };
+
+    // How many babies the pool makes at once, at start and whenever a probe finds no free slot.
+    static constexpr int kGrowth = 30;
+    // Where parked babies wait.
+    static inline const glm::vec3 kHiddenPosition{0.0f, -1000000.0f, 0.0f};
+
+    // The one pool; empty while none lives.
+    static engine::Ref<ObjectPoolManager> Instance;
+
+    // Template path of the baby object to copy.
+    std::string babyTemplate;
+    std::vector<PoolObject> poolBabies;
+
+    // A parked baby of `typeAnimal`, initialised for the herd; nothing (and an error) for another
+    // pool type or when the template cannot be built.
+    engine::GameObject* GetPoolObject(PoolType type, AnimalType typeAnimal);
+    // Parks slot `index` and frees it.
+    void SetHidePoolObject(PoolType type, int index);
+
+    // The last slot handed out or probed.
+    int currentIndex() const { return _currentIndex; }
+    int availableCount() const;
+
+protected:
+    void OnCreate() override;
+
+private:
+    void UpgradePool(int count, std::vector<PoolObject>& list, const std::string& templatePath);
+
+    int _currentIndex = 0;
+};
+
+}  // namespace Tarvek

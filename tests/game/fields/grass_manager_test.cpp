@@ -1,0 +1,454 @@
+#include <gtest/gtest.h>
+
+#include <tuple>
+#include <vector>
+
+#include "engine/tween/ease.h"
+#include "fields_fixture.h"
+#include "game/fields/ground_manager.h"
+#include "tests/support/allocation_counter.h"
+
+namespace fields_test {
+namespace {
+
+using engine::GameObject;
+
+// ---------------------------------------------------------------- the authored field
+
+TEST_F(FieldsFixture, GeneratesSixtyRowsInThreeParts) {
+    Build();
+    ASSERT_EQ(grass->grassRows.size(), 60u);
+    EXPECT_EQ(grass->numberObject, 60);
+    EXPECT_FLOAT_EQ(grass->baseNumberGrass(), 240);
+    EXPECT_FLOAT_EQ(grass->currentNumberGrass(), 240);
+    EXPECT_EQ(grass->baseScaleGrass(), glm::vec3(1, 2, 1));
+    for (int r = 0; r < 60; ++r) {
+        EXPECT_EQ(Row(r).gameObject().name(), std::to_string(r));
+        ASSERT_EQ(Row(r).childCount(), 4);
+        EXPECT_EQ(grass->grassRows[static_cast<size_t>(r)].currentState, r < 40 ? 0 : 1);
+        const auto& expected = r < 20 ? mat0 : r < 40 ? mat1 : mat2;
+        for (int i = 0; i < 4; ++i) {
+            GameObject& b = Blade(r, i);
+            EXPECT_EQ(b.transform().localPosition(), glm::vec3(-1 + 0.5f * i, 0, r));
+            EXPECT_EQ(b.GetComponent<engine::render::MeshRenderer>()->sharedMaterial(), expected) << r;
+            const glm::vec3 e = b.transform().localEulerAngles();
+            EXPECT_NEAR(e.x, 0, 1e-3);
+            EXPECT_NEAR(e.z, 0, 1e-3);
+        }
+    }
+}
+
+TEST_F(FieldsFixture, GridPointsWithoutGroundGetNoBlade) {
+    // The ground covers |x| ≤ 1.25; a wider grid leaves its outer points bare.
+    engine::GameObject* ground = world->CreateObject("Ground");
+    ground->transform().SetPosition({0, -0.5f, 30});
+    ground->AddComponent<engine::BoxCollider>(glm::vec3(2.5f, 1, 70));
+    engine::GameObject* object = world->CreateObject("GrassManager");
+    object->SetActive(false);
+    auto* manager = object->AddComponent<GrassManager>();
+    manager->spacing = {1, 1};
+    manager->field = {6, 60};
+    manager->grassObject = "Test/Blade";
+    manager->GenerateField();
+    ASSERT_EQ(object->transform().childCount(), 60);
+    // x = -3 … 2: only -1, 0 and 1 lie over the ground.
+    for (int r = 0; r < 60; ++r) EXPECT_EQ(object->transform().GetChild(r)->childCount(), 3) << r;
+}
+
+TEST_F(FieldsFixture, SuppressionDestroysEveryChild) {
+    Build();
+    world->CreateObject("Not a row", &grass->transform());
+    grass->SuppressField();
+    EXPECT_EQ(grass->transform().childCount(), 0);
+    EXPECT_EQ(grass->numberObject, 0);
+    EXPECT_TRUE(grass->grassRows.empty());
+}
+
+TEST_F(FieldsFixture, TooFewRowsIsReported) {
+    engine::GameObject* object = world->CreateObject("GrassManager");
+    object->SetActive(false);
+    auto* manager = object->AddComponent<GrassManager>();
+    manager->field = {2, 30};
+    object->SetActive(true);
+    EXPECT_TRUE(manager->grassRows.empty());
+    EXPECT_TRUE(log.Contains("the field needs at least 60 rows"));
+}
+
+TEST_F(FieldsFixture, SecondManagerDestroysItself) {
+    Build();
+    engine::GameObject* other = world->CreateObject("Another");
+    other->AddComponent<GrassManager>();
+    world->Step(kFrame);
+    EXPECT_EQ(GrassManager::Instance.get(), grass);
+    EXPECT_EQ(other->GetComponent<GrassManager>(), nullptr);
+}
+
+TEST_F(FieldsFixture, FieldStrengthReadsTheFieldList) {
+    Build();
+    EXPECT_EQ(grass->FieldCount(), 10);
+    EXPECT_EQ(grass->FieldStrength(0), 0);
+    EXPECT_EQ(grass->FieldStrength(7), 35);
+    EXPECT_EQ(grass->FieldStrength(10), 0);
+    EXPECT_TRUE(log.Contains("no field 10"));
+}
+
+// ---------------------------------------------------------------- cutting
+
+TEST_F(FieldsFixture, CutBladeFliesIntoTheAnimalThenHidesBelowItsRow) {
+    Build();
+    animal->transform().SetPosition({0, 0, 3});
+    std::vector<float> percents;
+    grass->onGrassCutted.Subscribe([&](float p) { percents.push_back(p); });
+    GameObject& blade = Blade(5, 1);
+    const glm::vec3 before = blade.transform().position();
+
+    const FieldSettings got = grass->GrassCutted(blade, animal->transform());
+    EXPECT_EQ(got.grassValue, grass->fieldSettings[0].grassValue);
+    EXPECT_EQ(got.fieldColor, grass->fieldSettings[0].fieldColor);
+    EXPECT_EQ(blade.transform().parent(), &animal->transform());
+    EXPECT_EQ(blade.transform().position(), before);
+    EXPECT_FALSE(blade.GetComponent<engine::SphereCollider>()->enabled());
+    ASSERT_EQ(percents.size(), 1u);
+    EXPECT_NEAR(percents[0], 1.0f / 240, 1e-6);
+    EXPECT_FLOAT_EQ(grass->currentNumberGrass(), 239);
+
+    // Eating it again in the air gives nothing and counts nothing.
+    EXPECT_EQ(grass->GrassCutted(blade, animal->transform()).grassValue, 0);
+    EXPECT_EQ(percents.size(), 1u);
+
+    Steps(2);  // 0.25 s
+    EXPECT_LT(blade.transform().localScale().y, 2.0f);
+    EXPECT_EQ(grass->flyingCount(), 1);
+    Steps(3);  // 0.625 s: landed
+    EXPECT_EQ(grass->flyingCount(), 0);
+    EXPECT_EQ(blade.transform().parent(), &Row(5));
+    EXPECT_EQ(blade.transform().position(), before - glm::vec3(0, 10000, 0));
+    EXPECT_EQ(blade.transform().localScale(), glm::vec3(1, 2, 1));
+    EXPECT_TRUE(blade.GetComponent<engine::SphereCollider>()->enabled());
+}
+
+TEST_F(FieldsFixture, CutValuesTheFieldOfTheBladesRow) {
+    Build();
+    grass->MoveGrassAB(1, 4, 1, 0);
+    const std::vector<std::tuple<int, int>> cases = {{0, 0}, {19, 0}, {20, 4}, {39, 4}, {40, 1}, {59, 1}};
+    for (auto [row, fieldIndex] : cases) {
+        const FieldSettings got = grass->GrassCutted(Blade(row, 0), animal->transform());
+        EXPECT_EQ(got.grassValue, grass->fieldSettings[static_cast<size_t>(fieldIndex)].grassValue) << row;
+        EXPECT_EQ(got.strengh, grass->FieldStrength(fieldIndex)) << row;
+    }
+}
+
+class BonusTag : public FieldsFixture, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(BonusTag, BonusBladeIsWorthTwoHundredAndAStar) {
+    Build();
+    int stars = 0;
+    grass->onBonusGrassCutted.Subscribe([&] { ++stars; });
+    GameObject& blade = Blade(45, 2);
+    blade.SetTag(GetParam());
+    GameObject* decoration = world->Instantiate("Test/Bonus", &blade.transform());
+    ASSERT_NE(decoration, nullptr);
+    EXPECT_EQ(decoration->GetComponentInChildren<engine::render::MeshRenderer>()->sharedMaterial(),
+              grass->matBonusGrass);
+    const float shared = grass->fieldSettings[1].grassValue;
+
+    const FieldSettings got = grass->GrassCutted(blade, animal->transform());
+    EXPECT_EQ(got.grassValue, 200);
+    EXPECT_EQ(got.strengh, grass->fieldSettings[1].strengh);
+    EXPECT_EQ(got.fieldColor, grass->fieldSettings[1].fieldColor);
+    EXPECT_EQ(grass->fieldSettings[1].grassValue, shared);
+    EXPECT_EQ(blade.tag(), "Grass");
+    EXPECT_EQ(stars, 1);
+    world->Step(kFrame);
+    EXPECT_EQ(blade.GetComponentInChildren<BonusGrass>(true), nullptr);
+    EXPECT_EQ(CountNamed("Star"), 1);
+
+    // Cut again after it regrows: plain grass now.
+    Steps(5);
+    grass->GrassGrow(Row(45), -1);
+    EXPECT_EQ(grass->GrassCutted(blade, animal->transform()).grassValue, shared);
+    EXPECT_EQ(stars, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tags, BonusTag, ::testing::Values("SpecialGrass", "MySpecial"));
+
+// ---------------------------------------------------------------- regrowth
+
+TEST_F(FieldsFixture, RegrowthStandsCutBladesAndRollsBonuses) {
+    Build();
+    GameObject& blade = Blade(3, 0);
+    const glm::vec3 standing = blade.transform().position();
+    grass->GrassCutted(blade, animal->transform());
+    Steps(5);
+    ASSERT_EQ(blade.transform().position().y, standing.y - 10000);
+
+    grass->GrassGrow(Row(3), -1);
+    EXPECT_EQ(blade.transform().position(), standing);
+    EXPECT_EQ(blade.tag(), "Grass");
+
+    auto decorations = [&](GameObject& b) {
+        std::vector<BonusGrass*> found;
+        b.GetComponentsInChildren<BonusGrass>(found, true);
+        return found.size();
+    };
+    // Chance 0 still makes a bonus of a draw of exactly 0, so "every blade" is chance 1.
+    grass->GrassGrow(Row(3), 1);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(Blade(3, i).tag(), "SpecialGrass");
+        EXPECT_EQ(decorations(Blade(3, i)), 1u);
+    }
+    grass->GrassGrow(Row(3), 1);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(decorations(Blade(3, i)), 1u) << "a bonus keeps its one decoration";
+    grass->GrassGrow(Row(3), -1);
+    world->Step(kFrame);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(Blade(3, i).tag(), "Grass");
+        EXPECT_EQ(decorations(Blade(3, i)), 0u);
+    }
+}
+
+TEST_F(FieldsFixture, BladeStillFlyingWhenItsRowMovesLandsHiddenAndStandsAtTheNextRegrowth) {
+    Build();
+    GameObject& blade = Blade(7, 3);
+    const glm::vec3 local = blade.transform().localPosition();
+    grass->GrassCutted(blade, animal->transform());
+    Steps(2);
+    grass->MoveGrassAB(0, 1, 1, 0);  // part 0 to local z 60, regrown
+    EXPECT_EQ(blade.transform().parent(), &animal->transform());
+    EXPECT_EQ(Row(7).childCount(), 3);
+
+    Steps(3);
+    ASSERT_EQ(blade.transform().parent(), &Row(7));
+    EXPECT_EQ(blade.transform().localPosition(), local - glm::vec3(0, 10000, 0));
+    EXPECT_EQ(blade.transform().position().z, 60 + local.z);
+
+    grass->MoveGrassAB(0, 3, 0, 1);
+    EXPECT_EQ(blade.transform().position(), glm::vec3(local.x, 0, 160 + local.z));
+}
+
+TEST_F(FieldsFixture, MovedRowsAreReFiledInThePhysicsGrid) {
+    Build();
+    grass->MoveGrassAB(0, 1, 1, 0);
+    engine::PhysicsWorld& physics = engine::PhysicsWorld::Of(*world);
+    std::vector<engine::Collider*> hits;
+    const int at = physics.OverlapSphere({-1, 0, 65}, 0.05f, hits, engine::LayerMask::Of(8));
+    ASSERT_EQ(at, 1);
+    EXPECT_EQ(&hits[0]->gameObject(), &Blade(5, 0));
+    EXPECT_EQ(physics.OverlapSphere({-1, 0, 5}, 0.05f, hits, engine::LayerMask::Of(8)), 0);
+    EXPECT_EQ(physics.ReportUnmarkedMoves(), 0);
+}
+
+// ---------------------------------------------------------------- the advancing routine
+
+struct Move {
+    int Z, part;
+    float z;
+    int field;
+    friend bool operator==(const Move&, const Move&) = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Move& m) {
+    return os << "{Z " << m.Z << ": part " << m.part << " to " << m.z << " field " << m.field << "}";
+}
+
+class Walk : public FieldsFixture {
+protected:
+    std::vector<Move> moves;
+
+    void WalkFromTo(int from, int to) {
+        const int step = to >= from ? 1 : -1;
+        for (int Z = from;; Z += step) {
+            float z[3];
+            int f[3];
+            for (int g = 0; g < 3; ++g) z[g] = PartZ(g), f[g] = PartField(g);
+            WalkTo(Z);
+            for (int g = 0; g < 3; ++g)
+                if (PartZ(g) != z[g] || PartField(g) != f[g]) moves.push_back({Z, g, PartZ(g), PartField(g)});
+            if (Z == to) break;
+        }
+    }
+};
+
+TEST_F(Walk, ForwardFromTwentySix) {
+    Build();
+    WalkFromTo(20, 143);
+    const std::vector<Move> expected = {{43, 0, 60, 1}, {63, 1, 60, 2}, {83, 2, 60, 2}, {143, 0, 160, 3}};
+    EXPECT_EQ(moves, expected);
+    // The moved part shows its field's texture on its shared material.
+    EXPECT_EQ(mat0->mainTexture, grass->fieldSettings[3].fieldColor);
+    EXPECT_EQ(mat1->mainTexture, grass->fieldSettings[2].fieldColor);
+}
+
+TEST_F(Walk, BackwardsAcrossAStretch) {
+    Build();
+    WalkFromTo(20, 200);
+    moves.clear();
+    WalkFromTo(200, 30);
+    const std::vector<Move> expected = {{142, 2, 60, 2}, {122, 1, 60, 2}, {102, 0, 60, 1},
+                                        {82, 2, 0, 1},   {62, 1, 0, 0},   {42, 0, 0, 0}};
+    EXPECT_EQ(moves, expected);
+}
+
+TEST_F(Walk, GrassEndsAfterTheLastField) {
+    fieldCount = 5;
+    Build();
+    WalkFromTo(20, 400);
+    const std::vector<Move> expected = {{43, 0, 60, 1},   {63, 1, 60, 2},   {83, 2, 60, 2},  {143, 0, 160, 3},
+                                        {163, 1, 160, 3}, {183, 2, 160, 4}, {203, 0, 220, 4}};
+    EXPECT_EQ(moves, expected);
+}
+
+TEST_F(Walk, AJumpAheadIsServedAtOnce) {
+    Build();
+    WalkTo(150);  // 10 units before stretch 1, where play resumes at field 3
+    EXPECT_EQ(PartZ(0), 160);
+    EXPECT_EQ(PartField(0), 3);
+    WalkTo(170);
+    EXPECT_EQ(PartZ(1), 160);
+    EXPECT_EQ(PartField(1), 3);
+}
+
+TEST_F(Walk, MovingAPartRegrowsItsCutBlades) {
+    Build();
+    GameObject& blade = Blade(2, 2);
+    grass->GrassCutted(blade, animal->transform());
+    Steps(5);
+    WalkFromTo(20, 43);
+    EXPECT_EQ(blade.transform().position().y, 0);
+    EXPECT_EQ(blade.transform().position().z, 62);
+}
+
+// ---------------------------------------------------------------- mowing check
+
+struct MowCase {
+    int fieldStrength, level, power, evolution;
+    float difficultyMax, rewardSpeed;
+    bool cheat, expected;
+};
+
+class Mow : public FieldsFixture, public ::testing::WithParamInterface<MowCase> {};
+
+TEST_P(Mow, SimulateGrassCut) {
+    const MowCase c = GetParam();
+    Build();
+    grass->fieldSettings[3].strengh = c.fieldStrength;
+    tuning->species[static_cast<size_t>(AnimalType::COW)].power = c.power;
+    tuning->stats.difficultyMax = c.difficultyMax;
+    animal->evolution = c.evolution;
+    animal->cheat = c.cheat;
+    player->rewardSpeed = c.rewardSpeed;
+    for (int i = 0; i < c.level; ++i) player->AnimalHaveLvUp(AnimalType::COW);
+    ASSERT_EQ(animal->GetLevelAnimal(), c.level);
+    EXPECT_EQ(grass->SimulateGrassCut(3), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Mow,
+                         ::testing::Values(MowCase{20, 0, 2, 0, 18, 0, false, true},   // 18 ≤ 18
+                                           MowCase{21, 0, 2, 0, 18, 0, false, false},  // 19 > 18
+                                           MowCase{40, 3, 2, 1, 20, 0, false, true},   // 40-3-2-15 = 20
+                                           MowCase{41, 3, 2, 1, 20, 0, false, false},
+                                           MowCase{500, 0, 0, 0, 0, 1, false, true},  // speed reward runs
+                                           MowCase{500, 0, 0, 0, 0, 0, true, true},   // cheat
+                                           MowCase{-30, 0, 0, 0, -25, 0, false, true}));
+
+TEST_F(FieldsFixture, SimulateGrassCutOutsideTheFieldsIsRefused) {
+    Build();
+    EXPECT_FALSE(grass->SimulateGrassCut(10));
+    EXPECT_FALSE(grass->SimulateGrassCut(-1));
+    EXPECT_TRUE(log.Contains("SimulateGrassCut of field 10"));
+}
+
+// ---------------------------------------------------------------- colour cycle, quit, ground
+
+TEST_F(FieldsFixture, BonusColourRunsThereAndBack) {
+    Build();  // the cycle started with the first frame's step behind it
+    auto& colour = grass->matBonusGrass->color;
+    const float e = engine::tween::Evaluate(engine::tween::kDefaultEase, 0.5f);
+    Steps(3);  // 0.5 s in
+    EXPECT_NEAR(colour.r, e, 1e-4);
+    Steps(8);  // 1.5 s in: on the way back
+    EXPECT_NEAR(colour.r, 1 - e, 1e-4);
+    Steps(4);  // 2 s: back at the start
+    EXPECT_NEAR(colour.r, 0, 1e-4);
+}
+
+TEST_F(FieldsFixture, QuitPutsThePartTexturesBack) {
+    Build();
+    WalkTo(90);
+    WalkTo(150);
+    const auto first = grass->fieldSettings[0].fieldColor, second = grass->fieldSettings[1].fieldColor;
+    ASSERT_NE(mat0->mainTexture, first);
+    ASSERT_NE(mat2->mainTexture, second);
+    world->Quit();  // the manager is gone after this
+    EXPECT_EQ(mat0->mainTexture, first);
+    EXPECT_EQ(mat1->mainTexture, first);
+    EXPECT_EQ(mat2->mainTexture, second);
+}
+
+TEST_F(FieldsFixture, GroundManagerStaysOnlyInTheThreeFieldLayout) {
+    for (bool three : {false, true}) {
+        engine::GameObject* object = world->CreateObject("Ground");
+        object->SetActive(false);
+        object->AddComponent<GroundManager>()->isAbThree = three;
+        engine::Ref<engine::GameObject> kept(object);
+        object->SetActive(true);
+        world->Step(kFrame);
+        EXPECT_EQ(static_cast<bool>(kept), three);
+        if (kept) {
+            EXPECT_NE(kept->GetComponent<GroundManager>(), nullptr);
+        }
+    }
+}
+
+TEST(FieldTexture, PixelOneOneIsTheFieldColour) {
+    const auto texture = MakeFieldTexture(engine::render::Rgba8(47, 191, 143), 2);
+    EXPECT_EQ(texture->GetPixel(1, 1), glm::u8vec4(47, 191, 143, 255));
+    EXPECT_NE(texture->GetPixel(1, 6), glm::u8vec4(47, 191, 143, 255));
+}
+
+}  // namespace
+}  // namespace fields_test
+
+namespace fields_test {
+namespace {
+
+// Once the pools have grown, eating blades and their flights allocate nothing.
+TEST_F(FieldsFixture, CuttingAllocatesNothingOnceWarm) {
+    Build();
+    auto cutRow = [&](int r) {
+        // A cut blade leaves its row until it lands, so the first child is always a standing one.
+        for (int i = 0; i < 4; ++i) grass->GrassCutted(Blade(r, 0), animal->transform());
+        Steps(6);
+    };
+    cutRow(10);
+    cutRow(11);
+    const uint64_t before = graze::testing::AllocationCount();
+    cutRow(12);
+    cutRow(13);
+    EXPECT_EQ(graze::testing::AllocationCount() - before, 0u);
+    EXPECT_EQ(Blade(13, 0).transform().position().y, -10000);
+}
+
+}  // namespace
+}  // namespace fields_test
+
+namespace fields_test {
+namespace {
+
+// Recycling a part re-positions and re-files its blades without allocating; only a bonus roll that
+// succeeds creates something (its decoration).
+TEST_F(FieldsFixture, RecyclingAPartWithoutBonusesAllocatesNothing) {
+    Build();
+    grass->MoveGrassAB(0, 0, 1, 0);
+    Steps(1);
+    grass->MoveGrassAB(0, 0, 0, 0);  // field 0: a bonus only on a draw of exactly 0
+    Steps(1);
+    const uint64_t before = graze::testing::AllocationCount();
+    grass->MoveGrassAB(0, 0, 1, 1);
+    Steps(1);
+    EXPECT_EQ(graze::testing::AllocationCount() - before, 0u);
+    EXPECT_EQ(PartZ(0), 220);
+}
+
+}  // namespace
+}  // namespace fields_test
