@@ -59,3 +59,12 @@ TEST_F(LevelRun, SeededRiddenSpeciesIsRiddenAgain) {
     ASSERT_EQ(r.exitCode, 0) << r.error;
     EXPECT_EQ(r.dump["animal"], "ELEPHANT");
 }
+
+TEST_F(LevelRun, RidingIntoTheFieldMowsBladesAndGrowsTheHerd) {
+    const auto r = Run(600, "{\"at\": 0.5, \"drag\": {\"from\": [540, 1900], \"to\": [540, 1500], \"over\": 8}}\n");
+    ASSERT_EQ(r.exitCode, 0) << r.error;
+    EXPECT_GT(r.dump["bladesCut"].get<int>(), 50) << r.dump.dump();
+    EXPECT_GE(r.dump["herd"].get<int>(), 1) << "full stomachs became babies";
+    EXPECT_GT(r.dump["radius"].get<double>(), 0.0);
+    for (const auto& line : r.dump["log"]) EXPECT_EQ(line.get<std::string>().find("no physics layer"), std::string::npos);
+}
