@@ -141,8 +141,8 @@ LevelObjects BuildLevelWorld(engine::World& w) {
     camera->farClipPlane = 400;
     lens->AddComponent<engine::render::CameraBrain>()->defaultBlend = 1.0f;
     auto* camPlaying = VirtualCam(w, "CamPlaying", &rig->transform(), {0, 14, -24}, 50);
-    camPlaying->followOffset = {0, 11, -13};
-    camPlaying->lookAtOffset = {0, 0, 7};
+    camPlaying->followOffset = {0, 17, -11};  // high enough to see over the herd's towers
+    camPlaying->lookAtOffset = {0, 0, 9};
     camPlaying->followDamping = 0.25f;
     camPlaying->SetFollow(body);
     camPlaying->SetLookAt(body);
