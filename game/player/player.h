@@ -148,8 +148,6 @@ private:
     glm::vec3 _direction{0.0f};
     bool _isPlayerMoving = false;
     float _cooldownSpeed = 1;
-    // Herd columns, kept by the herd's operations.
-    std::array<std::vector<engine::Ref<engine::GameObject>>, kStackColumns> _listStackAnimal;
     bool _alreadyPickUpStar = false;
     ComponentLink<PlayerFields> _fields;
     bool _reportedNoController = false;
