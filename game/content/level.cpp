@@ -16,7 +16,7 @@
 #include "engine/ui/ui_system.h"
 #include "engine/core/log.h"
 #include "game/animals/grass_link.h"
-#include "game/animals/species.h"
+#include "game/animals/animal_kinds.h"
 #include "game/fields/grass_fields.h"
 #include "game/fields/grass_manager.h"
 #include "game/player/herd.h"

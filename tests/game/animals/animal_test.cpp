@@ -6,7 +6,7 @@
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
-#include "game/animals/species.h"
+#include "game/animals/animal_kinds.h"
 #include "game/content/tuning.h"
 
 namespace Tarvek {

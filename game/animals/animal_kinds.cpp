@@ -1,5 +1,5 @@
 // The species. Index: the shared radius rule · scale-up radius · buffs · the dragon · building one.
-#include "game/animals/species.h"
+#include "game/animals/animal_kinds.h"
 
 #include <algorithm>
 
