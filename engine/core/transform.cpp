@@ -1,5 +1,6 @@
 #include "engine/core/transform.h"
 
+#include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtx/quaternion.hpp>
 
@@ -207,7 +208,8 @@ glm::vec3 Transform::lossyScale() const {
 }
 
 const glm::mat4& Transform::localToWorldMatrix() const {
-    if (_dirty) {
+    const bool trusted = _owner->activeInHierarchy();
+    if (_dirty || !trusted) {
         // T * R * S built directly: the columns of R scaled, the translation in the last column.
         const glm::mat3 r = glm::mat3_cast(_localRotation);
         glm::mat4 local(1);
@@ -215,10 +217,28 @@ const glm::mat4& Transform::localToWorldMatrix() const {
         local[1] = glm::vec4(r[1] * _localScale.y, 0);
         local[2] = glm::vec4(r[2] * _localScale.z, 0);
         local[3] = glm::vec4(_localPosition, 1);
-        _world = _parent ? _parent->localToWorldMatrix() * local : local;
-        _dirty = false;
+        if (_parent) {
+            // Both are affine: the last row stays (0, 0, 0, 1), so the product needs only its top three rows.
+            const glm::mat4& p = _parent->localToWorldMatrix();
+            const glm::mat3 pr(p);
+            _world[0] = glm::vec4(pr * glm::vec3(local[0]), 0);
+            _world[1] = glm::vec4(pr * glm::vec3(local[1]), 0);
+            _world[2] = glm::vec4(pr * glm::vec3(local[2]), 0);
+            _world[3] = glm::vec4(pr * _localPosition + glm::vec3(p[3]), 1);
+        } else {
+            _world = local;
+        }
+        _dirty = !trusted;
     }
     return _world;
+}
+
+const glm::mat4& Transform::worldToLocalMatrix() const {
+    if (_inverseDirty || _dirty) {
+        _inverseWorld = glm::affineInverse(localToWorldMatrix());
+        _inverseDirty = false;
+    }
+    return _inverseWorld;
 }
 
 glm::vec3 Transform::TransformPoint(const glm::vec3& p) const {
@@ -226,7 +246,7 @@ glm::vec3 Transform::TransformPoint(const glm::vec3& p) const {
 }
 
 glm::vec3 Transform::InverseTransformPoint(const glm::vec3& p) const {
-    return glm::vec3(glm::inverse(localToWorldMatrix()) * glm::vec4(p, 1));
+    return glm::vec3(worldToLocalMatrix() * glm::vec4(p, 1));
 }
 
 void Transform::Rotate(const glm::vec3& eulerDegrees) {
@@ -242,11 +262,23 @@ void Transform::LookAt(const glm::vec3& target, const glm::vec3& worldUp) {
     SetRotation(glm::quatLookAtLH(n, up));
 }
 
+// A move reaches only the active part of the subtree (a pooled object holds many inactive models);
+// an inactive transform never trusts its cache, and one that becomes active is marked afresh.
 void Transform::MarkDirty() {
     ++_worldVersion;
-    if (_dirty) return;  // the subtree is dirty already (a clean child implies clean ancestors)
+    _inverseDirty = true;
+    if (_dirty) return;  // the active subtree is dirty already (a clean child implies clean ancestors)
     _dirty = true;
-    for (Transform* c : _children) c->MarkDirty();
+    for (Transform* c : _children)
+        if (c->_owner->activeInHierarchy()) c->MarkDirty();
+}
+
+void Transform::MarkActiveDirty() {
+    ++_worldVersion;
+    _inverseDirty = true;
+    _dirty = true;
+    for (Transform* c : _children)
+        if (c->_owner->activeInHierarchy()) c->MarkActiveDirty();
 }
 
 }  // namespace engine

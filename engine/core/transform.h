@@ -62,7 +62,9 @@ public:
     glm::vec3 up() const { return rotation() * glm::vec3(0, 1, 0); }
 
     const glm::mat4& localToWorldMatrix() const;
-    glm::mat4 worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+    // Cached like the world matrix: a column of children placed in their parent's frame inverts the
+    // parent once, not once per child.
+    const glm::mat4& worldToLocalMatrix() const;
     glm::vec3 TransformPoint(const glm::vec3& p) const;
     glm::vec3 InverseTransformPoint(const glm::vec3& p) const;
     glm::vec3 TransformDirection(const glm::vec3& d) const { return rotation() * d; }
@@ -80,6 +82,9 @@ private:
     friend class GameObject;
     friend class World;
     void MarkDirty();
+    // Marks the subtree dirty even where it is already: it comes out of an inactive subtree, whose
+    // children the moves above it have not reached.
+    void MarkActiveDirty();
     void Detach();
     void Attach(Transform* parent, int index);
 
@@ -91,6 +96,8 @@ private:
     glm::vec3 _localScale{1};
     mutable glm::mat4 _world{1};
     mutable bool _dirty = true;
+    mutable glm::mat4 _inverseWorld{1};
+    mutable bool _inverseDirty = true;
     uint64_t _worldVersion = 1;
 };
 

@@ -195,6 +195,7 @@ void World::RunCreate(std::vector<Component*>& batch) {
 }
 
 void World::ActivateTree(GameObject* root) {
+    root->transform().MarkActiveDirty();
     std::vector<Component*> batch;
     Walk(root, [&](GameObject* o) {
         if (!o->activeInHierarchy()) return;

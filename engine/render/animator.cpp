@@ -1,5 +1,7 @@
 #include "engine/render/animator.h"
 
+#include "engine/render/renderer.h"
+
 #include <glm/gtc/constants.hpp>
 
 #include <algorithm>
@@ -161,12 +163,25 @@ void Animator::SetController(std::shared_ptr<AnimatorController> controller) {
     _controller = std::move(controller);
     _bound = false;
     _state = -1;
+    _settled = false;
     _values.clear();
     if (_controller) {
         for (const auto& p : _controller->parameters()) _values.push_back(p.defaultValue);
     }
     // Parts are looked up once the hierarchy is whole; a template adds children after components.
     if (_started) Bind();
+}
+
+void Animator::OnEnable() { Renderer::Of(world()).Register(this); }
+
+void Animator::OnDisable() {
+    if (_renderer) _renderer->Unregister(this);
+}
+
+void Animator::ApplyPendingPose() {
+    if (!_posePending) return;
+    _posePending = false;
+    Apply();
 }
 
 void Animator::OnFirstFrame() {
@@ -219,28 +234,36 @@ int Animator::Parameter(std::string_view name, AnimatorParameterType type, const
 }
 
 void Animator::SetTrigger(std::string_view name) {
-    if (int p = Parameter(name, AnimatorParameterType::Trigger, "SetTrigger"); p >= 0)
+    if (int p = Parameter(name, AnimatorParameterType::Trigger, "SetTrigger"); p >= 0) {
         _values[static_cast<size_t>(p)] = 1;
+        _settled = false;
+    }
 }
 void Animator::ResetTrigger(std::string_view name) {
-    if (int p = Parameter(name, AnimatorParameterType::Trigger, "ResetTrigger"); p >= 0)
+    if (int p = Parameter(name, AnimatorParameterType::Trigger, "ResetTrigger"); p >= 0) {
         _values[static_cast<size_t>(p)] = 0;
+        _settled = false;
+    }
 }
 bool Animator::IsTriggerSet(std::string_view name) const {
     const int p = Parameter(name, AnimatorParameterType::Trigger, "IsTriggerSet");
     return p >= 0 && _values[static_cast<size_t>(p)] != 0;
 }
 void Animator::SetBool(std::string_view name, bool value) {
-    if (int p = Parameter(name, AnimatorParameterType::Bool, "SetBool"); p >= 0)
+    if (int p = Parameter(name, AnimatorParameterType::Bool, "SetBool"); p >= 0) {
         _values[static_cast<size_t>(p)] = value ? 1.0f : 0.0f;
+        _settled = false;
+    }
 }
 bool Animator::GetBool(std::string_view name) const {
     const int p = Parameter(name, AnimatorParameterType::Bool, "GetBool");
     return p >= 0 && _values[static_cast<size_t>(p)] != 0;
 }
 void Animator::SetFloat(std::string_view name, float value) {
-    if (int p = Parameter(name, AnimatorParameterType::Float, "SetFloat"); p >= 0)
+    if (int p = Parameter(name, AnimatorParameterType::Float, "SetFloat"); p >= 0) {
         _values[static_cast<size_t>(p)] = value;
+        _settled = false;
+    }
 }
 float Animator::GetFloat(std::string_view name) const {
     const int p = Parameter(name, AnimatorParameterType::Float, "GetFloat");
@@ -284,6 +307,8 @@ void Animator::Enter(int state) {
     if (_state >= 0) RestoreParts(_state);
     _state = state;
     _stateTime = 0;
+    _settled = false;
+    _posePending = false;
     Apply();
 }
 
@@ -302,8 +327,13 @@ void Animator::OnAfterUpdate() {
     if (!_controller || _state < 0) return;
     const auto& transitions = _controller->transitions();
     const auto& params = _controller->parameters();
+    // Transitions hang on the parameters and the state alone: once none fires, none will until one
+    // of them changes, so a herd of idle animators does not test them every frame.
+    const bool test = !_settled || _settledTransitions != transitions.size();
+    _settled = true;
+    _settledTransitions = transitions.size();
     // Any-state transitions first, then the current state's, in the order they were added.
-    for (int pass = 0; pass < 2; ++pass)
+    for (int pass = test ? 0 : 2; pass < 2; ++pass)
         for (const auto& t : transitions) {
             if (pass == 0 ? t.from != -1 : t.from != _state) continue;
             bool usesTrigger = false, all = true;
@@ -327,6 +357,10 @@ void Animator::OnAfterUpdate() {
     if (!s.clip.loop && _stateTime >= s.clip.duration) {
         const int next = s.next.empty() ? _controller->defaultState() : _controller->FindState(s.next);
         Enter(next >= 0 ? next : _controller->defaultState());
+        return;
+    }
+    if (poseWhenDrawn) {
+        _posePending = true;
         return;
     }
     Apply();

@@ -127,9 +127,15 @@ private:
     int _defaultState = -1;
 };
 
+class Renderer;
+
 class Animator final : public Component {
 public:
     float speed = 1;
+    // Poses only the frames that are drawn: the state machine and the clock still run every frame,
+    // but the parts are moved when the renderer draws (or ApplyPendingPose is called). For models
+    // whose pose nothing but the picture reads; a headless run then pays nothing for them.
+    bool poseWhenDrawn = false;
 
     // Binds the machine to this object's parts and enters its default state: at once when the
     // animator has seen a frame, otherwise at its first frame (when a template's hierarchy is whole).
@@ -152,12 +158,18 @@ public:
     bool IsInState(std::string_view state) const { return currentStateName() == state; }
     float stateTime() const { return _stateTime; }  // seconds in the current state
     float normalizedTime() const;                   // cycles (or fraction of a one-shot) played
+    // Moves the parts to the pose of the present state time, if it has not been applied yet.
+    void ApplyPendingPose();
+
 
 protected:
+    void OnEnable() override;
+    void OnDisable() override;
     void OnFirstFrame() override;
     void OnAfterUpdate() override;
 
 private:
+    friend class Renderer;
     struct Part {
         Ref<GameObject> object;
         glm::vec3 restPosition;
@@ -176,8 +188,14 @@ private:
     std::vector<std::vector<int>> _stateParts;  // per state, indices into _parts (-1: missing)
     int _state = -1;
     float _stateTime = 0;
+    // No transition fired with the present parameters and state (out of this many transitions).
+    bool _settled = false;
+    size_t _settledTransitions = 0;
     bool _bound = false;
     bool _started = false;
+    bool _posePending = false;
+    Renderer* _renderer = nullptr;
+    int _registryIndex = -1;
 };
 
 }  // namespace engine::render

@@ -13,6 +13,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/render/camera.h"
+#include "engine/render/animator.h"
 #include "engine/render/gpu.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/outline.h"
@@ -159,6 +160,8 @@ void Renderer::Unregister(ParticleSystem* p) {
 }
 void Renderer::Register(Outline* o) { Add(_outlines, o); }
 void Renderer::Unregister(Outline* o) { Remove(_outlines, o); }
+void Renderer::Register(Animator* a) { Add(_animators, a); }
+void Renderer::Unregister(Animator* a) { Remove(_animators, a); }
 
 void Renderer::SetViewport(const Viewport& viewport) {
     _viewport = {std::max(viewport.width, 1), std::max(viewport.height, 1)};
@@ -403,6 +406,8 @@ void Renderer::Prune() {
 void Renderer::PrepareFrame(const Viewport& viewport, Camera* camera) {
     if (viewport.width != _viewport.width || viewport.height != _viewport.height) SetViewport(viewport);
     ++_frame;
+    // Before any bounds or matrix is read: the parts of a model posed only when drawn move now.
+    for (Animator* a : _animators) a->ApplyPendingPose();
     _stats = {};
     _touched.clear();
     _opaque.clear();

@@ -35,6 +35,7 @@ namespace engine::render {
 
 class Camera;
 class MeshRenderer;
+class Animator;
 class Outline;
 class ParticleSystem;
 
@@ -162,6 +163,8 @@ public:
     void Unregister(ParticleSystem* system);
     void Register(Outline* outline);
     void Unregister(Outline* outline);
+    void Register(Animator* animator);
+    void Unregister(Animator* animator);
 
 private:
     struct Instance {  // the GPU layout of one instance
@@ -233,6 +236,7 @@ private:
     std::vector<MeshRenderer*> _meshRenderers;
     std::vector<ParticleSystem*> _particleSystems;
     std::vector<Outline*> _outlines;
+    std::vector<Animator*> _animators;  // their pending poses are applied before a frame is drawn
 
     std::vector<Batch> _batches;
     std::unordered_map<BatchKey, int, KeyHash> _batchIndex;

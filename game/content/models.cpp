@@ -125,7 +125,12 @@ engine::GameObject* Instantiate(engine::World& world, const ModelBlueprint& bp, 
         }
         made.push_back(o);
     }
-    if (bp.controller) made[0]->AddComponent<render::Animator>()->SetController(bp.controller);
+    if (bp.controller) {
+        auto* animator = made[0]->AddComponent<render::Animator>();
+        // Only the picture reads a model's pose (its colliders sit on the root).
+        animator->poseWhenDrawn = true;
+        animator->SetController(bp.controller);
+    }
     return made[0];
 }
 

@@ -63,6 +63,52 @@ TEST(Transform, WorldVersionRisesOnOwnParentAndReparentChanges) {
     EXPECT_EQ(c.worldVersion(), v) << "reading does not count as a change";
 }
 
+TEST(Transform, InactiveSubtreesReadTheirTrueWorldPoseAndWakeWithIt) {
+    // A move does not walk into inactive children; they must still read right, before and after waking.
+    engine::World w;
+    auto& root = w.CreateObject("root")->transform();
+    engine::GameObject* model = w.CreateObject("model", &root);
+    auto& part = w.CreateObject("part", &model->transform())->transform();
+    part.SetLocalPosition({0, 1, 0});
+    ExpectNear(part.position(), {0, 1, 0});
+    model->SetActive(false);
+    root.SetPosition({5, 0, 0});
+    ExpectNear(part.position(), {5, 1, 0});
+    root.SetEulerAngles({0, 0, 90});
+    ExpectNear(part.position(), {4, 0, 0});
+    const uint64_t asleep = part.worldVersion();
+    model->SetActive(true);
+    EXPECT_GT(part.worldVersion(), asleep) << "systems that track moves see the woken part as moved";
+    ExpectNear(part.position(), {4, 0, 0});
+    root.SetPosition({0, 0, 0});
+    ExpectNear(part.position(), {-1, 0, 0});
+    // Woken by a new parent too.
+    engine::GameObject* sleeper = w.CreateObject("sleeper");
+    sleeper->SetActive(false);
+    part.SetParent(&sleeper->transform(), false);
+    sleeper->transform().SetPosition({0, 7, 0});
+    ExpectNear(part.position(), {0, 8, 0});
+    part.SetParent(&root, false);
+    ExpectNear(part.position(), {-1, 0, 0});
+}
+
+TEST(Transform, InverseTransformPointFollowsEveryChangeAbove) {
+    engine::World w;
+    auto& p = w.CreateObject("p")->transform();
+    auto& c = w.CreateObject("c", &p)->transform();
+    c.SetLocalPosition({1, 0, 0});
+    c.SetLocalScale(2);
+    const glm::vec3 world(3, 4, 5);
+    ExpectNear(c.TransformPoint(c.InverseTransformPoint(world)), world);
+    p.SetPosition({-2, 1, 0});
+    ExpectNear(c.TransformPoint(c.InverseTransformPoint(world)), world);
+    p.SetEulerAngles({30, 60, 0});
+    ExpectNear(c.TransformPoint(c.InverseTransformPoint(world)), world);
+    c.SetLocalScale({1, 0.5f, 4});
+    ExpectNear(c.TransformPoint(c.InverseTransformPoint(world)), world);
+    ExpectNear(c.InverseTransformPoint(c.position()), {0, 0, 0});
+}
+
 TEST(Transform, CycleIsRefused) {
     engine::World w;
     auto& a = w.CreateObject("a")->transform();

@@ -5,6 +5,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "engine/render/renderer.h"
 
 using namespace engine::render;
 
@@ -105,6 +106,30 @@ TEST_F(Animation, BoolWalksSwingingDiagonalLegsTogetherAndStopsBackAtRest) {
     world.Step(0.02f);
     EXPECT_TRUE(animator->IsInState("Idle"));
     for (engine::Transform* leg : legs) EXPECT_NEAR(SwingDegrees(leg), 0, 1e-3f);
+}
+
+TEST_F(Animation, PosedWhenDrawnItKeepsTimeAndStatesButMovesThePartsOnlyForADrawnFrame) {
+    animator->poseWhenDrawn = true;
+    animator->SetBool("Walk", true);
+    world.Step(0.02f);
+    ASSERT_TRUE(animator->IsInState("Walk"));
+    Run(0.2f);
+    EXPECT_NEAR(SwingDegrees(legs[0]), 0, 1e-3f) << "nothing drew the frames";
+    EXPECT_NEAR(animator->stateTime(), 0.22f, 1e-3f);  // the entering step counts too
+    Renderer::Of(world).PrepareFrame({32, 32});
+    EXPECT_NEAR(std::abs(SwingDegrees(legs[0])), 30, 2);
+    // A state left before its pose was drawn leaves the parts at rest, not at the stale pose.
+    animator->SetBool("Walk", false);
+    world.Step(0.02f);
+    EXPECT_TRUE(animator->IsInState("Idle"));
+    for (engine::Transform* leg : legs) EXPECT_NEAR(SwingDegrees(leg), 0, 1e-3f);
+    // A disabled animator is not posed by the renderer.
+    animator->SetBool("Walk", true);
+    Run(0.2f);
+    const float held = SwingDegrees(legs[0]);
+    animator->SetEnabled(false);
+    Renderer::Of(world).PrepareFrame({32, 32});
+    EXPECT_EQ(SwingDegrees(legs[0]), held);
 }
 
 TEST_F(Animation, TriggersWaitUntilATransitionUsesThemOrAreReset) {

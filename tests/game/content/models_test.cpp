@@ -301,6 +301,8 @@ protected:
     void Run(float seconds) {
         for (float t = 0; t < seconds; t += 1 / 60.0f) world.Step(1 / 60.0f);
     }
+    // A model is posed for the frames that are drawn; this prepares one without a screen.
+    void Draw() { render::Renderer::Of(world).PrepareFrame({64, 64}); }
 };
 
 TEST_F(Animation, ControllersBindToEveryModelWithoutAMissingPart) {
@@ -387,10 +389,27 @@ TEST_F(Animation, TheWalkSwingsTheLegsAndARestingModelKeepsItsPose) {
     const glm::quat rest = leg->localRotation();
     animator->SetTrigger("Walk");
     Run(0.15f);
+    Draw();
     EXPECT_GT(std::abs(glm::angle(leg->localRotation() * glm::inverse(rest))), glm::radians(5.0f));
     animator->SetTrigger("Idle");
     world.Step(1 / 60.0f);
+    Draw();
     EXPECT_LT(std::abs(glm::angle(leg->localRotation() * glm::inverse(rest))), 1e-3f);
+}
+
+TEST_F(Animation, AModelThatIsNotDrawnKeepsItsPoseUntilItIs) {
+    Build(false);
+    engine::Transform* leg = Find(model->transform(), "leg_fl");
+    const glm::quat rest = leg->localRotation();
+    animator->SetTrigger("Walk");
+    Run(0.15f);
+    // Entering the walk posed its first instant; the frames after it wait for a drawing.
+    const glm::quat undrawn = leg->localRotation();
+    Run(0.1f);
+    EXPECT_EQ(leg->localRotation(), undrawn);
+    EXPECT_EQ(animator->currentStateName(), "Walk");
+    Draw();
+    EXPECT_GT(std::abs(glm::angle(leg->localRotation() * glm::inverse(rest))), glm::radians(5.0f));
 }
 
 TEST_F(Animation, ABabyBreathesWithItsBodyWhileItsLegsStayOnTheGround) {
@@ -399,6 +418,7 @@ TEST_F(Animation, ABabyBreathesWithItsBodyWhileItsLegsStayOnTheGround) {
     engine::Transform* leg = Find(model->transform(), "leg_bl");
     const glm::vec3 bodyRest = body->localPosition(), legRest = leg->localPosition();
     Run(0.4f);
+    Draw();
     EXPECT_GT(std::abs(body->localPosition().y - bodyRest.y), 0.005f);
     EXPECT_EQ(leg->localPosition(), legRest);
 }
