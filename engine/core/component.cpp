@@ -10,7 +10,14 @@ constexpr uint8_t kFixedBit = 1, kUpdateBit = 2, kAfterBit = 4;
 
 Component::~Component() = default;
 
-Time& Component::time() const { return world().time(); }
+void Component::SetFrameHooksAwake(bool awake) {
+    if (_hooksAsleep != awake || _gone) return;
+    _hooksAsleep = !awake;
+    if (awake)
+        world().WakeFrameHooks(this);
+    else
+        world().SleepFrameHooks(this);
+}
 
 void Component::SetEnabled(bool enabled) {
     if (_enabled == enabled || _gone) return;

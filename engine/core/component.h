@@ -38,7 +38,7 @@ public:
     GameObject& gameObject() const { return *_gameObject; }
     Transform& transform() const { return _gameObject->transform(); }
     World& world() const { return _gameObject->world(); }
-    Time& time() const;
+    Time& time() const { return *_time; }
 
     bool enabled() const { return _enabled; }
     void SetEnabled(bool enabled);
@@ -51,8 +51,14 @@ public:
     void StopRoutine(RoutineId id);
     void StopAllRoutines();
 
+    // Whether the per-frame hooks run (while enabled and active). A component with nothing to do
+    // for a while sleeps instead of returning early every frame, and is woken by what changes it.
+    bool frameHooksAwake() const { return !_hooksAsleep; }
+
 protected:
     Component() = default;
+
+    void SetFrameHooksAwake(bool awake);
 
     virtual void OnCreate() {}
     virtual void OnEnable() {}
@@ -78,6 +84,7 @@ private:
     friend class ContactDispatch;
 
     GameObject* _gameObject = nullptr;
+    Time* _time = nullptr;
     uint64_t _sequence = 0;
     bool _enabled = true;
     bool _created = false;
@@ -86,6 +93,7 @@ private:
     bool _startQueued = false;
     bool _gone = false;           // destroyed: no more hooks
     bool _destroyQueued = false;
+    bool _hooksAsleep = false;
     // Which per-frame hooks the class overrides; a base hook clears its bit when first called.
     uint8_t _frameHooks = 0b111;
     uint8_t _listed = 0;         // which per-frame lists hold it

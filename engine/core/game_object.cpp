@@ -21,6 +21,7 @@ bool GameObject::Live(const Component* c) { return !c->_gone; }
 void GameObject::Attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->_gameObject = this;
+    raw->_time = &_world->time();
     _components.push_back(std::move(c));
     _world->OnComponentAttached(raw);
 }

@@ -26,10 +26,11 @@ void World::HookList::Merge() {
         return a.order != b.order ? a.order < b.order : a.seq < b.seq;
     };
     std::sort(incoming.begin(), incoming.end(), less);
-    const size_t mid = live.size();
-    live.insert(live.end(), incoming.begin(), incoming.end());
+    scratch.resize(live.size() + incoming.size());
+    std::merge(live.begin(), live.end(), incoming.begin(), incoming.end(), scratch.begin(), less);
+    live.swap(scratch);
+    scratch.clear();
     incoming.clear();
-    std::inplace_merge(live.begin(), live.begin() + static_cast<std::ptrdiff_t>(mid), live.end(), less);
 }
 
 void World::HookList::Compact() {
@@ -244,6 +245,7 @@ void World::DisableComponent(Component* c) {
 }
 
 void World::AddToLists(Component* c) {
+    if (c->_hooksAsleep) return;
     HookList* lists[3] = {&_fixed, &_update, &_after};
     const uint8_t bits[3] = {kFixedBit, kUpdateBit, kAfterBit};
     const int order = c->ExecutionOrder();
@@ -259,6 +261,12 @@ void World::RemoveFromLists(Component* c) {
     if (c->_listed & kUpdateBit) _update.holes = true;
     if (c->_listed & kAfterBit) _after.holes = true;
     c->_listed = 0;
+}
+
+void World::SleepFrameHooks(Component* c) { RemoveFromLists(c); }
+
+void World::WakeFrameHooks(Component* c) {
+    if (c->_started && c->_enabledCalled && !c->_gone) AddToLists(c);
 }
 
 void World::RunList(HookList& list, int index, void (Component::*hook)()) {

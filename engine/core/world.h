@@ -129,6 +129,7 @@ public:
 
     // Counters for tests and benchmarks.
     int updateListSize() const { return static_cast<int>(_update.live.size() + _update.incoming.size()); }
+    int afterUpdateListSize() const { return static_cast<int>(_after.live.size() + _after.incoming.size()); }
     int routineCount() const { return static_cast<int>(_routines.size()); }
 
 private:
@@ -147,6 +148,7 @@ private:
     struct HookList {
         std::vector<HookEntry> live;
         std::vector<HookEntry> incoming;
+        std::vector<HookEntry> scratch;  // the merge's buffer, kept so a merge does not allocate
         bool holes = false;
         void Merge();
         void Compact();
@@ -174,6 +176,8 @@ private:
     void DisableComponent(Component* c);
     void AddToLists(Component* c);
     void RemoveFromLists(Component* c);
+    void SleepFrameHooks(Component* c);
+    void WakeFrameHooks(Component* c);
     void RunList(HookList& list, int index, void (Component::*hook)());
     void RunStarts();
     void Sweep();

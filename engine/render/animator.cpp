@@ -159,6 +159,7 @@ bool AnimatorController::AddTransition(std::string_view from, std::string_view t
 // ---------------------------------------------------------------- animator
 
 void Animator::SetController(std::shared_ptr<AnimatorController> controller) {
+    Wake();
     if (_bound && _state >= 0) RestoreParts(_state);
     _controller = std::move(controller);
     _bound = false;
@@ -175,13 +176,42 @@ void Animator::SetController(std::shared_ptr<AnimatorController> controller) {
 void Animator::OnEnable() { Renderer::Of(world()).Register(this); }
 
 void Animator::OnDisable() {
+    // The clock stops with the animator: awake, its frames are what advance it.
+    Wake();
     if (_renderer) _renderer->Unregister(this);
 }
 
 void Animator::ApplyPendingPose() {
+    if (_asleep) {
+        // Every drawn frame of a sleeping animator is a new pose.
+        _stateTime = stateTime();
+        _sleptAt = time().time();
+        Apply();
+        return;
+    }
     if (!_posePending) return;
     _posePending = false;
     Apply();
+}
+
+float Animator::stateTime() const {
+    if (!_asleep || !_controller || _state < 0) return _stateTime;
+    const float stateSpeed = _controller->states()[static_cast<size_t>(_state)].speed;
+    return _stateTime + static_cast<float>(time().time() - _sleptAt) * _speed * stateSpeed;
+}
+
+void Animator::SetSpeed(float speed) {
+    // The time slept so far ran at the old speed.
+    _stateTime = stateTime();
+    _sleptAt = time().time();
+    _speed = speed;
+}
+
+void Animator::Wake() {
+    if (!_asleep) return;
+    _stateTime = stateTime();
+    _asleep = false;
+    SetFrameHooksAwake(true);
 }
 
 void Animator::OnFirstFrame() {
@@ -237,12 +267,14 @@ void Animator::SetTrigger(std::string_view name) {
     if (int p = Parameter(name, AnimatorParameterType::Trigger, "SetTrigger"); p >= 0) {
         _values[static_cast<size_t>(p)] = 1;
         _settled = false;
+        Wake();
     }
 }
 void Animator::ResetTrigger(std::string_view name) {
     if (int p = Parameter(name, AnimatorParameterType::Trigger, "ResetTrigger"); p >= 0) {
         _values[static_cast<size_t>(p)] = 0;
         _settled = false;
+        Wake();
     }
 }
 bool Animator::IsTriggerSet(std::string_view name) const {
@@ -253,6 +285,7 @@ void Animator::SetBool(std::string_view name, bool value) {
     if (int p = Parameter(name, AnimatorParameterType::Bool, "SetBool"); p >= 0) {
         _values[static_cast<size_t>(p)] = value ? 1.0f : 0.0f;
         _settled = false;
+        Wake();
     }
 }
 bool Animator::GetBool(std::string_view name) const {
@@ -263,6 +296,7 @@ void Animator::SetFloat(std::string_view name, float value) {
     if (int p = Parameter(name, AnimatorParameterType::Float, "SetFloat"); p >= 0) {
         _values[static_cast<size_t>(p)] = value;
         _settled = false;
+        Wake();
     }
 }
 float Animator::GetFloat(std::string_view name) const {
@@ -290,7 +324,7 @@ const std::string& Animator::currentStateName() const {
 
 float Animator::normalizedTime() const {
     if (!_controller || _state < 0) return 0;
-    return _stateTime / _controller->states()[static_cast<size_t>(_state)].clip.duration;
+    return stateTime() / _controller->states()[static_cast<size_t>(_state)].clip.duration;
 }
 
 void Animator::RestoreParts(int state) {
@@ -304,6 +338,7 @@ void Animator::RestoreParts(int state) {
 }
 
 void Animator::Enter(int state) {
+    Wake();
     if (_state >= 0) RestoreParts(_state);
     _state = state;
     _stateTime = 0;
@@ -353,7 +388,7 @@ void Animator::OnAfterUpdate() {
         }
 
     const AnimatorState& s = _controller->states()[static_cast<size_t>(_state)];
-    _stateTime += time().deltaTime() * speed * s.speed;
+    _stateTime += time().deltaTime() * _speed * s.speed;
     if (!s.clip.loop && _stateTime >= s.clip.duration) {
         const int next = s.next.empty() ? _controller->defaultState() : _controller->FindState(s.next);
         Enter(next >= 0 ? next : _controller->defaultState());
@@ -361,6 +396,11 @@ void Animator::OnAfterUpdate() {
     }
     if (poseWhenDrawn) {
         _posePending = true;
+        if (_settled && s.clip.loop) {
+            _asleep = true;
+            _sleptAt = time().time();
+            SetFrameHooksAwake(false);
+        }
         return;
     }
     Apply();

@@ -131,7 +131,8 @@ class Renderer;
 
 class Animator final : public Component {
 public:
-    float speed = 1;
+    float speed() const { return _speed; }
+    void SetSpeed(float speed);
     // Poses only the frames that are drawn: the state machine and the clock still run every frame,
     // but the parts are moved when the renderer draws (or ApplyPendingPose is called). For models
     // whose pose nothing but the picture reads; a headless run then pays nothing for them.
@@ -156,7 +157,7 @@ public:
     void Play(std::string_view state);
     const std::string& currentStateName() const;
     bool IsInState(std::string_view state) const { return currentStateName() == state; }
-    float stateTime() const { return _stateTime; }  // seconds in the current state
+    float stateTime() const;                        // seconds in the current state
     float normalizedTime() const;                   // cycles (or fraction of a one-shot) played
     // Moves the parts to the pose of the present state time, if it has not been applied yet.
     void ApplyPendingPose();
@@ -180,6 +181,7 @@ private:
     void Enter(int state);
     void Apply();
     void RestoreParts(int state);
+    void Wake();
     bool Holds(const AnimatorController::Condition& c) const;
 
     std::shared_ptr<AnimatorController> _controller;
@@ -194,6 +196,11 @@ private:
     bool _bound = false;
     bool _started = false;
     bool _posePending = false;
+    // A looping state with no transition to test needs no frame of its own: the animator sleeps and
+    // reads its clock from the world's (state time = _stateTime + speeds × world time since _sleptAt).
+    bool _asleep = false;
+    double _sleptAt = 0;
+    float _speed = 1;
     Renderer* _renderer = nullptr;
     int _registryIndex = -1;
 };

@@ -155,6 +155,77 @@ TEST(Lifecycle, ClassesWithoutPerFrameHooksAreNotIterated) {
     EXPECT_EQ(w.updateListSize(), 1);
 }
 
+// Sleeps from its own update after `naps` updates; counts what it receives.
+class Sleeper : public engine::Component {
+public:
+    int updates = 0, afters = 0, naps = 1;
+    using engine::Component::SetFrameHooksAwake;
+
+protected:
+    void OnUpdate() override {
+        if (++updates >= naps) SetFrameHooksAwake(false);
+    }
+    void OnAfterUpdate() override { ++afters; }
+};
+
+TEST(Lifecycle, ASleepingComponentGetsNoFrameHooksUntilWokenAndStaysAsleepAcrossDisabling) {
+    engine::World w;
+    auto* s = w.CreateObject("s")->AddComponent<Sleeper>();
+    s->naps = 2;
+    for (int i = 0; i < 5; ++i) w.Step(kFrame);
+    EXPECT_EQ(s->updates, 2);
+    EXPECT_EQ(s->afters, 1) << "it fell asleep inside the second frame's update";
+    EXPECT_FALSE(s->frameHooksAwake());
+    EXPECT_EQ(w.updateListSize(), 0);
+
+    s->SetEnabled(false);
+    s->SetEnabled(true);
+    w.Step(kFrame);
+    EXPECT_EQ(s->updates, 2) << "enabling does not wake it";
+
+    s->naps = 100;
+    s->SetFrameHooksAwake(true);
+    w.Step(kFrame);
+    w.Step(kFrame);
+    EXPECT_EQ(s->updates, 4);
+    EXPECT_EQ(s->afters, 3);
+
+    // Woken while disabled: the hooks wait for the enabling.
+    s->SetFrameHooksAwake(false);
+    s->SetEnabled(false);
+    s->SetFrameHooksAwake(true);
+    w.Step(kFrame);
+    EXPECT_EQ(s->updates, 4);
+    s->SetEnabled(true);
+    w.Step(kFrame);
+    EXPECT_EQ(s->updates, 5);
+}
+
+class Napper : public Recorder {
+public:
+    using Recorder::Recorder;
+    using Recorder::SetFrameHooksAwake;
+};
+
+TEST(Lifecycle, AWokenComponentTakesItsPlaceInTheExecutionOrderAgain) {
+    Journal j;  // outlives the world: its teardown still writes
+    engine::World w;
+    w.CreateObject("early")->AddComponent<Recorder>(&j, "early", -5);
+    auto* mid = w.CreateObject("mid")->AddComponent<Napper>(&j, "mid", 0);
+    w.CreateObject("late")->AddComponent<Recorder>(&j, "late", 5);
+    w.Step(kFrame);
+    mid->SetFrameHooksAwake(false);
+    w.Step(kFrame);
+    j.clear();
+    w.Step(kFrame);
+    EXPECT_EQ(Only(j, "update"), (Strings{"early:update", "late:update"}));
+    mid->SetFrameHooksAwake(true);
+    j.clear();
+    w.Step(kFrame);
+    EXPECT_EQ(Only(j, "update"), (Strings{"early:update", "mid:update", "late:update"}));
+    EXPECT_EQ(Only(j, "after"), (Strings{"early:after", "mid:after", "late:after"}));
+}
+
 TEST(Lifecycle, DestroyImmediateFromOwnUpdateIsSafe) {
     struct SelfDestruct : engine::Component {
         int updates = 0;

@@ -132,6 +132,40 @@ TEST_F(Animation, PosedWhenDrawnItKeepsTimeAndStatesButMovesThePartsOnlyForADraw
     EXPECT_EQ(SwingDegrees(legs[0]), held);
 }
 
+TEST_F(Animation, ASleepingAnimatorKeepsItsClockAndWakesForWhatChangesIt) {
+    animator->poseWhenDrawn = true;
+    animator->SetBool("Walk", true);
+    Run(0.1f);
+    ASSERT_TRUE(animator->IsInState("Walk"));
+    // A looping state with nothing to test: the animator leaves the per-frame list.
+    EXPECT_EQ(world.afterUpdateListSize(), 0);
+    Run(0.1f);
+    EXPECT_NEAR(animator->stateTime(), 0.2f, 1e-3f);
+    Renderer::Of(world).PrepareFrame({32, 32});
+    EXPECT_NEAR(std::abs(SwingDegrees(legs[0])), 30, 2) << "a quarter cycle, drawn from the world's clock";
+
+    // Paused time and a changed speed are counted from where they change.
+    world.time().SetTimeScale(0);
+    Run(0.3f);
+    EXPECT_NEAR(animator->stateTime(), 0.2f, 1e-3f);
+    world.time().SetTimeScale(1);
+    animator->SetSpeed(2);
+    Run(0.1f);
+    EXPECT_NEAR(animator->stateTime(), 0.4f, 1e-3f);
+    animator->SetSpeed(1);
+
+    // Disabled, the clock stops; enabled again, it goes on from there.
+    animator->SetEnabled(false);
+    Run(0.5f);
+    animator->SetEnabled(true);
+    EXPECT_NEAR(animator->stateTime(), 0.4f, 1e-3f);
+
+    // A parameter wakes it in time for this frame's transitions.
+    animator->SetTrigger("Roll");
+    world.Step(0.02f);
+    EXPECT_TRUE(animator->IsInState("Roll"));
+}
+
 TEST_F(Animation, TriggersWaitUntilATransitionUsesThemOrAreReset) {
     world.Step(0.02f);
     animator->SetTrigger("Roll");  // only walking can roll
