@@ -31,6 +31,16 @@ bool TKBehaviour::IsInit() { return GAME && DATAMANAGER && RESOURCESMANAGER && P
 
 void TKBehaviour::OnCreate() {
     TKMANAGER = Velkit::TKManager::instance;
+    // Members found in another world that is still alive (a test or benchmark that keeps one)
+    // are not this world's: look them up again here.
+    const auto foreign = [this](const auto& ref) { return ref && &ref->world() != &world(); };
+    if (foreign(GAME) || foreign(DATAMANAGER) || foreign(RESOURCESMANAGER) || foreign(PLAYER) || foreign(CAM)) {
+        GAME = nullptr;
+        DATAMANAGER = nullptr;
+        RESOURCESMANAGER = nullptr;
+        PLAYER = nullptr;
+        CAM = nullptr;
+    }
     if (IsInit()) return;
     const std::vector<engine::GameObject*> roots = world().activeScene().rootObjects();
     for (engine::GameObject* root : roots) {

@@ -170,3 +170,21 @@ TEST_F(Fixture, InvokeCallbackIsDroppedWithItsHost) {
     for (int i = 0; i < 10; ++i) world->Step(0.1f);
     EXPECT_EQ(calls, 0);
 }
+
+TEST_F(Fixture, AWorldStillAliveElsewhereDoesNotLendItsMembers) {
+    ASSERT_TRUE(world->LoadScene("Level"));
+    world->CreateObject("probe")->AddComponent<Probe>();  // fills the slots from this world
+
+    std::unique_ptr<engine::storage::Prefs> otherPrefs = engine::storage::MakeMemoryPrefs();
+    engine::World other;
+    other.Provide<engine::storage::Prefs>(otherPrefs.get());
+    other.CreateObject("Game")->AddComponent<Game>();
+    other.CreateObject("Stores")->AddComponent<DataManager>();
+    other.CreateObject("Resources")->AddComponent<ResourcesManager>();
+    other.CreateObject("Player")->AddComponent<Player>();
+    other.CreateObject("Cam")->AddComponent<Cam>();
+    auto* probe = other.CreateObject("probe")->AddComponent<Probe>();
+    EXPECT_EQ(probe->seenGame, other.FindObjectOfType<Game>());
+    EXPECT_EQ(probe->seenCam, other.FindObjectOfType<Cam>());
+    EXPECT_EQ(probe->resourcesManager(), other.FindObjectOfType<ResourcesManager>());
+}
