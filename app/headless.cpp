@@ -36,7 +36,11 @@ void GameDump(engine::World& world, nlohmann::json& dump, int bladesCut) {
     if (auto* player = world.FindObjectOfType<Player>(true)) {
         const glm::vec3 p = player->transform().position();
         dump["player"] = {p.x, p.y, p.z};
-        if (player->currentAnimal) dump["animal"] = Name(player->currentAnimal->myType);
+        if (player->currentAnimal) {
+            dump["animal"] = Name(player->currentAnimal->myType);
+            dump["evolution"] = player->currentAnimal->GetEvolutionLevel();
+            if (player->currentAnimal->animalModel) dump["model"] = player->currentAnimal->animalModel->name();
+        }
         if (player->agent) dump["speed"] = player->agent->speed;
         dump["herd"] = player->babies.size();
         if (player->currentAnimal) dump["radius"] = player->currentAnimal->radius();

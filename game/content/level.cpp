@@ -84,9 +84,9 @@ void RegisterAnimalTemplates(engine::World& world) {
             const auto* tuning = w.Get<Tuning>();
             SpeciesTuning defaults;
             defaults.type = type;
-            AddSpeciesAnimal(*root, type, tuning ? tuning->Species(type) : defaults);
+            Animal* animal = AddSpeciesAnimal(*root, type, tuning ? tuning->Species(type) : defaults);
             engine::GameObject* model = BuildAnimal(w, type, 0, &root->transform());
-            MountRider(w, *model, type, 0);
+            animal->characerModel = MountRider(w, *model, type, 0);
             return root;
         });
     }

@@ -90,6 +90,8 @@ ModelBlueprint AdultBlueprint(ModelLibrary& lib, AnimalType type, int evolution,
     auto front = rig.frontLeg.Build(name + "/leg_front", s);
     auto back = rig.backLeg.empty() ? front : rig.backLeg.Build(name + "/leg_back", s);
     for (int i = 0; i < 4; ++i) AddPart(bp, kLegNames[i], body, rig.legAt[i] * s, i < 2 ? front : back);
+    // Where a rider sits, so one carried over from another model finds its place on this one.
+    AddPart(bp, kPartSeat, body, RiderSeat(type, evolution));
     return bp;
 }
 

@@ -14,6 +14,7 @@ inline constexpr int kEvolutionStages = 3;
 
 // Part names inside a model. The rider sits on "body"; the walk swings the four legs.
 inline constexpr const char* kPartBody = "body";
+inline constexpr const char* kPartSeat = "seat";
 inline constexpr const char* kPartHead = "head";
 inline constexpr const char* kPartTail = "tail";
 inline constexpr const char* kLegNames[4] = {"leg_fl", "leg_fr", "leg_bl", "leg_br"};

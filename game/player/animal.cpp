@@ -84,6 +84,25 @@ public:
     void ChangeToAnimal(AnimalType type) override {
         if (Player* p = Need(_animal.player(), "player")) p->ChangeToAnimal(type);
     }
+    // The evolutions bought are those whose level the species has passed: the count the upgrade
+    // station replays at every start from the saved level.
+    int EvolutionNumber(AnimalType type) const override {
+        const auto* tuning = _animal.world().Get<content::Tuning>();
+        const DataManager* d = _animal.dataManager();
+        if (!tuning || !d) return 0;
+        const int level = d->GetLevelAnimal(type);
+        int n = 0;
+        for (const content::EvolutionTuning& e : tuning->Species(type).evolutions)
+            if (e.levelNeeded < level) ++n;
+        return n;
+    }
+    std::string EvolutionModel(AnimalType type, int index) const override {
+        const auto* tuning = _animal.world().Get<content::Tuning>();
+        if (!tuning || index <= 0) return {};
+        const auto& evolutions = tuning->Species(type).evolutions;
+        return static_cast<size_t>(index) <= evolutions.size() ? evolutions[static_cast<size_t>(index) - 1].model
+                                                               : std::string();
+    }
 
 private:
     template <class T>
@@ -128,6 +147,7 @@ void Animal::OnCreate() {
         });
         p->onSpeedRecovered.Subscribe(this, [this] { ShowUI(); });
     }
+    SetEvolution();
     if (DataManager* data = dataManager()) _myLevel = data->GetLevelAnimal(myType);
     if (!animator) animator = gameObject().GetComponentInChildren<engine::render::Animator>(true);
     _myCol = gameObject().GetComponent<engine::CapsuleCollider>();
@@ -140,6 +160,47 @@ void Animal::OnCreate() {
     _baseCapacity = maxCapacity;
     UpdateScale();
     UpdateCapacity();
+}
+
+namespace {
+
+engine::Transform* FindDescendant(engine::Transform& t, std::string_view name) {
+    for (int i = 0; i < t.childCount(); ++i) {
+        engine::Transform* child = t.GetChild(i);
+        if (child->gameObject().name() == name) return child;
+        if (engine::Transform* found = FindDescendant(*child, name)) return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void Animal::SetEvolution() {
+    _evolutionLV = context().EvolutionNumber(myType);
+    if (_evolutionLV <= 0) return;
+    const std::string path = context().EvolutionModel(myType, _evolutionLV);
+    // The base model stays when the evolved one cannot be built: a wrong model beats none.
+    if (path.empty() || !world().HasTemplate(path)) {
+        engine::log::Error("Animal {}: evolution {} has no model template{}; the base model stays", Name(myType),
+                           _evolutionLV, path.empty() ? std::string() : fmt::format(" \"{}\"", path));
+        return;
+    }
+    engine::Transform* rider = characerModel ? &characerModel->transform() : nullptr;
+    const glm::vec3 seat = rider ? rider->localPosition() : glm::vec3(0.0f);
+    if (rider) rider->SetParent(nullptr, true);
+    if (transform().childCount() > 0) world().DestroyImmediate(&transform().GetChild(0)->gameObject());
+    engine::GameObject* model = world().Instantiate(path, &transform());
+    model->transform().SetAsFirstSibling();
+    animalModel = model;
+    animator = model->GetComponentInChildren<engine::render::Animator>(true);
+    if (!rider) return;
+    engine::Transform* body = FindDescendant(model->transform(), "body");
+    if (!body) engine::log::Error("Animal {}: model \"{}\" has no part named \"body\" to seat the rider on",
+                                  Name(myType), path);
+    rider->SetParent(body ? body : &model->transform(), false);
+    // A model that marks its seat places the rider there; otherwise it keeps its old place.
+    engine::Transform* marked = body ? FindDescendant(*body, "seat") : nullptr;
+    rider->SetLocalPosition(marked ? marked->localPosition() : seat);
 }
 
 // ---------------------------------------------------------------- eating

@@ -51,6 +51,10 @@ public:
     virtual AnimalType PreviousAnimal() const = 0;
     virtual void ResetPlayerPos() = 0;
     virtual void ChangeToAnimal(AnimalType type) = 0;
+    // Evolutions applied to the species (0: the base model), and the template of the body model
+    // evolution `index` shows (1 = the first evolution); empty when there is none.
+    virtual int EvolutionNumber(AnimalType type) const = 0;
+    virtual std::string EvolutionModel(AnimalType type, int index) const = 0;
 };
 
 // What one cut blade is worth: its field's toughness and the value the stomach gains (the field's
@@ -117,8 +121,7 @@ public:
     int GetLevelAnimal() const { return _myLevel; }
     int GetEvolutionLevel() const override { return _evolutionLV; }
     bool Cheat() const override { return cheat; }
-    // The evolution the stats report for this species; set before creation by whoever builds the
-    // animal (the stats subsystem), 0 for the base model.
+    // Overrides the evolution read at creation (the model stays as it is).
     void SetEvolutionLevel(int level) { _evolutionLV = level; }
 
     virtual void IsFull();
@@ -158,6 +161,8 @@ protected:
     engine::Routine UpdateTemporaryScale(float timer);
     void EndTemporaryScale();
     void UpdateScale();
+    // Swaps the body model for the species' current evolution, carrying the rider over.
+    void SetEvolution();
 
     float _currentDifficulty = 0;
 

@@ -60,6 +60,23 @@ TEST_F(LevelRun, SeededRiddenSpeciesIsRiddenAgain) {
     EXPECT_EQ(r.dump["animal"], "ELEPHANT");
 }
 
+TEST_F(LevelRun, TheSavedLevelPicksTheEvolvedModel) {
+    // The cow evolves at levels 10 and 25: an evolution counts once the level has passed it.
+    const std::pair<int, int> cases[] = {{1, 0}, {10, 0}, {11, 1}, {25, 1}, {26, 2}, {90, 2}};
+    std::string models[3];
+    for (const auto& [level, evolution] : cases) {
+        const auto r = Run(3, "", {{"LEVELANIMAL01", graze::app::SeedPref::Type::Int, level, 0, ""}});
+        ASSERT_EQ(r.exitCode, 0) << r.error;
+        EXPECT_EQ(r.dump["evolution"], evolution) << "level " << level;
+        const std::string model = r.dump["model"].get<std::string>();
+        if (models[evolution].empty()) models[evolution] = model;
+        EXPECT_EQ(model, models[evolution]) << "level " << level;
+        fs::remove_all(folder / "save");
+    }
+    EXPECT_NE(models[0], models[1]);
+    EXPECT_NE(models[1], models[2]);
+}
+
 TEST_F(LevelRun, RidingIntoTheFieldMowsBladesAndGrowsTheHerd) {
     const auto r = Run(600, "{\"at\": 0.5, \"drag\": {\"from\": [540, 1900], \"to\": [540, 1500], \"over\": 8}}\n");
     ASSERT_EQ(r.exitCode, 0) << r.error;

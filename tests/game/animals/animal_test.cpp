@@ -6,6 +6,8 @@
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
+#include "engine/render/animator.h"
+#include "engine/core/log.h"
 #include "game/animals/animal_kinds.h"
 #include "game/content/tuning.h"
 
@@ -26,6 +28,8 @@ struct FakeGame final : AnimalContext {
     AnimalType previousAnimal = AnimalType::COW;
     int resets = 0;
     std::vector<AnimalType> changes;
+    int evolution = 0;
+    std::string evolutionModel;
 
     float PreviousStrength() const override { return previous; }
     void SetPreviousStrength(float s) override { previous = s; }
@@ -41,6 +45,10 @@ struct FakeGame final : AnimalContext {
     AnimalType PreviousAnimal() const override { return previousAnimal; }
     void ResetPlayerPos() override { ++resets; }
     void ChangeToAnimal(AnimalType t) override { changes.push_back(t); }
+    int EvolutionNumber(AnimalType) const override { return evolution; }
+    std::string EvolutionModel(AnimalType, int index) const override {
+        return index == evolution ? evolutionModel : std::string();
+    }
 };
 
 class GrazingTest : public ::testing::Test {
@@ -82,6 +90,73 @@ protected:
     engine::World world;
     std::shared_ptr<FakeGame> fake = std::make_shared<FakeGame>();
 };
+
+// ---- evolution model
+
+// An animal as the level builds one: a model whose "body" carries the rider.
+class EvolutionTest : public GrazingTest {
+protected:
+    EvolutionTest() {
+        world.RegisterTemplate("Models/Cow/Evolution2", [](engine::World& w, engine::Transform* parent) {
+            engine::GameObject* m = w.CreateObject("evolved", parent);
+            engine::GameObject* hips = w.CreateObject("hips", &m->transform());
+            engine::GameObject* body = w.CreateObject("body", &hips->transform());
+            w.CreateObject("seat", &body->transform())->transform().SetLocalPosition({0, 0.7f, 0});
+            m->AddComponent<engine::render::Animator>();
+            return m;
+        });
+    }
+    Animal* MakeRidden() {
+        Animal* a = nullptr;
+        world.Build([&] {
+            engine::GameObject* o = world.CreateObject("animal");
+            engine::GameObject* model = world.CreateObject("model", &o->transform());
+            engine::GameObject* body = world.CreateObject("body", &model->transform());
+            world.CreateObject("spell", &o->transform());
+            a = AddSpeciesAnimal(*o, AnimalType::COW, tuning().Species(AnimalType::COW));
+            a->characerModel = world.CreateObject("rider", &body->transform());
+            a->characerModel->transform().SetLocalPosition({0, 0.5f, -0.1f});
+            a->SetContext(fake);
+            return o;
+        });
+        return a;
+    }
+};
+
+TEST_F(EvolutionTest, TheEvolvedModelTakesTheFirstPlaceAndCarriesTheRider) {
+    fake->evolution = 2;
+    fake->evolutionModel = "Models/Cow/Evolution2";
+    Animal* a = MakeRidden();
+    EXPECT_EQ(a->GetEvolutionLevel(), 2);
+    ASSERT_NE(a->animalModel, nullptr);
+    EXPECT_EQ(a->animalModel->name(), "evolved");
+    EXPECT_EQ(a->transform().GetChild(0), &a->animalModel->transform());
+    EXPECT_EQ(a->transform().childCount(), 2);  // the old model is gone, the spell stays
+    EXPECT_EQ(a->animator.get(), a->animalModel->GetComponent<engine::render::Animator>());
+    ASSERT_NE(a->characerModel, nullptr);
+    EXPECT_EQ(a->characerModel->transform().parent()->gameObject().name(), "body");
+    EXPECT_EQ(a->characerModel->transform().parent()->parent()->gameObject().name(), "hips");
+    EXPECT_EQ(a->characerModel->transform().localPosition(), glm::vec3(0, 0.7f, 0)) << "on the new model's seat";
+}
+
+TEST_F(EvolutionTest, WithoutAnEvolutionOrItsTemplateTheBaseModelStays) {
+    struct Case {
+        int evolution;
+        const char* model;
+        bool error;
+    };
+    const Case cases[] = {{0, "Models/Cow/Evolution2", false}, {1, "", true}, {1, "Models/Cow/Missing", true}};
+    for (const Case& c : cases) {
+        engine::log::MemorySink log;
+        fake->evolution = c.evolution;
+        fake->evolutionModel = c.model;
+        Animal* a = MakeRidden();
+        ASSERT_NE(a->animalModel, nullptr);
+        EXPECT_EQ(a->animalModel->name(), "model") << c.model;
+        EXPECT_EQ(a->characerModel->transform().parent()->gameObject().name(), "body");
+        EXPECT_EQ(log.Contains("the base model stays"), c.error) << c.evolution << " " << c.model;
+    }
+}
 
 // ---- difficulty and slowdown
 
