@@ -1,5 +1,7 @@
 #include "game/fields/grass_fields.h"
 
+#include "engine/render/particles.h"
+
 #include <memory>
 #include <string>
 
@@ -8,6 +10,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/particles.h"
 #include "engine/render/shapes.h"
 #include "game/fields/bonus_grass.h"
 #include "game/fields/field_settings.h"
@@ -118,6 +121,22 @@ GrassManager* BuildGrassFields(engine::World& world, const content::Tuning& tuni
     manager->bonusGrass = kBonusGrassTemplate;
     manager->matBonusGrass = matBonus;
     manager->GenerateField();
+    // Its own root: the manager's children are its rows, counted by position.
+    engine::GameObject* bits = world.CreateObject("GrassCrunch");
+    auto* crunch = bits->AddComponent<render::ParticleSystem>();
+    crunch->looping = false;
+    crunch->playOnAwake = false;
+    crunch->rateOverTime = 0;
+    crunch->SetMaxParticles(GrassManager::kCrunchParticles * GrassManager::kCrunchCutsPerFrame * 30);
+    crunch->startLifetime = 0.45f;
+    crunch->startSpeed = 4.5f;
+    crunch->startSpeedSpread = 1.2f;
+    crunch->spreadAngle = 40.0f;
+    crunch->startSize = 0.3f;
+    crunch->endSize = 0.08f;
+    crunch->gravityModifier = 1.2f;
+    crunch->emitterRadius = 0.25f;
+    manager->crunch = crunch;
     for (engine::BoxCollider* tile : tiles) tile->SetEnabled(false);
     grounds->SetActive(true);
     object->SetActive(true);

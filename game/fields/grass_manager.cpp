@@ -224,6 +224,7 @@ FieldSettings GrassManager::GrassCutted(engine::GameObject& grass, engine::Trans
         return nothing;
     }
     const glm::vec3 rowPosition = blade.localPosition();
+    Crunch(blade.position(), rowIndex);
 
     // The blade stops touching anything while it flies, so it is eaten once.
     if (auto* collider = grass.GetComponent<engine::Collider>()) collider->SetEnabled(false);
@@ -249,6 +250,26 @@ FieldSettings GrassManager::GrassCutted(engine::GameObject& grass, engine::Trans
     if (Player* p = player()) p->AddAStar();
     onBonusGrassCutted.Invoke();
     return bonus;
+}
+
+void GrassManager::Crunch(const glm::vec3& at, int rowIndex) {
+    engine::render::ParticleSystem* bits = crunch.get();
+    if (!bits) return;
+    if (_crunchFrame != time().frameCount()) {
+        _crunchFrame = time().frameCount();
+        _crunchCuts = 0;
+    }
+    if (++_crunchCuts > kCrunchCutsPerFrame) return;
+    const int state = grassRows[static_cast<size_t>(rowIndex)].currentState;
+    const auto& texture = fieldSettings[static_cast<size_t>(state)].fieldColor;
+    if (texture) {
+        // Lighter than the standing blades, so the bits read against them.
+        const glm::vec3 c = glm::mix(glm::vec3(texture->GetPixel(1, 1)) / 255.0f, glm::vec3(1.0f, 1.0f, 0.8f), 0.35f);
+        bits->startColor = engine::render::Color(c.r, c.g, c.b, 1.0f);
+        bits->endColor = engine::render::Color(c.r, c.g, c.b, 0.0f);
+    }
+    bits->transform().SetPosition(at + glm::vec3(0, 0.25f, 0));
+    bits->Emit(kCrunchParticles);
 }
 
 void GrassManager::Land(int slot) {

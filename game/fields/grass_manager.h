@@ -15,6 +15,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/routine.h"
 #include "engine/render/material.h"
+#include "engine/render/particles.h"
 #include "engine/tween/tween.h"
 #include "game/fields/field_mower.h"
 #include "game/fields/field_settings.h"
@@ -79,6 +80,11 @@ public:
     engine::Ref<engine::GameObject> follow;
     // A bonus blade was eaten: the star counter hears of it here (the player's AddAStar is called too).
     engine::Event<> onBonusGrassCutted;
+    // Bits of grass thrown up where blades are cut, in their field's colour; none: no crunch.
+    engine::Ref<engine::render::ParticleSystem> crunch;
+    static constexpr int kCrunchParticles = 3;
+    // A wide mower cuts dozens of blades in a frame; past this many the crunch is already thick.
+    static constexpr int kCrunchCutsPerFrame = 6;
 
     // ---- authoring
     void GenerateField();
@@ -140,6 +146,9 @@ private:
     std::vector<Flight> _flights;
     std::vector<int> _freeFlights;
     int _flyingCount = 0;
+    uint64_t _crunchFrame = ~uint64_t{0};
+    int _crunchCuts = 0;
+    void Crunch(const glm::vec3& at, int rowIndex);
 };
 
 }  // namespace Tarvek

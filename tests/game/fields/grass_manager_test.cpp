@@ -127,6 +127,33 @@ TEST_F(FieldsFixture, CutBladeFliesIntoTheAnimalThenHidesBelowItsRow) {
     EXPECT_TRUE(blade.GetComponent<engine::SphereCollider>()->enabled());
 }
 
+TEST_F(FieldsFixture, CutsThrowACrunchInTheirFieldsColourAndAWideMowerDoesNotFloodIt) {
+    Build();
+    auto* bits = world->CreateObject("Crunch")->AddComponent<engine::render::ParticleSystem>();
+    bits->playOnAwake = false;
+    bits->rateOverTime = 0;
+    bits->SetMaxParticles(500);
+    grass->crunch = bits;
+    grass->MoveGrassAB(1, 3, 1, 0);  // rows 20-39 show field 3
+
+    const glm::vec3 at = Blade(25, 0).transform().position();
+    grass->GrassCutted(Blade(25, 0), animal->transform());
+    EXPECT_EQ(bits->particleCount(), GrassManager::kCrunchParticles);
+    EXPECT_LT(glm::distance(bits->transform().position(), at), 0.5f);
+    // The field's colour, lightened toward a pale yellow.
+    const glm::vec3 c = glm::vec3(grass->fieldSettings[3].fieldColor->GetPixel(1, 1)) / 255.0f;
+    EXPECT_NEAR(bits->startColor.r, c.r + 0.35f * (1.0f - c.r), 1e-5);
+    EXPECT_NEAR(bits->startColor.g, c.g + 0.35f * (1.0f - c.g), 1e-5);
+    EXPECT_NEAR(bits->startColor.b, c.b + 0.35f * (0.8f - c.b), 1e-5);
+
+    for (int r = 0; r < 12; ++r) grass->GrassCutted(Blade(r, 1), animal->transform());
+    EXPECT_EQ(bits->particleCount(), GrassManager::kCrunchParticles * GrassManager::kCrunchCutsPerFrame);
+    Steps(1);
+    grass->GrassCutted(Blade(40, 1), animal->transform());
+    EXPECT_GT(bits->particleCount(), GrassManager::kCrunchParticles * GrassManager::kCrunchCutsPerFrame)
+        << "a new frame crunches again";
+}
+
 TEST_F(FieldsFixture, CutValuesTheFieldOfTheBladesRow) {
     Build();
     grass->MoveGrassAB(1, 4, 1, 0);
