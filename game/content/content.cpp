@@ -88,8 +88,9 @@ std::string Register(engine::World& world) {
         auto* game = w.CreateObject("Game")->AddComponent<Game>();
         w.CreateObject("DataManager")->AddComponent<DataManager>();
         ConfigureMaps(w, *w.CreateObject("ResourcesManager")->AddComponent<ResourcesManager>());
-        BuildLevelWorld(w);
+        const LevelObjects level = BuildLevelWorld(w);
         const MenuViews menus = BuildMenus(w);
+        if (level.player) level.player->myUiBabiesNumber = menus.babies;
         game->menuHome = menus.home;
         game->menuGame = menus.game;
         game->menuLose = menus.lose;

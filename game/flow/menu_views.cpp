@@ -159,12 +159,41 @@ MenuHome* BuildHome(Builder& b, engine::Transform* canvas) {
     return home;
 }
 
-MenuGame* BuildInGame(Builder& b, engine::Transform* canvas) {
+// A pill at the top of the screen: a little cow's face and the herd's size.
+UIBabiesNumber* BuildHerdCounter(Builder& b, GameObject* menu) {
+    GameObject* shadow = b.Node("HerdCounterShadow", &menu->transform());
+    Builder::Place(shadow, {0.5f, 1}, {420, 190}, {0, -200});
+    b.Picture(shadow, ui::SpriteShape::SoftShadow, kShadow, true)->raycastTarget = false;
+    GameObject* pill = b.Node("HerdCounter", &menu->transform());
+    Builder::Place(pill, {0.5f, 1}, {360, 140}, {0, -190});
+    b.Picture(pill, ui::SpriteShape::Circle, Rgba8(255, 255, 255, 235), true)->raycastTarget = false;
+    GameObject* face = b.Node("Face", &pill->transform());
+    Builder::Place(face, {0, 0.5f}, {104, 104}, {74, 0});
+    b.Picture(face, ui::SpriteShape::Circle, kInk, false)->raycastTarget = false;
+    GameObject* head = b.Node("Head", &face->transform());
+    Builder::Place(head, {0.5f, 0.5f}, {88, 88});
+    b.Picture(head, ui::SpriteShape::Circle, kWhite, false)->raycastTarget = false;
+    GameObject* spot = b.Node("Spot", &head->transform());
+    Builder::Place(spot, {0.5f, 0.5f}, {36, 32}, {-18, 20});
+    b.Picture(spot, ui::SpriteShape::Circle, kInk, true)->raycastTarget = false;
+    GameObject* nose = b.Node("Nose", &head->transform());
+    Builder::Place(nose, {0.5f, 0.5f}, {62, 32}, {0, -22});
+    b.Picture(nose, ui::SpriteShape::Circle, Rgba8(244, 163, 176), true)->raycastTarget = false;
+    GameObject* number = b.Node("Number", &pill->transform());
+    Builder::Place(number, {0.5f, 0.5f}, {200, 120}, {50, 0});
+    ui::Text* label = b.Label(number, "Text", "0", 96, kDeepGreen, kWhite, 0);
+    auto* counter = pill->AddComponent<UIBabiesNumber>();
+    counter->textNumber = label;
+    return counter;
+}
+
+MenuGame* BuildInGame(Builder& b, engine::Transform* canvas, UIBabiesNumber** babies) {
     // No backdrop: the field stays playable around the back button.
     GameObject* menu = b.Menu("MenuGame", canvas);
     auto* inGame = menu->AddComponent<MenuGame>();
     inGame->bBack = b.RoundButton(menu, "ButtonBack", {0, 1}, 150, {120, -190}, Rgba8(255, 255, 255, 235),
                                   Rgba8(190, 190, 190), ui::SpriteShape::Arrow, kDeepGreen, 180);
+    *babies = BuildHerdCounter(b, menu);
     return inGame;
 }
 
@@ -220,7 +249,7 @@ MenuViews BuildMenus(engine::World& world) {
     canvas->sortingOrder = kMenuCanvasSortingOrder;
     engine::Transform* root = &views.canvas->transform();
     views.home = BuildHome(b, root);
-    views.game = BuildInGame(b, root);
+    views.game = BuildInGame(b, root, &views.babies);
     views.lose = BuildLose(b, root);
     views.win = BuildWin(b, root);
     return views;

@@ -3,6 +3,7 @@
 // screen canvas of their own above the HUD. Every menu starts hidden; the game controller shows them.
 #include "engine/core/world.h"
 #include "game/flow/menus.h"
+#include "game/hud/ui_babies_number.h"
 
 namespace Tarvek {
 
@@ -12,6 +13,8 @@ struct MenuViews {
     MenuGame* game = nullptr;
     MenuLose* lose = nullptr;
     MenuWin* win = nullptr;
+    // On the in-game menu, so it shows while playing.
+    UIBabiesNumber* babies = nullptr;
 };
 
 inline constexpr int kMenuCanvasSortingOrder = 10;

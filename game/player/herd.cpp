@@ -143,7 +143,7 @@ void Herd::UpgradeAnimal(HerdStationSlot* animalToFill, float babiesNumber) {
 // ---------------------------------------------------------------- feedback
 
 void Herd::ShowHerdSize() {
-    if (Player* owner = player.get()) owner->onShowBabiesNumber.Invoke(size());
+    if (Player* owner = player.get()) owner->ShowBabiesNumber(size());
 }
 
 void Herd::Pop(BabyAnimal& baby) {

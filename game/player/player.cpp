@@ -54,7 +54,7 @@ void Player::OnFirstFrame() {
         engine::log::Error("Player: {} saved babies but no herd is connected to take them", saved);
     const AnimalType herdSpecies = data->GetPreviousAnimal();
     for (int i = 0; i < saved; ++i) onBabyRequested.Invoke(herdSpecies);
-    onShowBabiesNumber.Invoke(static_cast<int>(babies.size()));
+    ShowBabiesNumber(static_cast<int>(babies.size()));
 
     // Joystick input waits for the ridden animal to exist.
     InvokeCallback(0.001f, [this] {
@@ -258,6 +258,11 @@ void Player::OnPause(bool paused) {
 void Player::OnQuit() {
     SaveHerd();
     TKBehaviour::OnQuit();
+}
+
+void Player::ShowBabiesNumber(int number) {
+    if (UIBabiesNumber* counter = myUiBabiesNumber.get()) counter->SetUI(number);
+    onShowBabiesNumber.Invoke(number);
 }
 
 }  // namespace Tarvek

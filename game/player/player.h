@@ -15,6 +15,7 @@
 #include "engine/nav/nav_agent.h"
 #include "game/framework/tk_behaviour.h"
 #include "game/framework/types.h"
+#include "game/hud/ui_babies_number.h"
 #include "game/player/animal.h"
 #include "game/player/component_link.h"
 #include "game/player/ui_joystick.h"
@@ -111,6 +112,10 @@ public:
     engine::Event<AnimalType> onBabyRequested;
     // The herd counter should show this size.
     engine::Event<int> onShowBabiesNumber;
+    // The herd counter on the HUD; none: the size is only announced.
+    engine::Ref<UIBabiesNumber> myUiBabiesNumber;
+    // Shows `number` on the herd counter and announces it.
+    void ShowBabiesNumber(int number);
     // The speed is back to normal: the ridden animal hides its needs-upgrade hint.
     engine::Event<> onSpeedRecovered;
     // The spell button should show this animal's spell.

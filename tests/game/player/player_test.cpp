@@ -5,6 +5,7 @@
 #include <ostream>
 #include <vector>
 
+#include "engine/ui/ui.h"
 #include "scene_fixture.h"
 
 namespace player_test {
@@ -401,6 +402,18 @@ TEST_F(PlayerTest, SavedHerdIsRequestedAsThePreviousSpecies) {
     Step();
     EXPECT_EQ(requested, std::vector<AnimalType>(3, AnimalType::UNICORN));
     EXPECT_EQ(shown, std::vector<int>{3});
+}
+
+TEST_F(PlayerTest, TheHerdCounterShowsTheRestoredHerd) {
+    Load();
+    auto* counter = world->CreateObject("Counter")->AddComponent<Tarvek::UIBabiesNumber>();
+    auto* text = engine::ui::CreateUIObject(*world, "Text")->AddComponent<engine::ui::Text>();
+    counter->textNumber = text;
+    player->myUiBabiesNumber = counter;
+    data->SetLittleAnimalNumber(2);
+    player->onBabyRequested.Subscribe([&](AnimalType) { player->babies.emplace_back(); });
+    Step();
+    EXPECT_EQ(text->text(), "2");
 }
 
 TEST_F(PlayerTest, SavedHerdWithoutAHerdIsNamed) {

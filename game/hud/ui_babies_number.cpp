@@ -1,0 +1,22 @@
+#include "game/hud/ui_babies_number.h"
+
+#include <fmt/format.h>
+
+namespace Tarvek {
+
+void UIBabiesNumber::SetUI(int number) {
+    engine::ui::Text* label = textNumber.get();
+    if (!label) return;
+    _shown = number;
+    // Formatted into a fixed buffer: a herd joining every few frames costs no allocation here.
+    char digits[16];
+    const auto end = fmt::format_to_n(digits, sizeof digits, "{}", number);
+    label->SetText(std::string_view(digits, end.size));
+    // A bounce already running starts over from the size it has reached, so quick joins stay smooth.
+    _bounce.Kill();
+    engine::Transform& t = label->transform();
+    _bounce = engine::tween::Scale(t, kBounceScale, kBounceTime);
+    _bounce.OnComplete([this, &t] { _bounce = engine::tween::Scale(t, 1.0f, kBounceTime); });
+}
+
+}  // namespace Tarvek
