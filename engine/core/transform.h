@@ -25,6 +25,8 @@ public:
     // Keeps the world pose by default, like moving an object in an editor.
     void SetParent(Transform* parent, bool worldPositionStays = true);
     int childCount() const { return static_cast<int>(_children.size()); }
+    // Room for `count` children, so adding up to that many allocates nothing.
+    void ReserveChildren(int count) { _children.reserve(static_cast<size_t>(count > 0 ? count : 0)); }
     Transform* GetChild(int index) const { return _children[static_cast<size_t>(index)]; }
     int GetSiblingIndex() const;
     void SetSiblingIndex(int index);

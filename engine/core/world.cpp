@@ -88,6 +88,19 @@ void World::RemoveRoot(GameObject* o) {
     o->_scene = nullptr;
 }
 
+struct World::WalkList {
+    World& world;
+    std::vector<Component*>& list;
+    explicit WalkList(World& w)
+        : world(w), list(w._walkDepth < w._walkLists.size() ? w._walkLists[w._walkDepth] : w._walkLists.emplace_back()) {
+        ++world._walkDepth;
+        list.clear();
+    }
+    ~WalkList() { --world._walkDepth; }
+    WalkList(const WalkList&) = delete;
+    WalkList& operator=(const WalkList&) = delete;
+};
+
 void World::OnComponentAttached(Component* c) {
     c->_sequence = ++_nextSequence;
     if (_holding > 0) {
@@ -95,8 +108,9 @@ void World::OnComponentAttached(Component* c) {
         return;
     }
     if (c->_gameObject->activeInHierarchy()) {
-        std::vector<Component*> batch{c};
-        RunCreate(batch);
+        WalkList batch(*this);
+        batch.list.push_back(c);
+        RunCreate(batch.list);
     }
 }
 
@@ -182,9 +196,18 @@ GameObject* World::FindObjectByName(std::string_view name, bool includeInactive)
 
 // ---------------------------------------------------------------- lifecycle
 
+
 void World::RunCreate(std::vector<Component*>& batch) {
-    std::stable_sort(batch.begin(), batch.end(),
-                     [](Component* a, Component* b) { return a->ExecutionOrder() < b->ExecutionOrder(); });
+    const auto earlier = [](Component* a, Component* b) { return a->ExecutionOrder() < b->ExecutionOrder(); };
+    // Batches are mostly in order already; std::stable_sort would take a buffer from the heap each time.
+    if (!std::is_sorted(batch.begin(), batch.end(), earlier)) {
+        if (batch.size() <= 256) {
+            for (size_t i = 1; i < batch.size(); ++i)
+                for (size_t j = i; j > 0 && earlier(batch[j], batch[j - 1]); --j) std::swap(batch[j], batch[j - 1]);
+        } else {
+            std::stable_sort(batch.begin(), batch.end(), earlier);
+        }
+    }
     for (Component* c : batch) {
         if (c->_gone || !c->_gameObject->activeInHierarchy()) continue;
         if (!c->_created) {
@@ -197,7 +220,8 @@ void World::RunCreate(std::vector<Component*>& batch) {
 
 void World::ActivateTree(GameObject* root) {
     root->transform().MarkActiveDirty();
-    std::vector<Component*> batch;
+    WalkList walk(*this);
+    std::vector<Component*>& batch = walk.list;
     Walk(root, [&](GameObject* o) {
         if (!o->activeInHierarchy()) return;
         for (auto& c : o->_components)
@@ -211,7 +235,8 @@ void World::ActivateTree(GameObject* root) {
 }
 
 void World::DeactivateTree(GameObject* root) {
-    std::vector<Component*> batch;
+    WalkList walk(*this);
+    std::vector<Component*>& batch = walk.list;
     Walk(root, [&](GameObject* o) {
         for (auto& c : o->_components) batch.push_back(c.get());
     });

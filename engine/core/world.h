@@ -205,6 +205,11 @@ private:
     std::vector<Ref<Component>> _destroyComponents;
     std::vector<Component*> _starting;
     std::vector<Component*> _heldBatch;
+    // Lists for activation walks, kept so turning an object on or off allocates nothing once warm;
+    // a hook that activates more during a walk takes the next one.
+    std::deque<std::vector<Component*>> _walkLists;
+    size_t _walkDepth = 0;
+    struct WalkList;
     HookList _fixed, _update, _after;
     std::vector<RoutineSlot> _routines;
     bool _routinesHaveStopped = false;

@@ -97,6 +97,8 @@ void GrassManager::OnDestroy() {
     _flights.clear();
     _freeFlights.clear();
     _flyingCount = 0;
+    if (engine::GameObject* holder = _spareHolder.get()) world().Destroy(holder);
+    _spareBonuses.clear();
     if (_isInstance && Instance.get() == this) Instance.Reset();
     TKBehaviour::OnDestroy();
 }
@@ -289,11 +291,32 @@ void GrassManager::Land(int slot) {
     --_flyingCount;
 }
 
+void GrassManager::SpareBonusDecoration(engine::GameObject& decoration) {
+    if (!_spareHolder) {
+        engine::GameObject* holder = world().CreateObject("BonusSpares");
+        holder->SetActive(false);
+        _spareHolder = holder;
+    }
+    decoration.transform().SetParent(&_spareHolder->transform(), false);
+    _spareBonuses.emplace_back(&decoration);
+}
+
+engine::GameObject* GrassManager::TakeBonusDecoration(engine::Transform& blade) {
+    while (!_spareBonuses.empty()) {
+        engine::GameObject* spare = _spareBonuses.back().get();
+        _spareBonuses.pop_back();
+        if (!spare) continue;
+        spare->transform().SetParent(&blade, false);
+        return spare;
+    }
+    return world().Instantiate(bonusGrass, &blade);
+}
+
 void GrassManager::DestroyBonusOf(engine::GameObject& blade) {
     for (int i = 0; i < blade.transform().childCount(); ++i) {
         engine::GameObject& child = blade.transform().GetChild(i)->gameObject();
         if (child.GetComponentInChildren<BonusGrass>(true)) {
-            world().Destroy(&child);
+            SpareBonusDecoration(child);
             return;
         }
     }
@@ -309,7 +332,7 @@ void GrassManager::GrassGrow(engine::Transform& parentObject, float chanceToBonu
         if (r <= chanceToBonus) {
             // A blade that is already a bonus keeps its one decoration.
             if (!IsSpecial(grass) || !grass.GetComponentInChildren<BonusGrass>(true)) {
-                if (engine::GameObject* decoration = world().Instantiate(bonusGrass, &blade))
+                if (engine::GameObject* decoration = TakeBonusDecoration(blade))
                     decoration->transform().SetLocalPosition(glm::vec3(0));
             }
             grass.SetTag(std::string(kSpecialTag));

@@ -149,6 +149,12 @@ private:
     uint64_t _crunchFrame = ~uint64_t{0};
     int _crunchCuts = 0;
     void Crunch(const glm::vec3& at, int rowIndex);
+    // Decorations of eaten or re-rolled bonus blades wait, hidden under a root of their own, for the
+    // next bonus roll: a field holds about as many bonuses as it loses, so once warm none is built.
+    std::vector<engine::Ref<engine::GameObject>> _spareBonuses;
+    engine::Ref<engine::GameObject> _spareHolder;
+    engine::GameObject* TakeBonusDecoration(engine::Transform& blade);
+    void SpareBonusDecoration(engine::GameObject& decoration);
 };
 
 }  // namespace Tarvek

@@ -17,10 +17,28 @@ namespace Tarvek {
 
 void BabyAnimal::OnCreate() {
     TKBehaviour::OnCreate();
-    if (visual)
-        _baseScale = visual->transform().localScale().x;
-    else
+    if (!visual) {
         engine::log::Error("BabyAnimal on '{}': visual is not set", gameObject().name());
+        return;
+    }
+    _baseScale = visual->transform().localScale().x;
+    // The model shown from the start is found now, while the pool grows, not when the baby joins.
+    engine::Transform& models = visual->transform();
+    for (int i = 0; i < models.childCount(); ++i)
+        if (models.GetChild(i)->gameObject().activeSelf()) {
+            FindRenderers(models.GetChild(i)->gameObject());
+            _shownSpecies = i;
+            break;
+        }
+}
+
+void BabyAnimal::FindRenderers(engine::GameObject& model) {
+    _skinMesh = model.GetComponentInChildren<engine::render::MeshRenderer>(true);
+    if (_skinMesh) _baseColor = _skinMesh->color;
+    static std::vector<engine::render::MeshRenderer*> found;  // kept: a scratch list
+    found.clear();
+    model.GetComponentsInChildren<engine::render::MeshRenderer>(found, true);
+    _renderers.assign(found.begin(), found.end());
 }
 
 void BabyAnimal::Init(int myIndex, AnimalType typeAnimal) {
@@ -32,11 +50,7 @@ void BabyAnimal::Init(int myIndex, AnimalType typeAnimal) {
             model.SetActive(i == wanted);
             // A baby that comes back as the species it was keeps the renderers it found then.
             if (i != wanted || (wanted == _shownSpecies && _skinMesh)) continue;
-            _skinMesh = model.GetComponentInChildren<engine::render::MeshRenderer>(true);
-            if (_skinMesh) _baseColor = _skinMesh->color;
-            std::vector<engine::render::MeshRenderer*> found;
-            model.GetComponentsInChildren<engine::render::MeshRenderer>(found, true);
-            _renderers.assign(found.begin(), found.end());
+            FindRenderers(model);
         }
         _shownSpecies = wanted;
         if (wanted >= models.childCount())

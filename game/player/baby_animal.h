@@ -93,6 +93,7 @@ private:
     // Every renderer of the active model, so the flash tints the whole baby.
     std::vector<engine::Ref<engine::render::MeshRenderer>> _renderers;
     int _shownSpecies = -1;
+    void FindRenderers(engine::GameObject& model);
 };
 
 }  // namespace Tarvek

@@ -38,6 +38,27 @@ void Herd::OnCreate() {
     });
 }
 
+void Herd::OnDestroy() {
+    // A jump that lands after the herd is gone must not call back into it.
+    for (auto& column : _listStackAnimal)
+        for (const engine::Ref<engine::GameObject>& baby : column)
+            if (engine::GameObject* o = baby.get()) engine::tween::Kill(o->transform());
+    TKBehaviour::OnDestroy();
+}
+
+void Herd::ReserveFor(int babies) {
+    Player* owner = player.get();
+    if (!owner || babies <= _reservedFor) return;
+    // Taken in the frame the pool grows, so the joins that fill it allocate nothing.
+    _reservedFor = babies;
+    owner->babies.reserve(static_cast<size_t>(babies));
+    for (auto& column : _listStackAnimal) {
+        column.reserve(static_cast<size_t>(TowerRoom()));
+        if (engine::GameObject* ground = column.empty() ? nullptr : column.front().get())
+            ground->transform().ReserveChildren(ground->transform().childCount() + TowerRoom());
+    }
+}
+
 int Herd::size() const {
     const Player* owner = player.get();
     return owner ? static_cast<int>(owner->babies.size()) : 0;
@@ -53,21 +74,22 @@ void Herd::AddChild(engine::GameObject* child) {
         return;
     }
     const int n = size();
+    if (const ObjectPoolManager* pool = ObjectPoolManager::Instance.get())
+        ReserveFor(static_cast<int>(pool->poolBabies.size()));
     std::vector<engine::Ref<engine::GameObject>>& column = _listStackAnimal[static_cast<size_t>(n % kStackColumns)];
     engine::Transform& body = child->transform();
     body.SetPosition(owner->transform().position());
     if (baby->agent) baby->agent->SetEnabled(false);
 
-    const engine::Ref<BabyAnimal> joining = baby;
-    const engine::Ref<Herd> self = this;
     engine::GameObject* ground = column.empty() ? nullptr : column.front().get();
     if (n < kStackColumns || !ground) {
+        body.ReserveChildren(body.childCount() + TowerRoom());  // the tower it will carry
+        // The tween dies with the baby it moves, and the herd ends the jumps it started when it goes
+        // (OnDestroy); two pointers keep the callback within std::function's own storage.
         engine::tween::Jump(body, GetNearestPositionForBaby(), kGroundJumpPower, 1, kJumpDuration)
-            .OnComplete([joining, self] {
-                BabyAnimal* landed = joining.get();
-                if (!landed) return;
-                landed->Activate();
-                if (Herd* herd = self.get()) herd->Puff(landed->transform().position());
+            .OnComplete([baby, this] {
+                baby->Activate();
+                Puff(baby->transform().position());
             });
     } else {
         const int k = static_cast<int>(column.size());
@@ -76,11 +98,9 @@ void Herd::AddChild(engine::GameObject* child) {
         body.SetParent(&ground->transform(), true);
         const float height = kStackStep * static_cast<float>(k);
         engine::tween::LocalJump(body, {0.0f, height, 0.0f}, height + kStackJumpBase, 1, kJumpDuration)
-            .OnComplete([joining, self] {
-                BabyAnimal* landed = joining.get();
-                if (!landed) return;
-                landed->SetIsStacked();
-                if (Herd* herd = self.get()) herd->Puff(landed->transform().position());
+            .OnComplete([baby, this] {
+                baby->SetIsStacked();
+                Puff(baby->transform().position());
             });
         body.SetLocalRotation(glm::quat(1, 0, 0, 0));
     }

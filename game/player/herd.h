@@ -69,6 +69,10 @@ public:
 
 protected:
     void OnCreate() override;
+    void OnDestroy() override;
+    // Room in the herd's lists for this many babies.
+    void ReserveFor(int babies);
+    int reservedFor() const { return _reservedFor; }
 
 private:
     glm::vec3 GetNearestPositionForBaby();
@@ -77,6 +81,8 @@ private:
     void Puff(const glm::vec3& at);
 
     std::array<std::vector<engine::Ref<engine::GameObject>>, kStackColumns> _listStackAnimal;
+    int _reservedFor = 0;
+    int TowerRoom() const { return _reservedFor / kStackColumns + 1; }
 };
 
 // Template path of the herd's baby object (a nav agent, a BabyAnimal and the visual with one

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <tuple>
 #include <vector>
 
@@ -454,6 +456,39 @@ TEST_F(FieldsFixture, CuttingAllocatesNothingOnceWarm) {
     cutRow(13);
     EXPECT_EQ(graze::testing::AllocationCount() - before, 0u);
     EXPECT_EQ(Blade(13, 0).transform().position().y, -10000);
+}
+
+// A decoration taken off a blade waits hidden for the next bonus roll, which then builds nothing.
+TEST_F(FieldsFixture, BonusDecorationsComeBackForTheNextBonuses) {
+    Build();
+    auto decorationOf = [&](GameObject& b) -> GameObject* {
+        BonusGrass* d = b.GetComponentInChildren<BonusGrass>(true);
+        return d ? &d->gameObject() : nullptr;
+    };
+    grass->GrassGrow(Row(3), 1);
+    std::vector<GameObject*> first;
+    for (int i = 0; i < 4; ++i) first.push_back(decorationOf(Blade(3, i)));
+    grass->GrassCutted(Blade(3, 0), animal->transform());  // eaten
+    grass->GrassGrow(Row(3), -1);                          // the other three re-rolled plain
+    for (GameObject* d : first) {
+        ASSERT_NE(d, nullptr);
+        EXPECT_FALSE(d->activeInHierarchy()) << "hidden while it waits";
+    }
+
+    // The eaten blade is in the air; the other three take decorations back, with the new row's four.
+    Steps(6);
+    grass->GrassGrow(Row(8), 1);
+    grass->GrassGrow(Row(8), -1);
+    const uint64_t before = graze::testing::AllocationCount();
+    grass->GrassGrow(Row(8), 1);
+    EXPECT_EQ(graze::testing::AllocationCount() - before, 0u) << "blades that held one have room for it";
+    for (int i = 0; i < 4; ++i) {
+        GameObject* d = decorationOf(Blade(8, i));
+        ASSERT_NE(d, nullptr) << i;
+        EXPECT_NE(std::find(first.begin(), first.end(), d), first.end()) << i;
+        EXPECT_TRUE(d->activeInHierarchy());
+        EXPECT_EQ(d->transform().localPosition(), glm::vec3(0));
+    }
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "engine/tween/ease.h"
 #include "game/player/baby_animal.h"
 #include "game/player/object_pool_manager.h"
+#include "tests/support/allocation_counter.h"
 
 namespace herd_test {
 namespace {
@@ -452,6 +453,36 @@ TEST_F(HerdTest, DeveloperKeyAndJoinsRaiseTheCounterEvent) {
     Join(2, AnimalType::UNICORN);
     EXPECT_EQ(joined, (std::vector<int>{1, 2}));
     EXPECT_TRUE(Baby(1).visual->transform().GetChild(static_cast<int>(AnimalType::UNICORN))->gameObject().activeSelf());
+}
+
+// Once the pool holds them, babies join, jump, land and bounce without touching the heap.
+TEST_F(HerdTest, JoiningFromAWarmPoolAllocatesNothing) {
+    Begin();
+    PassQuietFrames();
+    shown.reserve(64);
+    Join(24);  // ground babies and the first towers
+    Step(kSettleFrames, kDt);
+    const uint64_t before = graze::testing::AllocationCount();
+    for (int i = 0; i < 5; ++i) {
+        Join(1);
+        Step(8, kDt);
+    }
+    Step(kSettleFrames, kDt);
+    EXPECT_EQ(graze::testing::AllocationCount() - before, 0u);
+    EXPECT_EQ(HerdSize(), 29);
+    EXPECT_TRUE(Baby(28).isStacked);
+}
+
+TEST_F(HerdTest, AHerdDestroyedMidJumpEndsItsBabiesJumps) {
+    Begin();
+    PassQuietFrames();
+    Join(12);
+    Step(4, kDt);
+    ASSERT_TRUE(engine::tween::IsTweening(Baby(11).transform()));
+    world->Destroy(&herd->gameObject());
+    Step(1, kDt);
+    for (int n = 0; n < 12; ++n) EXPECT_FALSE(engine::tween::IsTweening(Baby(n).transform())) << n;
+    Step(kSettleFrames, kDt);  // nothing lands on the herd that is gone
 }
 
 }  // namespace
