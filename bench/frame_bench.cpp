@@ -1,32 +1,51 @@
 // One frame of steady play in the real level: the ridden cow walking forward through the field
-// with a herd of 300 following. Reports the median frame time and the allocations per frame.
+// with a herd of 300 following. Reports the median frame time and the allocations per frame, and
+// the same frame with four times the blades (a field four times as wide: the cuts per frame stay).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "alloc_counter.h"
 #include "app/session.h"
 #include "engine/input/input.h"
 #include "figures.h"
+#include "game/fields/grass_manager.h"
+#include "game/player/object_pool_manager.h"
 #include "game/player/player.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 constexpr float kFrame = 1.0f / 60;
+
+// The game's assets with the field `widthFactor` times as wide (the same rows, more blades in each).
+std::string AssetsWithWiderField(float widthFactor) {
+    if (widthFactor == 1) return GRAZE_ASSETS_DIR;
+    const fs::path copy = fs::temp_directory_path() / "graze-frame-bench-assets";
+    fs::remove_all(copy);
+    fs::copy(GRAZE_ASSETS_DIR, copy, fs::copy_options::recursive);
+    const fs::path fields = copy / "tuning" / "fields.json";
+    nlohmann::json j = nlohmann::json::parse(std::ifstream(fields));
+    j["grassLayout"]["fieldWidth"] = j["grassLayout"]["fieldWidth"].get<double>() * widthFactor;
+    std::ofstream(fields) << j.dump(2);
+    return copy.string();
+}
 
 struct Level {
     graze::app::Session session;
     bool ok = false;
-    explicit Level(int herd) {
-        const auto folder = std::filesystem::temp_directory_path() / "graze-frame-bench";
-        std::filesystem::remove_all(folder);
+    Level(int herd, float widthFactor) {
+        const auto folder = fs::temp_directory_path() / "graze-frame-bench";
+        fs::remove_all(folder);
         graze::app::Options o;
         o.headless = true;
         o.saveDir = folder.string();
-        o.assetsDir = GRAZE_ASSETS_DIR;
+        o.assetsDir = AssetsWithWiderField(widthFactor);
         o.prefs.push_back({"LITTLEANIMALNUMBER1", graze::app::SeedPref::Type::Int, herd, 0, ""});
         ok = session.Open(o).empty();
         if (!ok) return;
@@ -41,36 +60,76 @@ struct Level {
     }
 };
 
-void BM_SteadyFrame(benchmark::State& state) {
-    Level level(static_cast<int>(state.range(0)));
+// The 12k field's median, for the ratio the 50k run reports (the two run in this order).
+double g_median12k = 0;
+
+size_t PoolSize() {
+    const auto* pool = Tarvek::ObjectPoolManager::Instance.get();
+    return pool ? pool->poolBabies.size() : 0;
+}
+
+void BM_SteadyFrame(benchmark::State& state, float widthFactor) {
+    Level level(static_cast<int>(state.range(0)), widthFactor);
     if (!level.ok) {
         state.SkipWithError("the level did not start");
         return;
     }
     engine::World& w = level.session.world();
     std::vector<double> ms;
+    ms.reserve(state.max_iterations);
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         w.Step(kFrame);
         ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
+    double total = 0;
+    for (double m : ms) total += m;
     std::nth_element(ms.begin(), ms.begin() + static_cast<std::ptrdiff_t>(ms.size() / 2), ms.end());
     const double median = ms[ms.size() / 2];
-    const uint64_t before = bench::AllocationCount();
-    constexpr int kCounted = 120;
-    for (int i = 0; i < kCounted; ++i) w.Step(kFrame);
-    const double allocs = static_cast<double>(bench::AllocationCount() - before) / kCounted;
+
+    // Allocations, told apart: the pool's growth by 30 babies (its rule), counted with the next
+    // frame where the new babies start, and everything else.
+    constexpr int kCounted = 600;
+    uint64_t all = 0, outsideGrowth = 0;
+    int growthFrames = 0, allocatingFrames = 0;
+    bool grew = false;
+    for (int i = 0; i < kCounted; ++i) {
+        const size_t pool = PoolSize();
+        const uint64_t before = bench::AllocationCount();
+        w.Step(kFrame);
+        const uint64_t n = bench::AllocationCount() - before;
+        all += n;
+        allocatingFrames += n > 0;
+        const bool growing = PoolSize() != pool;
+        if (growing || grew)
+            ++growthFrames;
+        else
+            outsideGrowth += n;
+        grew = growing;
+    }
     auto* player = w.FindObjectOfType<Tarvek::Player>();
+    const auto* grass = Tarvek::GrassManager::Instance.get();
     state.counters["median_ms"] = median;
-    state.counters["allocs_per_frame"] = allocs;
+    state.counters["allocs_per_frame"] = static_cast<double>(all) / kCounted;
     state.counters["herd"] = player ? static_cast<double>(player->babies.size()) : 0;
-    if (state.range(0) == 300) {
+    state.counters["blades"] = grass ? grass->baseNumberGrass() : 0;
+    if (widthFactor == 1) {
         bench::Report("frame.steady_ms", median, "ms");
-        bench::Report("frame.allocs", allocs, "allocs");
-        bench::Report("headless.speedup", (1000.0 * kFrame) / median, "x");
+        bench::Report("frame.allocs", static_cast<double>(all) / kCounted, "allocs");
+        bench::Report("frame.allocs_outside_pool_growth",
+                      static_cast<double>(outsideGrowth) / std::max(1, kCounted - growthFrames), "allocs");
+        bench::Report("frame.allocating_frames_share", static_cast<double>(allocatingFrames) / kCounted, "");
+        bench::Report("frame.blades_12k", grass ? grass->baseNumberGrass() : 0, "blades");
+        // Game time over wall time for the whole run, slow frames (a pool growth) included.
+        bench::Report("headless.speedup", (1000.0 * kFrame * static_cast<double>(ms.size())) / total, "x");
+        g_median12k = median;
+    } else {
+        bench::Report("frame.blades_50k", grass ? grass->baseNumberGrass() : 0, "blades");
+        if (g_median12k > 0) bench::Report("frame.flat_50k_vs_12k", median / g_median12k, "x");
     }
     level.session.Quit();
 }
-BENCHMARK(BM_SteadyFrame)->Arg(300)->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SteadyFrame, blades_12k, 1.0f)->Arg(300)->Iterations(600)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SteadyFrame, blades_50k, 4.0f)->Arg(300)->Iterations(600)->Unit(benchmark::kMillisecond);
 
 }  // namespace

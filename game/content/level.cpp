@@ -175,7 +175,7 @@ LevelObjects BuildLevelWorld(engine::World& w) {
     // The herd that follows the player, and the fields it grazes.
     BuildHerd(w, *player);
     if (const auto* tuning = w.Get<Tuning>()) {
-        if (GrassManager* fields = BuildGrassFields(w, *tuning))
+        if (GrassManager* fields = BuildGrassFields(w, *tuning, tuning->grass.spaceX, tuning->grass.fieldWidth))
             fields->gameObject().AddComponent<GrassLink>();
     } else {
         engine::log::Error("Level: no tuning was installed, so the level has no grass fields");

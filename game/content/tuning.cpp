@@ -210,7 +210,23 @@ void ReadMaps(Object& root, MapsTuning& out) {
     root.Done();
 }
 
-void ReadFields(Object& root, std::vector<FieldTuning>& out) {
+void ReadGrassLayout(Object& root, GrassLayoutTuning& out) {
+    Object layout = root.Child("grassLayout");
+    GrassLayoutTuning next;
+    next.fieldWidth = layout.NumberIn("fieldWidth", 2, 200, "a width");
+    next.spaceX = layout.NumberIn("spaceX", 0.01, 2, "a spacing");
+    // Past this the authoring step alone takes seconds and the frame budget is gone.
+    constexpr int kMaxBlades = 250000;
+    if (next.blades() > kMaxBlades)
+        Fail(root.PathOf("grassLayout"),
+             fmt::format("at most {} blades (fieldWidth / spaceX x 60); this plants {}", kMaxBlades, next.blades()),
+             root.Get("grassLayout", "an object of keys"));
+    layout.Done();
+    out = next;
+}
+
+void ReadFields(Object& root, std::vector<FieldTuning>& out, GrassLayoutTuning& layout) {
+    ReadGrassLayout(root, layout);
     const Json& list = root.Array("fields", "an array of fields");
     // The field start-up shows field 0 on two parts and field 1 on the third.
     if (list.size() < 2) Fail(root.PathOf("fields"), "at least 2 fields", list);
@@ -352,7 +368,7 @@ std::string ParseTuningFile(std::string_view fileKind, std::string_view text, st
         } else if (fileKind == kTuningFiles[1]) {
             ReadMaps(top, next.maps);
         } else if (fileKind == kTuningFiles[2]) {
-            ReadFields(top, next.fields);
+            ReadFields(top, next.fields, next.grass);
         } else if (fileKind == kTuningFiles[3]) {
             ReadSpecies(top, next.species);
         } else {

@@ -49,6 +49,15 @@ struct FieldTuning {
     float grassValue = 1;
 };
 
+// How densely the authored field is planted: its width across and the spacing of blades in a row
+// (rows are a unit apart, 60 of them).
+struct GrassLayoutTuning {
+    float fieldWidth = 20;
+    float spaceX = 0.095f;
+    // Blades the authoring step plants.
+    int blades() const { return static_cast<int>(fieldWidth / spaceX) * 60; }
+};
+
 struct EvolutionTuning {
     int levelNeeded = 0;
     int cost = 0;
@@ -85,6 +94,7 @@ struct Tuning {
     StatsTuning stats;
     MapsTuning maps;
     std::vector<FieldTuning> fields;
+    GrassLayoutTuning grass;
     std::array<SpeciesTuning, kAnimalTypeCount> species;
 
     const SpeciesTuning& Species(AnimalType type) const { return species[static_cast<size_t>(type)]; }

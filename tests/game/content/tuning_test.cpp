@@ -66,7 +66,8 @@ TEST(ShippedTuning, LoadsWithTheNumbersTheGameStartsWith) {
     EXPECT_GT(t.stats.difficultyModifier, 0.0f);
     EXPECT_EQ(t.maps.numberMaps, kMapTemplateCount);
     EXPECT_EQ(t.maps.ignoreFirstMapRandom, 2);
-    ASSERT_GE(t.fields.size(), 6u);
+    ASSERT_GE(t.fields.size(), 30u);
+    EXPECT_GE(t.grass.blades(), 12000) << "a lush field";
     EXPECT_EQ(t.fields[0].strengh, 0);
     for (size_t i = 1; i < t.fields.size(); ++i) EXPECT_GT(t.fields[i].strengh, t.fields[i - 1].strengh) << i;
     for (int i = 0; i < kAnimalTypeCount; ++i) {
@@ -155,6 +156,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "tuning/fields.json: fields: expected at least 2 fields, got []"},
         BadData{"grass worth nothing", kFields, [](Json& j) { j["fields"][0]["grassValue"] = 0; },
                 "tuning/fields.json: fields[0].grassValue: expected a number above 0, got 0"},
+        BadData{"a field too narrow", kFields, [](Json& j) { j["grassLayout"]["fieldWidth"] = 1; },
+                "tuning/fields.json: grassLayout.fieldWidth: expected a width from 2 to 200, got 1"},
+        BadData{"no layout", kFields, [](Json& j) { j.erase("grassLayout"); },
+                "tuning/fields.json: grassLayout: missing (expected an object of keys)"},
+        BadData{"more blades than a frame can carry", kFields,
+                [](Json& j) { j["grassLayout"] = {{"fieldWidth", 200}, {"spaceX", 0.01}}; },
+                "tuning/fields.json: grassLayout: expected at most 250000 blades (fieldWidth / spaceX x 60); this "
+                "plants 1200000, got {\"fieldWidth\":200,\"spaceX\":0.01}"},
         BadData{"species as an object", kSpecies, [](Json& j) { j["species"] = Json::object(); },
                 "tuning/animals.json: species: expected an array of species in AnimalType order, got {}"},
         BadData{"species out of order", kSpecies, [](Json& j) { j["species"][1]["type"] = "COW"; },
