@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <fmt/format.h>
+
 #include "app/headless.h"
 
 namespace fs = std::filesystem;
@@ -58,6 +60,23 @@ TEST_F(LevelRun, SeededRiddenSpeciesIsRiddenAgain) {
     const auto r = Run(5, "", {{"PREVIOUSANIMAL1", graze::app::SeedPref::Type::Int, 2, 0, ""}});
     ASSERT_EQ(r.exitCode, 0) << r.error;
     EXPECT_EQ(r.dump["animal"], "ELEPHANT");
+}
+
+// From a fresh save, steady forward steering: the first baby within 10 s, the sixth within a
+// minute, and tougher fields reached on the way.
+TEST_F(LevelRun, AFreshSaveRidingForwardMeetsThePace) {
+    const auto hold = [](int seconds) {
+        return fmt::format("{{\"at\": 0.0, \"drag\": {{\"from\": [540, 1900], \"to\": [540, 1500], \"over\": {}}}}}\n",
+                           seconds);
+    };
+    const auto ten = Run(600, hold(10));
+    ASSERT_EQ(ten.exitCode, 0) << ten.error;
+    EXPECT_GE(ten.dump["herd"].get<int>(), 1);
+    fs::remove_all(folder / "save");
+    const auto minute = Run(3600, hold(60));
+    ASSERT_EQ(minute.exitCode, 0) << minute.error;
+    EXPECT_GE(minute.dump["herd"].get<int>(), 6);
+    EXPECT_GE(minute.dump["fieldMax"].get<int>(), 2) << "the level advances on new fields";
 }
 
 TEST_F(LevelRun, TheSavedLevelPicksTheEvolvedModel) {
