@@ -20,6 +20,7 @@
 #include "game/fields/grass_fields.h"
 #include "game/fields/grass_manager.h"
 #include "game/player/herd.h"
+#include "game/player/herd_view_lift.h"
 #include "game/content/models.h"
 #include "game/content/tuning.h"
 #include "game/framework/types.h"
@@ -141,11 +142,16 @@ LevelObjects BuildLevelWorld(engine::World& w) {
     camera->farClipPlane = 400;
     lens->AddComponent<engine::render::CameraBrain>()->defaultBlend = 1.0f;
     auto* camPlaying = VirtualCam(w, "CamPlaying", &rig->transform(), {0, 14, -24}, 50);
-    camPlaying->followOffset = {0, 17, -11};  // high enough to see over the herd's towers
+    camPlaying->followOffset = {0, 17, -11};
     camPlaying->lookAtOffset = {0, 0, 9};
     camPlaying->followDamping = 0.25f;
     camPlaying->SetFollow(body);
     camPlaying->SetLookAt(body);
+    // Higher as the towers grow, so they never hide the rider.
+    auto* lift = camPlaying->gameObject().AddComponent<HerdViewLift>();
+    lift->view = camPlaying;
+    lift->herdOwner = player;
+    lift->baseOffset = camPlaying->followOffset;
     auto* camTown = VirtualCam(w, "CamTown", &rig->transform(), {0, 24, -46}, 50);
     camTown->followOffset = {0, 15, -24};
     camTown->lookAtOffset = {0, 0, 16};

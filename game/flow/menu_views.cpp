@@ -162,10 +162,10 @@ MenuHome* BuildHome(Builder& b, engine::Transform* canvas) {
 // A pill at the top of the screen: a little cow's face and the herd's size.
 UIBabiesNumber* BuildHerdCounter(Builder& b, GameObject* menu) {
     GameObject* shadow = b.Node("HerdCounterShadow", &menu->transform());
-    Builder::Place(shadow, {0.5f, 1}, {420, 190}, {0, -200});
+    Builder::Place(shadow, {0.5f, 1}, {460, 190}, {0, -200});
     b.Picture(shadow, ui::SpriteShape::SoftShadow, kShadow, true)->raycastTarget = false;
     GameObject* pill = b.Node("HerdCounter", &menu->transform());
-    Builder::Place(pill, {0.5f, 1}, {360, 140}, {0, -190});
+    Builder::Place(pill, {0.5f, 1}, {400, 140}, {0, -190});
     b.Picture(pill, ui::SpriteShape::Circle, Rgba8(255, 255, 255, 235), true)->raycastTarget = false;
     GameObject* face = b.Node("Face", &pill->transform());
     Builder::Place(face, {0, 0.5f}, {104, 104}, {74, 0});
@@ -180,7 +180,7 @@ UIBabiesNumber* BuildHerdCounter(Builder& b, GameObject* menu) {
     Builder::Place(nose, {0.5f, 0.5f}, {62, 32}, {0, -22});
     b.Picture(nose, ui::SpriteShape::Circle, Rgba8(244, 163, 176), true)->raycastTarget = false;
     GameObject* number = b.Node("Number", &pill->transform());
-    Builder::Place(number, {0.5f, 0.5f}, {200, 120}, {50, 0});
+    Builder::Place(number, {0.5f, 0.5f}, {230, 120}, {62, 0});
     ui::Text* label = b.Label(number, "Text", "0", 96, kDeepGreen, kWhite, 0);
     auto* counter = pill->AddComponent<UIBabiesNumber>();
     counter->textNumber = label;
