@@ -34,7 +34,8 @@ bool IsSpecial(const engine::GameObject& blade) { return blade.tag().find("Speci
 // ---------------------------------------------------------------- start-up and end
 
 void GrassManager::OnCreate() {
-    if (Instance && Instance.get() != this) {
+    // One per world: a live manager of another world (a test or a benchmark keeping one) is not this game's.
+    if (Instance && Instance.get() != this && &Instance->world() == &world()) {
         world().Destroy(this);
         return;
     }

@@ -10,7 +10,8 @@ namespace Tarvek {
 engine::Ref<ObjectPoolManager> ObjectPoolManager::Instance;
 
 void ObjectPoolManager::OnCreate() {
-    if (Instance && Instance.get() != this) {
+    // One per world, as the grass manager.
+    if (Instance && Instance.get() != this && &Instance->world() == &world()) {
         world().Destroy(this);
         return;
     }

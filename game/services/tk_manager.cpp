@@ -16,7 +16,7 @@ bool TKManager::IsTestBuild(const engine::World& world) {
 }
 
 void TKManager::OnCreate() {
-    if (instance && instance.get() != this) {
+    if (instance && instance.get() != this && &instance->world() == &world()) {
         // A second copy of the template never runs a service: its managers are gone before they start.
         world().DestroyImmediate(&gameObject());
         return;

@@ -76,6 +76,15 @@ TEST_F(FieldsFixture, TooFewRowsIsReported) {
     EXPECT_TRUE(log.Contains("the field needs at least 60 rows"));
 }
 
+TEST_F(FieldsFixture, AManagerOfAnotherLiveWorldDoesNotStopThisOne) {
+    Build();
+    engine::World other;
+    GrassManager* second = other.CreateObject("GrassManager")->AddComponent<GrassManager>();
+    other.Step(kFrame);
+    EXPECT_EQ(GrassManager::Instance.get(), second) << "the newer world's game has its manager";
+    EXPECT_NE(second->gameObject().GetComponent<GrassManager>(), nullptr);
+}
+
 TEST_F(FieldsFixture, SecondManagerDestroysItself) {
     Build();
     engine::GameObject* other = world->CreateObject("Another");
