@@ -75,6 +75,11 @@ void BM_SteadyFrame(benchmark::State& state, float widthFactor) {
         return;
     }
     engine::World& w = level.session.world();
+    const auto* fields = Tarvek::GrassManager::Instance.get();
+    if (!fields || &fields->world() != &w || fields->baseNumberGrass() < 12000) {
+        state.SkipWithError("the level has no field of 12,000 blades or more");
+        return;
+    }
     std::vector<double> ms;
     ms.reserve(state.max_iterations);
     for (auto _ : state) {

@@ -140,16 +140,30 @@ void BabyAnimal::OnAfterUpdate() {
     const StateGameplay state = controller ? controller->currentState() : StateGameplay::NONE;
 
     // A stacked baby trails the one below it horizontally, which sways the towers as the herd turns.
-    if (isAlive && _isOnOther && isStacked && state == StateGameplay::PLAYING) {
-        if (const BabyAnimal* under = _babyUnderneath.get()) {
+    if (isStacked) {
+        const BabyAnimal* under = _babyUnderneath.get();
+        if (isAlive && _isOnOther && under && state == StateGameplay::PLAYING) {
             const float t = std::clamp(30.0f * time().deltaTime(), 0.0f, 1.0f);
-            const glm::vec3 below = under->transform().position();
-            const glm::vec3 target{lastPos.x + 0.95f * (below.x - lastPos.x), transform().position().y,
+            // A tower's babies are children of its ground baby: their world positions come from that
+            // one matrix, without each baby building its own.
+            const engine::Transform* column = transform().parent();
+            const auto worldOf = [column](const engine::Transform& t) {
+                if (column && &t == column) return glm::vec3(column->localToWorldMatrix()[3]);
+                if (column && t.parent() == column)
+                    return glm::vec3(column->localToWorldMatrix() * glm::vec4(t.localPosition(), 1.0f));
+                return t.position();
+            };
+            const glm::vec3 below = worldOf(under->transform());
+            const glm::vec3 target{lastPos.x + 0.95f * (below.x - lastPos.x), worldOf(transform()).y,
                                    lastPos.z + 0.95f * (below.z - lastPos.z)};
-            transform().SetPosition(lastPos + t * (target - lastPos));
+            const glm::vec3 next = lastPos + t * (target - lastPos);
+            // Where it was put is where it is: no need to read the world matrix back.
+            transform().SetPosition(next);
+            lastPos = next;
+        } else {
+            lastPos = transform().position();
         }
     }
-    if (isStacked) lastPos = transform().position();
 
     if (!isAlive || _isOnOther) return;
 
