@@ -186,13 +186,32 @@ engine::GameObject* BuildBaby(engine::World& world, AnimalType type, engine::Tra
     return Instantiate(world, bp, parent);
 }
 
-engine::GameObject* BuildBabyVisual(engine::World& world, engine::Transform* parent) {
+engine::GameObject* BuildBabyVisual(engine::World& world, engine::Transform* parent, AnimalType shown) {
     engine::GameObject* visual = world.CreateObject("visual", parent);
     for (int t = 0; t < kAnimalTypeCount; ++t) {
-        engine::GameObject* baby = BuildBaby(world, static_cast<AnimalType>(t), &visual->transform());
-        if (t != 0) baby->SetActive(false);
+        const auto type = static_cast<AnimalType>(t);
+        if (type == shown) {
+            BuildBaby(world, type, &visual->transform());
+        } else {
+            world.CreateObject(fmt::format("{}_Baby", SpeciesName(type)), &visual->transform())->SetActive(false);
+        }
     }
     return visual;
+}
+
+engine::GameObject* BabyModelOf(engine::World& world, engine::GameObject& visual, AnimalType type) {
+    const int slot = static_cast<int>(type);
+    engine::Transform& models = visual.transform();
+    if (slot < 0 || slot >= models.childCount()) return nullptr;
+    engine::GameObject& place = models.GetChild(slot)->gameObject();
+    // A built model has its parts; an empty place has nothing under it.
+    if (place.transform().childCount() > 0) return &place;
+    const bool active = place.activeSelf();
+    world.DestroyImmediate(&place);
+    engine::GameObject* model = BuildBaby(world, type, &models);
+    model->transform().SetSiblingIndex(slot);
+    model->SetActive(active);
+    return model;
 }
 
 engine::GameObject* BuildRider(engine::World& world, engine::Transform* parent) {

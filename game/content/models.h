@@ -82,8 +82,12 @@ engine::GameObject* BuildAnimal(engine::World& world, AnimalType type, int evolu
 // A baby of the herd: chubby, big-headed, about 1.4 units tall so towers stack 1.5 apart.
 engine::GameObject* BuildBaby(engine::World& world, AnimalType type, engine::Transform* parent = nullptr);
 // The herd member's holder of models: one child per species in AnimalType order, all inactive but
-// the cow's; the herd activates the one it needs.
-engine::GameObject* BuildBabyVisual(engine::World& world, engine::Transform* parent = nullptr);
+// `shown`'s. Only that one is built; the others are empty places of the same name until
+// BabyModelOf fills them, so a pool of hundreds builds one model per baby, not seven.
+engine::GameObject* BuildBabyVisual(engine::World& world, engine::Transform* parent = nullptr,
+                                    AnimalType shown = AnimalType::COW);
+// The visual's model of `type`, built in its place first if it is still empty.
+engine::GameObject* BabyModelOf(engine::World& world, engine::GameObject& visual, AnimalType type);
 // The small rider, its origin where it sits. Put it on a model's "body" at RiderSeat.
 engine::GameObject* BuildRider(engine::World& world, engine::Transform* parent = nullptr);
 // Where the rider sits on the "body" part of that model, in the body's local space.

@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/tween/tween.h"
+#include "game/content/models.h"
 #include "game/flow/game.h"
 #include "game/player/object_pool_manager.h"
 #include "game/player/player.h"
@@ -45,6 +46,7 @@ void BabyAnimal::Init(int myIndex, AnimalType typeAnimal) {
     if (engine::GameObject* holder = visual.get()) {
         engine::Transform& models = holder->transform();
         const int wanted = static_cast<int>(typeAnimal);
+        content::BabyModelOf(world(), *holder, typeAnimal);  // built the first time it is wanted
         for (int i = 0; i < models.childCount(); ++i) {
             engine::GameObject& model = models.GetChild(i)->gameObject();
             model.SetActive(i == wanted);

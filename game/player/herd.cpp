@@ -196,7 +196,11 @@ engine::GameObject* BuildBabyObject(engine::World& world, engine::Transform* par
     agent->stoppingDistance = 1.2f;
     agent->areaMask = engine::NavAreaMask(engine::kNavWalkable);
     agent->SetEnabled(false);
-    engine::GameObject* visual = content::BuildBabyVisual(world, &root->transform());
+    // Built as the species ridden now, which is what the pool's babies will mostly join as.
+    AnimalType shown = AnimalType::COW;
+    if (const Herd* herd = Herd::Instance.get())
+        if (const Player* owner = herd->player.get(); owner && owner->currentAnimal) shown = owner->currentAnimal->myType;
+    engine::GameObject* visual = content::BuildBabyVisual(world, &root->transform(), shown);
     auto* baby = root->AddComponent<BabyAnimal>();
     baby->agent = agent;
     baby->visual = visual;

@@ -241,7 +241,26 @@ TEST_F(Models, TheBabyVisualHoldsOneModelPerSpeciesInOrder) {
         engine::GameObject& child = visual->transform().GetChild(t)->gameObject();
         EXPECT_EQ(child.name(), std::string(SpeciesName(static_cast<AnimalType>(t))) + "_Baby");
         EXPECT_EQ(child.activeSelf(), t == 0);
+        EXPECT_EQ(child.transform().childCount() > 0, t == 0) << "only the shown species is built";
     }
+    // Asked for, a species is built in its own place, still hidden, and only once.
+    engine::GameObject* tiger = BabyModelOf(world, *visual, AnimalType::TIGER);
+    ASSERT_NE(tiger, nullptr);
+    EXPECT_EQ(visual->transform().GetChild(static_cast<int>(AnimalType::TIGER)), &tiger->transform());
+    EXPECT_GT(tiger->transform().childCount(), 0);
+    EXPECT_NE(Find(tiger->transform(), kPartBody), nullptr);
+    EXPECT_FALSE(tiger->activeSelf());
+    EXPECT_EQ(visual->transform().childCount(), kAnimalTypeCount);
+    EXPECT_EQ(BabyModelOf(world, *visual, AnimalType::TIGER), tiger);
+    for (int t = 0; t < kAnimalTypeCount; ++t)
+        EXPECT_EQ(visual->transform().GetChild(t)->gameObject().name(),
+                  std::string(SpeciesName(static_cast<AnimalType>(t))) + "_Baby");
+}
+
+TEST_F(Models, TheBabyVisualCanShowAnotherSpeciesFirst) {
+    engine::GameObject* visual = BuildBabyVisual(world, nullptr, AnimalType::SHEEP);
+    for (int t = 0; t < kAnimalTypeCount; ++t)
+        EXPECT_EQ(visual->transform().GetChild(t)->gameObject().activeSelf(), t == static_cast<int>(AnimalType::SHEEP));
 }
 
 TEST_F(Models, TheRiderSitsOnTheBodyAtItsSeat) {
