@@ -3,7 +3,7 @@
 // screen canvas of their own above the HUD. Every menu starts hidden; the game controller shows them.
 #include "engine/core/world.h"
 #include "game/flow/menus.h"
-#include "game/hud/ui_babies_number.h"
+#include "game/rewards/ui_babies_number.h"
 
 namespace Tarvek {
 

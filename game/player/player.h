@@ -15,7 +15,7 @@
 #include "engine/nav/nav_agent.h"
 #include "game/framework/tk_behaviour.h"
 #include "game/framework/types.h"
-#include "game/hud/ui_babies_number.h"
+#include "game/rewards/ui_babies_number.h"
 #include "game/player/animal.h"
 #include "game/player/component_link.h"
 #include "game/player/ui_joystick.h"

@@ -3,7 +3,7 @@
 
 #include "engine/core/world.h"
 #include "engine/ui/ui.h"
-#include "game/hud/ui_babies_number.h"
+#include "game/rewards/ui_babies_number.h"
 
 namespace {
 

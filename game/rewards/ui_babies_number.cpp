@@ -1,4 +1,4 @@
-#include "game/hud/ui_babies_number.h"
+#include "game/rewards/ui_babies_number.h"
 
 #include <fmt/format.h>
 
