@@ -196,7 +196,6 @@ GameObject* World::FindObjectByName(std::string_view name, bool includeInactive)
 
 // ---------------------------------------------------------------- lifecycle
 
-
 void World::RunCreate(std::vector<Component*>& batch) {
     const auto earlier = [](Component* a, Component* b) { return a->ExecutionOrder() < b->ExecutionOrder(); };
     // Batches are mostly in order already; std::stable_sort would take a buffer from the heap each time.
