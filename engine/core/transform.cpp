@@ -241,13 +241,9 @@ const glm::mat4& Transform::worldToLocalMatrix() const {
     return _inverseWorld;
 }
 
-glm::vec3 Transform::TransformPoint(const glm::vec3& p) const {
-    return glm::vec3(localToWorldMatrix() * glm::vec4(p, 1));
-}
+glm::vec3 Transform::TransformPoint(const glm::vec3& p) const { return AffinePoint(localToWorldMatrix(), p); }
 
-glm::vec3 Transform::InverseTransformPoint(const glm::vec3& p) const {
-    return glm::vec3(worldToLocalMatrix() * glm::vec4(p, 1));
-}
+glm::vec3 Transform::InverseTransformPoint(const glm::vec3& p) const { return AffinePoint(worldToLocalMatrix(), p); }
 
 void Transform::Rotate(const glm::vec3& eulerDegrees) {
     SetLocalRotation(_localRotation * FromEulerDegrees(eulerDegrees));

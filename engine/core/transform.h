@@ -12,6 +12,14 @@ namespace engine {
 
 class GameObject;
 
+// A point through an affine matrix (last row 0, 0, 0, 1), written out: the full 4 x 4 product
+// costs several times as much, and moves in the frame loop do this for every object they touch.
+inline glm::vec3 AffinePoint(const glm::mat4& m, const glm::vec3& p) {
+    return {m[0][0] * p.x + m[1][0] * p.y + m[2][0] * p.z + m[3][0],
+            m[0][1] * p.x + m[1][1] * p.y + m[2][1] * p.z + m[3][1],
+            m[0][2] * p.x + m[1][2] * p.y + m[2][2] * p.z + m[3][2]};
+}
+
 class Transform {
 public:
     explicit Transform(GameObject& owner) : _owner(&owner) {}

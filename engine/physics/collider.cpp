@@ -76,7 +76,7 @@ WorldShape Collider::worldShape() const {
     glm::vec3 axis[3];
     float scale[3];
     for (int i = 0; i < 3; ++i) Column(m, i, axis[i], scale[i]);
-    const glm::vec3 center = glm::vec3(m * glm::vec4(_center, 1));
+    const glm::vec3 center = AffinePoint(m, _center);
     switch (_type) {
         case WorldShape::Type::Sphere: {
             const float r = static_cast<const SphereCollider*>(this)->radius();

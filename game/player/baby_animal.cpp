@@ -152,7 +152,7 @@ void BabyAnimal::OnAfterUpdate() {
             const auto worldOf = [column](const engine::Transform& t) {
                 if (column && &t == column) return glm::vec3(column->localToWorldMatrix()[3]);
                 if (column && t.parent() == column)
-                    return glm::vec3(column->localToWorldMatrix() * glm::vec4(t.localPosition(), 1.0f));
+                    return engine::AffinePoint(column->localToWorldMatrix(), t.localPosition());
                 return t.position();
             };
             const glm::vec3 below = worldOf(under->transform());
