@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "engine/tween/tween.h"
+
 namespace Tarvek {
 
 void UIBabiesNumber::SetUI(int number) {
@@ -13,10 +15,9 @@ void UIBabiesNumber::SetUI(int number) {
     const auto end = fmt::format_to_n(digits, sizeof digits, "{}", number);
     label->SetText(std::string_view(digits, end.size));
     // A bounce already running starts over from the size it has reached, so quick joins stay smooth.
-    _bounce.Kill();
     engine::Transform& t = label->transform();
-    _bounce = engine::tween::Scale(t, kBounceScale, kBounceTime);
-    _bounce.OnComplete([this, &t] { _bounce = engine::tween::Scale(t, 1.0f, kBounceTime); });
+    engine::tween::Kill(t);
+    engine::tween::Scale(t, kBounceScale, kBounceTime).Then(engine::tween::Scale(t, 1.0f, kBounceTime));
 }
 
 }  // namespace Tarvek

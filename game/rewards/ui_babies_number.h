@@ -1,7 +1,6 @@
 #pragma once
 // The herd counter: how many babies follow the player, with a bounce at every change.
 #include "engine/core/object.h"
-#include "engine/tween/tween.h"
 #include "engine/ui/text.h"
 #include "game/framework/tk_behaviour.h"
 
@@ -20,7 +19,6 @@ public:
 
 private:
     int _shown = -1;
-    engine::tween::Tween _bounce;
 };
 
 }  // namespace Tarvek

@@ -10,6 +10,7 @@
 
 #include "../player/scene_fixture.h"
 #include "engine/tween/ease.h"
+#include "engine/tween/tween.h"
 #include "game/player/baby_animal.h"
 #include "game/player/object_pool_manager.h"
 #include "tests/support/allocation_counter.h"
