@@ -252,6 +252,13 @@ MenuViews BuildMenus(engine::World& world) {
     views.game = BuildInGame(b, root, &views.babies);
     views.lose = BuildLose(b, root);
     views.win = BuildWin(b, root);
+
+    GameObject* banner = b.Node("FieldBanner", root);
+    Builder::Place(banner, {0.5f, 0.7f}, {1000, 240});
+    ui::Text* words = b.Label(banner, "Text", "FIELD 2!", 170, kSunny, kDeepGreen, 12);
+    views.fieldBanner = views.canvas->AddComponent<FieldBanner>();
+    views.fieldBanner->banner = banner;
+    views.fieldBanner->label = words;
     return views;
 }
 

@@ -2,6 +2,7 @@
 // The look of the four menus: panels, buttons and labels built from the UI's vector sprites, on a
 // screen canvas of their own above the HUD. Every menu starts hidden; the game controller shows them.
 #include "engine/core/world.h"
+#include "game/flow/field_banner.h"
 #include "game/flow/menus.h"
 #include "game/rewards/ui_babies_number.h"
 
@@ -15,6 +16,8 @@ struct MenuViews {
     MenuWin* win = nullptr;
     // On the in-game menu, so it shows while playing.
     UIBabiesNumber* babies = nullptr;
+    // Above the menus; it shows itself when a new field is reached.
+    FieldBanner* fieldBanner = nullptr;
 };
 
 inline constexpr int kMenuCanvasSortingOrder = 10;

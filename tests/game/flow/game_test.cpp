@@ -216,3 +216,28 @@ TEST(GameSwitches, TheEighteenABSwitchesGiveTheirFixedAnswers) {
 
 }  // namespace
 }  // namespace flow_test
+
+namespace flow_test {
+namespace {
+
+TEST_F(FlowFixture, ANewFieldIsAnnouncedForAMomentThenTheBannerGoes) {
+    Start();
+    FieldBanner& banner = *menus.fieldBanner;
+    EXPECT_FALSE(banner.showing());
+    game->Win();
+    ASSERT_TRUE(banner.showing());
+    EXPECT_EQ(banner.label->text(), "FIELD 2!");
+    Step(2);  // 0.5 s: popped and holding
+    EXPECT_TRUE(banner.showing());
+    EXPECT_NEAR(banner.banner->transform().localScale().x, 1.0f, 1e-4f);
+    Step(6);  // 2 s in all, past the hold and the shrink
+    EXPECT_FALSE(banner.showing());
+
+    game->Win();
+    EXPECT_EQ(banner.label->text(), "FIELD 3!");
+    game->Lose();
+    EXPECT_FALSE(banner.showing()) << "a lost game takes the banner away at once";
+}
+
+}  // namespace
+}  // namespace flow_test
