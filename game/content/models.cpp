@@ -140,14 +140,14 @@ std::string ModelName(AnimalType type, int evolution) {
     return fmt::format("{}_Evolution{}", SpeciesName(type), evolution);
 }
 
+}  // namespace
+
 engine::Transform* FindPart(engine::Transform& t, std::string_view name) {
     if (t.gameObject().name() == name) return &t;
     for (int i = 0; i < t.childCount(); ++i)
         if (engine::Transform* found = FindPart(*t.GetChild(i), name)) return found;
     return nullptr;
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------- the library
 

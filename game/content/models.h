@@ -4,6 +4,7 @@
 //
 //   <root>            Animator (the library's animalController, or babyController for a baby)
 //     body            the torso; the rider sits on it (RiderSeat)
+//       seat          an empty marker where the rider sits (adult models)
 //       head          the idle nod moves it
 //       tail
 //       leg_fl leg_fr leg_bl leg_br   pivots at the hips, swung by the walk
@@ -18,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "engine/core/world.h"
@@ -90,6 +92,8 @@ engine::GameObject* BuildBabyVisual(engine::World& world, engine::Transform* par
 engine::GameObject* BabyModelOf(engine::World& world, engine::GameObject& visual, AnimalType type);
 // The small rider, its origin where it sits. Put it on a model's "body" at RiderSeat.
 engine::GameObject* BuildRider(engine::World& world, engine::Transform* parent = nullptr);
+// The part named `name` of a model: the model itself or any object under it; null when none is.
+engine::Transform* FindPart(engine::Transform& model, std::string_view name);
 // Where the rider sits on the "body" part of that model, in the body's local space.
 glm::vec3 RiderSeat(AnimalType type, int evolution);
 // BuildRider placed on `model`'s body at its seat; nothing when the model has no "body".

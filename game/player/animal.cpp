@@ -10,6 +10,7 @@
 #include "engine/physics/contacts.h"
 #include "engine/physics/physics_world.h"
 #include "engine/tween/tween.h"
+#include "game/content/models.h"
 #include "game/content/tuning.h"
 #include "game/flow/game.h"
 #include "game/player/player.h"
@@ -162,19 +163,6 @@ void Animal::OnCreate() {
     UpdateCapacity();
 }
 
-namespace {
-
-engine::Transform* FindDescendant(engine::Transform& t, std::string_view name) {
-    for (int i = 0; i < t.childCount(); ++i) {
-        engine::Transform* child = t.GetChild(i);
-        if (child->gameObject().name() == name) return child;
-        if (engine::Transform* found = FindDescendant(*child, name)) return found;
-    }
-    return nullptr;
-}
-
-}  // namespace
-
 void Animal::SetEvolution() {
     _evolutionLV = context().EvolutionNumber(myType);
     if (_evolutionLV <= 0) return;
@@ -194,12 +182,12 @@ void Animal::SetEvolution() {
     animalModel = model;
     animator = model->GetComponentInChildren<engine::render::Animator>(true);
     if (!rider) return;
-    engine::Transform* body = FindDescendant(model->transform(), "body");
+    engine::Transform* body = content::FindPart(model->transform(), content::kPartBody);
     if (!body) engine::log::Error("Animal {}: model \"{}\" has no part named \"body\" to seat the rider on",
                                   Name(myType), path);
     rider->SetParent(body ? body : &model->transform(), false);
     // A model that marks its seat places the rider there; otherwise it keeps its old place.
-    engine::Transform* marked = body ? FindDescendant(*body, "seat") : nullptr;
+    engine::Transform* marked = body ? content::FindPart(*body, content::kPartSeat) : nullptr;
     rider->SetLocalPosition(marked ? marked->localPosition() : seat);
 }
 
