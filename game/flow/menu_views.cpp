@@ -161,9 +161,10 @@ MenuHome* BuildHome(Builder& b, engine::Transform* canvas) {
 
 // A pill at the top of the screen: a little cow's face and the herd's size.
 UIBabiesNumber* BuildHerdCounter(Builder& b, GameObject* menu) {
-    GameObject* shadow = b.Node("HerdCounterShadow", &menu->transform());
-    Builder::Place(shadow, {0.5f, 1}, {460, 190}, {0, -200});
-    b.Picture(shadow, ui::SpriteShape::SoftShadow, kShadow, true)->raycastTarget = false;
+    // A rim below it, as the round buttons have.
+    GameObject* rim = b.Node("HerdCounterRim", &menu->transform());
+    Builder::Place(rim, {0.5f, 1}, {400, 140}, {0, -200});
+    b.Picture(rim, ui::SpriteShape::Circle, Rgba8(190, 190, 190), true)->raycastTarget = false;
     GameObject* pill = b.Node("HerdCounter", &menu->transform());
     Builder::Place(pill, {0.5f, 1}, {400, 140}, {0, -190});
     b.Picture(pill, ui::SpriteShape::Circle, Rgba8(255, 255, 255, 235), true)->raycastTarget = false;
