@@ -176,11 +176,25 @@ TEST_F(FlowFixture, DeveloperKeysUnlockBuildingsReplayTheDonkeyAndAddStars) {
     EXPECT_EQ(stars, 3) << "one star per frame while K is held";
 }
 
+// Reads the hub's interval in its own quit hook, which runs after the game controller's (its object
+// comes later in the scene), into a number that outlives the world's teardown.
+struct IntervalAtQuit final : engine::Component {
+    Velkit::TKManager* hub = nullptr;
+    float* seen = nullptr;
+    void OnQuit() override { *seen = hub->tkConfig.InterstitialInterval; }
+};
+
 TEST_F(FlowFixture, QuitPutsTheInterstitialIntervalBack) {
     Start();
     Velkit::TKManager* hub = game->tkManager();
-    world->Quit();
-    EXPECT_EQ(hub->tkConfig.InterstitialInterval, Game::kInterstitialIntervalDefault);
+    ASSERT_NE(hub, nullptr);
+    ASSERT_EQ(hub->tkConfig.InterstitialInterval, Game::kInterstitialIntervalInGame);
+    float seen = -1;
+    auto* probe = world->CreateObject("Probe")->AddComponent<IntervalAtQuit>();
+    probe->hub = hub;
+    probe->seen = &seen;
+    world->Quit();  // takes the hub and the probe down with everything else
+    EXPECT_EQ(seen, Game::kInterstitialIntervalDefault);
 }
 
 TEST(GameSwitches, TheEighteenABSwitchesGiveTheirFixedAnswers) {
