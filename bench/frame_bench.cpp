@@ -98,12 +98,15 @@ void BM_SteadyFrame(benchmark::State& state, float widthFactor) {
     uint64_t all = 0, outsideGrowth = 0;
     int growthFrames = 0, allocatingFrames = 0;
     bool grew = false;
+    std::vector<uint64_t> perFrame;
+    perFrame.reserve(kCounted);
     for (int i = 0; i < kCounted; ++i) {
         const size_t pool = PoolSize();
         const uint64_t before = bench::AllocationCount();
         w.Step(kFrame);
         const uint64_t n = bench::AllocationCount() - before;
         all += n;
+        perFrame.push_back(n);
         allocatingFrames += n > 0;
         const bool growing = PoolSize() != pool;
         if (growing || grew)
@@ -124,6 +127,8 @@ void BM_SteadyFrame(benchmark::State& state, float widthFactor) {
         bench::Report("frame.allocs_outside_pool_growth",
                       static_cast<double>(outsideGrowth) / std::max(1, kCounted - growthFrames), "allocs");
         bench::Report("frame.allocating_frames_share", static_cast<double>(allocatingFrames) / kCounted, "");
+        std::nth_element(perFrame.begin(), perFrame.begin() + kCounted / 2, perFrame.end());
+        bench::Report("frame.allocs_median", static_cast<double>(perFrame[kCounted / 2]), "allocs");
         bench::Report("frame.blades_12k", grass ? grass->baseNumberGrass() : 0, "blades");
         // Game time over wall time for the whole run, slow frames (a pool growth) included.
         bench::Report("headless.speedup", (1000.0 * kFrame * static_cast<double>(ms.size())) / total, "x");
