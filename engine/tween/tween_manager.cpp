@@ -221,6 +221,7 @@ uint32_t TweenManager::Allocate() {
     if (_free.empty()) {
         const auto base = static_cast<uint32_t>(capacity());
         _chunks.push_back(std::make_unique<Slot[]>(kChunkSize));
+        _targetOf.resize(static_cast<size_t>(capacity()), nullptr);
         _free.reserve(kChunkSize);
         for (uint32_t j = kChunkSize; j-- > 0;) _free.push_back(base + j);
     }
@@ -235,6 +236,7 @@ void TweenManager::Release(uint32_t index) {
     ++s.generation;
     ++s.ticket;
     s.target.Reset();
+    _targetOf[index] = nullptr;
     --_live;
     _holes = true;
     if (_depth > 0)
@@ -307,6 +309,7 @@ Tween TweenManager::Create(TweenDef def) {
     s.elapsed = 0;
     s.transform = def.transform;
     s.target = Ref<Object>(def.target);
+    _targetOf[i] = def.target;
     s.value = def.to;
     s.from = s.to = glm::vec4(0);
     s.predecessor = s.firstSuccessor = s.nextSibling = kNone;
@@ -541,7 +544,7 @@ void TweenManager::Chain(const Tween& first, const Tween& next) {
 // ---------------------------------------------------------------- kill
 
 template <class Match>
-void TweenManager::KillWhere(const Match& match, bool complete) {
+void TweenManager::KillWhere(const Match& match, bool complete, const Object* key) {
     Busy busy(*this);
     // Only the tweens alive now; those that completions start during the call are left running.
     std::vector<Entry> batch;
@@ -549,6 +552,7 @@ void TweenManager::KillWhere(const Match& match, bool complete) {
     batch.clear();
     const auto count = static_cast<uint32_t>(capacity());
     for (uint32_t i = 0; i < count; ++i) {
+        if (key && _targetOf[i] != key) continue;
         const Slot& s = At(i);
         if ((s.state == State::Running || s.state == State::Waiting) && match(s)) batch.push_back({i, s.generation});
     }
@@ -590,7 +594,7 @@ void TweenManager::KillWhere(const Match& match, bool complete) {
 }
 
 void TweenManager::Kill(const Object& target, bool complete) {
-    KillWhere([&target](const Slot& s) { return s.target.get() == &target; }, complete);
+    KillWhere([&target](const Slot& s) { return s.target.get() == &target; }, complete, &target);
 }
 
 void TweenManager::KillAll(bool complete) {
@@ -600,6 +604,7 @@ void TweenManager::KillAll(bool complete) {
 bool TweenManager::IsTweening(const Object& target) const {
     const auto count = static_cast<uint32_t>(capacity());
     for (uint32_t i = 0; i < count; ++i) {
+        if (_targetOf[i] != &target) continue;
         const Slot& s = At(i);
         if ((s.state == State::Running || s.state == State::Waiting) && s.target.get() == &target) return true;
     }

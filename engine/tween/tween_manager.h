@@ -101,13 +101,17 @@ private:
     void Chain(const Tween& first, const Tween& next);
     void KillOne(const Tween& handle, bool complete);
     void SetCallback(const Tween& handle, uint8_t which, std::function<void()> callback);
+    // `key`, when given, narrows the search to the slots of that target before `match` is asked.
     template <class Match>
-    void KillWhere(const Match& match, bool complete);
+    void KillWhere(const Match& match, bool complete, const Object* key = nullptr);
 
     std::vector<std::unique_ptr<Slot[]>> _chunks;
     std::vector<uint32_t> _free;
     std::vector<uint32_t> _graves;
     std::vector<Entry> _active;
+    // Each slot's target address, side by side: searches by target read this dense list instead of
+    // every slot; a match is then confirmed on the slot (the target may have died since).
+    std::vector<const Object*> _targetOf;
     std::vector<Entry> _incoming;
     std::vector<Entry> _scratch;
     int _live = 0;
