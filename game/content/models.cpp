@@ -140,6 +140,9 @@ std::string ModelName(AnimalType type, int evolution) {
     return fmt::format("{}_Evolution{}", SpeciesName(type), evolution);
 }
 
+// A baby model's name, which its empty place in a baby's visual carries too.
+std::string BabyName(AnimalType type) { return fmt::format("{}_Baby", SpeciesName(type)); }
+
 }  // namespace
 
 engine::Transform* FindPart(engine::Transform& t, std::string_view name) {
@@ -181,7 +184,7 @@ engine::GameObject* BuildAnimal(engine::World& world, AnimalType type, int evolu
 
 engine::GameObject* BuildBaby(engine::World& world, AnimalType type, engine::Transform* parent) {
     ModelLibrary& lib = ModelLibrary::Of(world);
-    const std::string name = fmt::format("{}_Baby", SpeciesName(type));
+    const std::string name = BabyName(type);
     const ModelBlueprint& bp = lib.Blueprint(name, [&] { return BabyBlueprint(lib, type, name); });
     return Instantiate(world, bp, parent);
 }
@@ -193,7 +196,7 @@ engine::GameObject* BuildBabyVisual(engine::World& world, engine::Transform* par
         if (type == shown) {
             BuildBaby(world, type, &visual->transform());
         } else {
-            world.CreateObject(fmt::format("{}_Baby", SpeciesName(type)), &visual->transform())->SetActive(false);
+            world.CreateObject(BabyName(type), &visual->transform())->SetActive(false);
         }
     }
     return visual;

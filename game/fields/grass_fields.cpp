@@ -1,7 +1,5 @@
 #include "game/fields/grass_fields.h"
 
-#include "engine/render/particles.h"
-
 #include <memory>
 #include <string>
 
