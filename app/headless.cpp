@@ -11,45 +11,10 @@
 #include "app/script.h"
 #include "app/session.h"
 #include "engine/core/log.h"
-#include "engine/nav/nav_agent.h"
 #include "engine/render/renderer.h"
-#include "game/fields/grass_manager.h"
-#include "game/flow/game.h"
-#include "game/player/animal.h"
-#include "game/player/cam.h"
-#include "game/player/player.h"
-#include "game/progression/data_manager.h"
+#include "game/framework/dump.h"
 
 namespace graze::app {
-
-namespace {
-
-// The game's state as a tester reads it, enumerations by their names.
-void GameDump(engine::World& world, nlohmann::json& dump, int bladesCut) {
-    using namespace Tarvek;
-    if (auto* game = world.FindObjectOfType<Game>(true)) {
-        dump["state"] = Name(game->state());
-        dump["gameplay"] = Name(game->currentState());
-        dump["fieldMax"] = game->CurrentFieldMax();
-    }
-    if (auto* data = world.FindObjectOfType<DataManager>(true)) dump["level"] = data->GetLevel();
-    if (auto* player = world.FindObjectOfType<Player>(true)) {
-        const glm::vec3 p = player->transform().position();
-        dump["player"] = {p.x, p.y, p.z};
-        if (player->currentAnimal) {
-            dump["animal"] = Name(player->currentAnimal->myType);
-            dump["evolution"] = player->currentAnimal->GetEvolutionLevel();
-            if (player->currentAnimal->animalModel) dump["model"] = player->currentAnimal->animalModel->name();
-        }
-        if (player->agent) dump["speed"] = player->agent->speed;
-        dump["herd"] = player->babies.size();
-        if (player->currentAnimal) dump["radius"] = player->currentAnimal->radius();
-    }
-    if (auto* cam = world.FindObjectOfType<Cam>(true)) dump["camera"] = Name(cam->currentPos);
-    dump["bladesCut"] = bladesCut;
-}
-
-}  // namespace
 
 RunResult RunHeadless(const Options& options) {
     RunResult result;
@@ -95,10 +60,6 @@ RunResult RunHeadless(const Options& options) {
         shotFrame = static_cast<int>(std::ceil(options.screenshotAt / options.fixedDt - 1e-4));
         frames = std::max(frames, shotFrame);
     }
-    // Counted from the fields' own event, so the dump says what was really mowed.
-    int bladesCut = 0;
-    if (Tarvek::GrassManager* fields = Tarvek::GrassManager::Instance.get())
-        fields->onGrassCutted.Subscribe(&fields->gameObject(), [&bladesCut](float) { ++bladesCut; });
     bool shot = false;
     auto takeScreenshot = [&] {
         shot = true;
@@ -119,7 +80,7 @@ RunResult RunHeadless(const Options& options) {
         world.Step(options.fixedDt);
     }
     if (gl && !shot) takeScreenshot();
-    GameDump(world, result.dump, bladesCut);
+    Tarvek::Dump::Of(world).Write(world, result.dump);
     // A headless run ends the way closing the window does: through the quit hooks.
     session.Quit();
 

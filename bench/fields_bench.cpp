@@ -22,7 +22,7 @@
 #include "engine/physics/physics_world.h"
 #include "engine/storage/prefs.h"
 #include "figures.h"
-#include "game/content/tuning.h"
+#include "game/content/data/tuning.h"
 #include "game/fields/grass_fields.h"
 #include "game/fields/grass_manager.h"
 #include "game/flow/game.h"
@@ -47,7 +47,7 @@ protected:
     void OnCollisionStay(const engine::Contact& contact) override {
         engine::Collider* other = contact.collider;
         if (!other || other->layer() != kGrassLayer) return;
-        GrassManager::Instance->GrassCutted(other->gameObject(), transform());
+        GrassManager::Instance(world())->GrassCutted(other->gameObject(), transform());
         ++eaten;
     }
 };
@@ -101,7 +101,7 @@ struct Field {
     }
 };
 
-// One field at a time: there is one grass manager (its Instance) however many worlds there are.
+// One field at a time, kept across the benchmark's runs.
 Field& FieldOf(float width) {
     static std::unique_ptr<Field> field;
     static float made = 0;

@@ -63,8 +63,8 @@ struct Level {
 // The 12k field's median, for the ratio the 50k run reports (the two run in this order).
 double g_median12k = 0;
 
-size_t PoolSize() {
-    const auto* pool = Tarvek::ObjectPoolManager::Instance.get();
+size_t PoolSize(engine::World& world) {
+    const auto* pool = Tarvek::ObjectPoolManager::Instance(world);
     return pool ? pool->poolBabies.size() : 0;
 }
 
@@ -75,8 +75,8 @@ void BM_SteadyFrame(benchmark::State& state, float widthFactor) {
         return;
     }
     engine::World& w = level.session.world();
-    const auto* fields = Tarvek::GrassManager::Instance.get();
-    if (!fields || &fields->world() != &w || fields->baseNumberGrass() < 12000) {
+    const auto* fields = Tarvek::GrassManager::Instance(w);
+    if (!fields || fields->baseNumberGrass() < 12000) {
         state.SkipWithError("the level has no field of 12,000 blades or more");
         return;
     }
@@ -101,14 +101,14 @@ void BM_SteadyFrame(benchmark::State& state, float widthFactor) {
     std::vector<uint64_t> perFrame;
     perFrame.reserve(kCounted);
     for (int i = 0; i < kCounted; ++i) {
-        const size_t pool = PoolSize();
+        const size_t pool = PoolSize(w);
         const uint64_t before = bench::AllocationCount();
         w.Step(kFrame);
         const uint64_t n = bench::AllocationCount() - before;
         all += n;
         perFrame.push_back(n);
         allocatingFrames += n > 0;
-        const bool growing = PoolSize() != pool;
+        const bool growing = PoolSize(w) != pool;
         if (growing || grew)
             ++growthFrames;
         else
@@ -116,7 +116,7 @@ void BM_SteadyFrame(benchmark::State& state, float widthFactor) {
         grew = growing;
     }
     auto* player = w.FindObjectOfType<Tarvek::Player>();
-    const auto* grass = Tarvek::GrassManager::Instance.get();
+    const auto* grass = Tarvek::GrassManager::Instance(w);
     state.counters["median_ms"] = median;
     state.counters["allocs_per_frame"] = static_cast<double>(all) / kCounted;
     state.counters["herd"] = player ? static_cast<double>(player->babies.size()) : 0;

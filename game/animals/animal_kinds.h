@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "game/content/tuning.h"
-#include "game/player/animal.h"
+#include "game/content/data/tuning.h"
+#include "game/animals/animal.h"
 
 namespace Tarvek {
 

@@ -12,8 +12,8 @@ void BonusGrass::OnCreate() {
         engine::log::Error("BonusGrass on '{}': there is no renderer to colour", gameObject().name());
         return;
     }
-    if (GrassManager::Instance && GrassManager::Instance->matBonusGrass)
-        myRend->SetSharedMaterial(GrassManager::Instance->matBonusGrass);
+    if (const GrassManager* fields = GrassManager::Instance(world()); fields && fields->matBonusGrass)
+        myRend->SetSharedMaterial(fields->matBonusGrass);
 }
 
 }  // namespace Tarvek

@@ -4,7 +4,7 @@
 // authoring step) and starts the grass manager.
 #include "engine/core/game_object.h"
 #include "engine/core/world.h"
-#include "game/content/tuning.h"
+#include "game/content/data/tuning.h"
 
 namespace Tarvek {
 

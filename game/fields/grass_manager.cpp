@@ -12,13 +12,13 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/tween/ease.h"
 #include "engine/tween/tween.h"
-#include "game/content/tuning.h"
+#include "game/content/data/tuning.h"
 #include "game/fields/bonus_grass.h"
-#include "game/player/animal.h"
+#include "game/framework/dump.h"
+#include "game/player/player.h"
 
 namespace Tarvek {
 
-engine::Ref<GrassManager> GrassManager::Instance;
 
 namespace {
 
@@ -34,15 +34,16 @@ bool IsSpecial(const engine::GameObject& blade) { return blade.tag().find("Speci
 // ---------------------------------------------------------------- start-up and end
 
 void GrassManager::OnCreate() {
-    // One per world: a live manager of another world (a test or a benchmark keeping one) is not this game's.
-    if (Instance && Instance.get() != this && &Instance->world() == &world()) {
+    // One per world: a second one removes itself.
+    if (GrassManager* first = Instance(world()); first && first != this) {
         world().Destroy(this);
         return;
     }
-    Instance = this;
-    _isInstance = true;
+    registry().Set<GrassManager>(this);
+    registry().Set<FieldList>(this, this);
+    registry().Set<GrassCutter>(this, this);
     TKBehaviour::OnCreate();
-    if (Player* p = player()) p->SetFields(this);
+    Dump::Of(world()).Add(this, [this](nlohmann::json& out) { out["bladesCut"] = _bladesCut; });
 
     InitGrassRows();
     if (grassRows.empty()) return;
@@ -100,7 +101,7 @@ void GrassManager::OnDestroy() {
     _flyingCount = 0;
     if (engine::GameObject* holder = _spareHolder.get()) world().Destroy(holder);
     _spareBonuses.clear();
-    if (_isInstance && Instance.get() == this) Instance.Reset();
+    registry().Release(this);
     TKBehaviour::OnDestroy();
 }
 
@@ -240,6 +241,7 @@ FieldSettings GrassManager::GrassCutted(engine::GameObject& grass, engine::Trans
     flight.fly.OnComplete([this, slot] { Land(slot); });
 
     _currentNumberGrass -= 1;
+    ++_bladesCut;
     onGrassCutted.Invoke(1 - _currentNumberGrass / _baseNumberGrass);
 
     const FieldSettings& settings =
@@ -369,6 +371,11 @@ void GrassManager::ColorRandomBonusGrass(float valueColor) {
 
 // ---------------------------------------------------------------- mowing and strengths
 
+GrassBite GrassManager::Cut(engine::GameObject& blade, engine::Transform& eater) {
+    const FieldSettings settings = GrassCutted(blade, eater);
+    return {settings.strengh, settings.grassValue};
+}
+
 bool GrassManager::SimulateGrassCut(int32_t fieldNumber) {
     if (fieldNumber < 0 || fieldNumber >= FieldCount()) {
         engine::log::Error("GrassManager: SimulateGrassCut of field {}, but there are {} fields", fieldNumber,
@@ -381,14 +388,13 @@ bool GrassManager::SimulateGrassCut(int32_t fieldNumber) {
         engine::log::Error("GrassManager: SimulateGrassCut needs the player, its animal and the tuning");
         return false;
     }
-    const Animal& animal = *p->currentAnimal;
-    const auto* mower = dynamic_cast<const FieldMower*>(&animal);
-    const int evolution = mower ? mower->GetEvolutionLevel() : 0;
+    const RiddenAnimal& animal = *p->currentAnimal;
+    const int evolution = animal.GetEvolutionLevel();
     const int d = fieldSettings[static_cast<size_t>(fieldNumber)].strengh - animal.GetLevelAnimal() -
                   tuning->Species(animal.myType).power - 15 * evolution;
     if (static_cast<float>(d) <= tuning->stats.difficultyMax) return true;
     if (p->rewardSpeed > 0) return true;
-    return mower && mower->Cheat();
+    return animal.Cheat();
 }
 
 int GrassManager::FieldStrength(int fieldIndex) const {

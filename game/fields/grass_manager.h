@@ -17,10 +17,10 @@
 #include "engine/render/material.h"
 #include "engine/render/particles.h"
 #include "engine/tween/tween.h"
-#include "game/fields/field_mower.h"
 #include "game/fields/field_settings.h"
 #include "game/framework/tk_behaviour.h"
-#include "game/player/player.h"
+#include "game/framework/queries.h"
+#include "game/framework/registry.h"
 
 namespace Tarvek {
 
@@ -40,7 +40,7 @@ struct Field {
     float fieldHeight = 0;
 };
 
-class GrassManager final : public TKBehaviour, public PlayerFields {
+class GrassManager final : public TKBehaviour, public FieldList, public GrassCutter {
 public:
     using OnGrassCutted = engine::Event<float>;
 
@@ -59,7 +59,8 @@ public:
     static inline const glm::vec3 kMouth{0, 1.5f, 1};
 
     // ---- fields, in their given order
-    static engine::Ref<GrassManager> Instance;
+    // The world's one grass manager; null while none lives.
+    static GrassManager* Instance(engine::World& world) { return Registry::Of(world).Get<GrassManager>(); }
     int32_t numberObject = 0;
     RandomRotation randomRotation;
     Spacing spacing;
@@ -107,7 +108,8 @@ public:
     // The advancing rules for a player at truncated z `Z`: up to three MoveGrassAB calls.
     void AdvanceFieldsAB(int Z);
 
-    // ---- PlayerFields
+    // ---- what the player and the grazing animal ask
+    GrassBite Cut(engine::GameObject& blade, engine::Transform& eater) override;
     int FieldCount() const override { return static_cast<int>(fieldSettings.size()); }
     int FieldStrength(int fieldIndex) const override;
 
@@ -116,6 +118,8 @@ public:
     const glm::vec3& baseScaleGrass() const { return _baseScaleGrass; }
     // Blades in the air right now.
     int flyingCount() const { return _flyingCount; }
+    // Blades cut since the manager started.
+    int bladesCut() const { return _bladesCut; }
 
 protected:
     void OnCreate() override;
@@ -141,11 +145,11 @@ private:
     glm::vec3 _baseScaleGrass{0};
     float _baseNumberGrass = 0;
     float _currentNumberGrass = 0;
-    bool _isInstance = false;
     float _bonusColorValue = 0;
     std::vector<Flight> _flights;
     std::vector<int> _freeFlights;
     int _flyingCount = 0;
+    int _bladesCut = 0;
     uint64_t _crunchFrame = ~uint64_t{0};
     int _crunchCuts = 0;
     void Crunch(const glm::vec3& at, int rowIndex);

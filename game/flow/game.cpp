@@ -2,9 +2,8 @@
 
 #include "engine/core/log.h"
 #include "engine/input/input.h"
-#include "engine/nav/nav_agent.h"
 #include "game/flow/resources_manager.h"
-#include "game/player/cam.h"
+#include "game/framework/dump.h"
 #include "game/progression/data_manager.h"
 #include "game/services/tk_manager.h"
 
@@ -103,37 +102,34 @@ void Game::CheckForUnlocks() {
     if (level == 5) {
         if (!dataManager() || !dataManager()->GetBuildingUnlock(2)) UnlockBuilding(2, true);
     } else if (level == 4) {
-        if (_stats)
-            _stats->UnlockAnimal(AnimalType::DONKEY);
+        if (SpeciesRoster* stats = Stats())
+            stats->UnlockAnimal(AnimalType::DONKEY);
         else
             engine::log::Error("Game: no stats manager is linked, so the donkey stays locked at level 4");
-        if (player()) player()->ShowUiUnlock(AnimalType::DONKEY);
+        onShowUiUnlock.Invoke(AnimalType::DONKEY);
     }
 }
 
 void Game::UnlockBuilding(int index, bool withCam) {
-    if (!_buildings) {
+    BuildingRow* row = Buildings();
+    if (!row) {
         engine::log::Error("Game: no buildings manager is linked, so building {} stays closed", index);
         return;
     }
-    if (_buildings->IsBuildingAlreadyUnlocked(index)) return;
+    if (row->IsBuildingAlreadyUnlocked(index)) return;
     // Filled when the building opens, read when the camera comes back.
     auto target = std::make_shared<engine::Ref<engine::GameObject>>();
     if (withCam) {
-        if (cam()) cam()->ZoomOnBuildingUnlock(index);
+        onBuildingUnlockZoom.Invoke(index);
         InvokeCallback(kUnlockReturnDelay, [this, target] {
-            if (cam()) cam()->ReturnToGameAfterUnlock();
+            onBuildingUnlockReturn.Invoke();
             onPointArrow.Invoke(*target ? &(*target)->transform() : nullptr);
-            if (player()) player()->cantMove = false;
         });
-        if (Player* p = player()) {
-            p->cantMove = true;
-            if (p->agent) p->agent->ResetPath();
-        }
     }
     InvokeCallback(kUnlockOpenDelay, [this, index, withCam, target] {
-        if (!_buildings) return;
-        engine::Transform* opened = _buildings->UnlockBuilding(index, withCam, true);
+        BuildingRow* opening = Buildings();
+        if (!opening) return;
+        engine::Transform* opened = opening->UnlockBuilding(index, withCam, true);
         *target = opened ? &opened->gameObject() : nullptr;
     });
 }
@@ -142,6 +138,11 @@ void Game::UnlockBuilding(int index, bool withCam) {
 
 void Game::OnCreate() {
     TKBehaviour::OnCreate();
+    Dump::Of(world()).Add(this, [this](nlohmann::json& out) {
+        out["state"] = Name(_state);
+        out["gameplay"] = Name(_currentState);
+        out["fieldMax"] = _currentFieldMax;
+    });
     _currentFieldMax = dataManager() ? dataManager()->GetCurrentMaxFIeld() : 0;
     _currentField = static_cast<float>(_currentFieldMax);
 }
@@ -180,15 +181,15 @@ void Game::OnUpdate() {
     // Developer shortcuts; only a hardware keyboard sends these keys.
     if (input->GetKeyDown(engine::Key::H)) UnlockBuilding(0, false);
     if (input->GetKeyDown(engine::Key::G)) {
-        if (_stats) {
-            _stats->MarkAnimalLocked(AnimalType::DONKEY);
-            _stats->UnlockAnimal(AnimalType::DONKEY);
+        if (SpeciesRoster* stats = Stats()) {
+            stats->MarkAnimalLocked(AnimalType::DONKEY);
+            stats->UnlockAnimal(AnimalType::DONKEY);
         } else {
             engine::log::Error("Game: no stats manager is linked, so the donkey unlock cannot be replayed");
         }
     }
     if (input->GetKeyDown(engine::Key::J)) UnlockBuilding(2, false);
-    if (input->GetKey(engine::Key::K) && player()) player()->AddAStar();
+    if (input->GetKey(engine::Key::K)) onDeveloperStar.Invoke();
 }
 
 }  // namespace Tarvek

@@ -8,34 +8,18 @@
 #include "engine/core/event.h"
 #include "game/flow/map.h"
 #include "game/flow/menus.h"
+#include "game/framework/registry.h"
+#include "game/framework/queries.h"
 #include "game/framework/tk_behaviour.h"
 #include "game/framework/types.h"
-#include "game/player/component_link.h"
-#include "game/player/player.h"
 
 namespace Tarvek {
 
-// What the game controller asks of the row of buildings. The buildings manager implements it and
-// hands itself over with Game::SetBuildings when it is created.
-class GameBuildings {
+class Game : public TKBehaviour, public SceneSingleton {
 public:
-    virtual ~GameBuildings() = default;
-    virtual bool IsBuildingAlreadyUnlocked(int index) const = 0;
-    // Opens building `index` (animated when `anim`, saved when `save`); what the arrow should point at.
-    virtual engine::Transform* UnlockBuilding(int index, bool anim, bool save) = 0;
-};
+    SceneSlot sceneSlot() const override { return SceneSlot::Game; }
+    void RegisterIn(Registry& registry) override { registry.Set<Game>(this); }
 
-// What the game controller asks of the species' stats. The stats manager implements it and hands
-// itself over with Game::SetStats when it is created.
-class GameStats {
-public:
-    virtual ~GameStats() = default;
-    virtual void UnlockAnimal(AnimalType type) = 0;
-    // The stats record says the species is locked again (isUnlocked = false), unsaved.
-    virtual void MarkAnimalLocked(AnimalType type) = 0;
-};
-
-class Game : public TKBehaviour, public PlayerGame {
 public:
     using StateChangeEvent = engine::Event<States>;
     using OnStateGameplayChange = engine::Event<>;
@@ -57,6 +41,14 @@ public:
     // The arrow widget should point at this building (null: at nothing); the player's arrow owner
     // subscribes.
     engine::Event<engine::Transform*> onPointArrow;
+    // The building-unlock sequence: the camera shows building n and the player waits (0 s), then
+    // the camera comes back and the player moves again (3 s).
+    engine::Event<int> onBuildingUnlockZoom;
+    engine::Event<> onBuildingUnlockReturn;
+    // A species was unlocked by a level milestone: the unlock banner shows it.
+    engine::Event<AnimalType> onShowUiUnlock;
+    // The developer key K: a star appears.
+    engine::Event<> onDeveloperStar;
 
     int ExecutionOrder() const override { return 0; }
 
@@ -66,7 +58,7 @@ public:
     // Writing the current state does nothing.
     void state(States value);
 
-    StateGameplay currentState() const override { return _currentState; }
+    StateGameplay currentState() const { return _currentState; }
     // Raises onStateGameplayChange on every write, also of the same value.
     void currentState(StateGameplay value);
 
@@ -85,16 +77,8 @@ public:
     // With the camera: zoom at 0 s, the building opens at 1.2 s, at 3 s the camera returns, the arrow
     // points at it and the player, frozen meanwhile, moves again. Without: it opens silently at 1.2 s.
     // Nothing at all for a building already open.
-    void UnlockBuilding(int index, bool withCam = true) override;
+    virtual void UnlockBuilding(int index, bool withCam = true);
 
-    template <class T>
-    void SetBuildings(T* buildingsManager) {
-        _buildings.Set(buildingsManager);
-    }
-    template <class T>
-    void SetStats(T* statsManager) {
-        _stats.Set(statsManager);
-    }
 
     // ---- the A/B switches: fixed answers, never sampled
     bool ABUpgradeCostMore() const { return true; }
@@ -127,6 +111,9 @@ private:
     int Level() const;
     void HideAllMenus();
     void CheckForUnlocks();
+    // The registry's row of buildings and species records; null while none is in the scene.
+    BuildingRow* Buildings() const { return registry().Get<BuildingRow>(); }
+    SpeciesRoster* Stats() const { return registry().Get<SpeciesRoster>(); }
     // Said once per missing piece: a scene without menus, map loader or hub is misconfigured.
     bool CheckScene();
 
@@ -134,8 +121,6 @@ private:
     StateGameplay _currentState = StateGameplay::PLAYING;
     float _currentField = 0;
     int _currentFieldMax = 0;
-    ComponentLink<GameBuildings> _buildings;
-    ComponentLink<GameStats> _stats;
 };
 
 }  // namespace Tarvek

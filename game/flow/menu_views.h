@@ -4,7 +4,6 @@
 #include "engine/core/world.h"
 #include "game/flow/field_banner.h"
 #include "game/flow/menus.h"
-#include "game/rewards/ui_babies_number.h"
 
 namespace Tarvek {
 
@@ -14,8 +13,6 @@ struct MenuViews {
     MenuGame* game = nullptr;
     MenuLose* lose = nullptr;
     MenuWin* win = nullptr;
-    // On the in-game menu, so it shows while playing.
-    UIBabiesNumber* babies = nullptr;
     // Above the menus; it shows itself when a new field is reached.
     FieldBanner* fieldBanner = nullptr;
 };

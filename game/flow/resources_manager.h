@@ -19,6 +19,7 @@
 #include "engine/core/event.h"
 #include "engine/core/log.h"
 #include "game/flow/map.h"
+#include "game/framework/registry.h"
 #include "game/framework/tk_behaviour.h"
 
 namespace Tarvek {
@@ -141,7 +142,11 @@ private:
     int _unloadCount = 0;
 };
 
-class ResourcesManager final : public AResourcesManager {
+class ResourcesManager final : public AResourcesManager , public SceneSingleton {
+public:
+    SceneSlot sceneSlot() const override { return SceneSlot::ResourcesManager; }
+    void RegisterIn(Registry& registry) override { registry.Set<ResourcesManager>(this); }
+
 public:
     static constexpr const char* PATH_MAP = "Maps/";
     static constexpr int kExecutionOrder = -1;

@@ -1,14 +1,23 @@
 #include "game/framework/base_manager.h"
 
-#include "game/services/tk_manager.h"
+#include "game/framework/registry.h"
 
 namespace Tarvek::Velkit {
 
-engine::Ref<TKManager> BaseManager::TKMANAGER;
-engine::Ref<engine::Component> BaseManager::CROSSPROMO;
+namespace {
+// The registry's key for the cross-promotion component.
+struct CrossPromo;
+}  // namespace
 
-TKManager* BaseManager::tkManager() const { return TKMANAGER.get(); }
-void BaseManager::SetTkManager(TKManager* hub) { TKMANAGER = hub; }
+TKManager* BaseManager::tkManager() const { return Registry::Of(world()).Get<TKManager>(); }
+
+engine::Component* BaseManager::crossPromo() const {
+    return Registry::Of(world()).GetUnder<CrossPromo, engine::Component>();
+}
+
+void BaseManager::SetCrossPromo(engine::Component* promo) {
+    Registry::Of(world()).SetUnder<CrossPromo>(promo, promo);
+}
 
 void BaseManager::OnQuit() { isQuitting = true; }
 

@@ -9,8 +9,10 @@ class TKManager;
 // and no registry search: managers live beside the hub and reach it through this one slot.
 class BaseManager : public engine::Component {
 public:
+    // The world's hub, which registers itself when it is made.
     TKManager* tkManager() const;
-    engine::Component* crossPromo() const { return CROSSPROMO.get(); }
+    // The services layer's cross-promotion component; nothing of the game sets or reads it.
+    engine::Component* crossPromo() const;
 
 protected:
     bool isQuitting = false;
@@ -19,12 +21,7 @@ protected:
     void OnDestroy() override;
     virtual void OnDestroyNotQuitting() {}
 
-    static void SetTkManager(TKManager* hub);
-    static void SetCrossPromo(engine::Component* promo) { CROSSPROMO = promo; }
-
-private:
-    static engine::Ref<TKManager> TKMANAGER;
-    static engine::Ref<engine::Component> CROSSPROMO;
+    void SetCrossPromo(engine::Component* promo);
 };
 
 }  // namespace Tarvek::Velkit

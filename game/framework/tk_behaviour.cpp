@@ -4,53 +4,14 @@
 
 #include <stdexcept>
 
-#include "game/flow/game.h"
-#include "game/flow/resources_manager.h"
-#include "game/player/cam.h"
-#include "game/player/player.h"
-#include "game/progression/data_manager.h"
-#include "game/services/tk_manager.h"
-
 namespace Tarvek {
 
-engine::Ref<Game> TKBehaviour::GAME;
-engine::Ref<DataManager> TKBehaviour::DATAMANAGER;
-engine::Ref<ResourcesManager> TKBehaviour::RESOURCESMANAGER;
-engine::Ref<Velkit::TKManager> TKBehaviour::TKMANAGER;
-engine::Ref<Player> TKBehaviour::PLAYER;
-engine::Ref<Cam> TKBehaviour::CAM;
-
-Game* TKBehaviour::game() const { return GAME.get(); }
-DataManager* TKBehaviour::dataManager() const { return DATAMANAGER.get(); }
-ResourcesManager* TKBehaviour::resourcesManager() const { return RESOURCESMANAGER.get(); }
-Velkit::TKManager* TKBehaviour::tkManager() const { return TKMANAGER.get(); }
-Player* TKBehaviour::player() const { return PLAYER.get(); }
-Cam* TKBehaviour::cam() const { return CAM.get(); }
-
-bool TKBehaviour::IsInit() { return GAME && DATAMANAGER && RESOURCESMANAGER && PLAYER && CAM; }
-
+// The hub registers itself when it is made; the scene's singletons are searched for while any is
+// missing, so the first component of a scene fills them for all the others.
 void TKBehaviour::OnCreate() {
-    TKMANAGER = Velkit::TKManager::instance;
-    // Members found in another world that is still alive (a test or benchmark that keeps one)
-    // are not this world's: look them up again here.
-    const auto foreign = [this](const auto& ref) { return ref && &ref->world() != &world(); };
-    if (foreign(GAME) || foreign(DATAMANAGER) || foreign(RESOURCESMANAGER) || foreign(PLAYER) || foreign(CAM)) {
-        GAME = nullptr;
-        DATAMANAGER = nullptr;
-        RESOURCESMANAGER = nullptr;
-        PLAYER = nullptr;
-        CAM = nullptr;
-    }
-    if (IsInit()) return;
-    const std::vector<engine::GameObject*> roots = world().activeScene().rootObjects();
-    for (engine::GameObject* root : roots) {
-        if (!GAME) GAME = root->GetComponentInChildren<Game>(true);
-        if (!DATAMANAGER) DATAMANAGER = root->GetComponentInChildren<DataManager>(true);
-        if (!RESOURCESMANAGER) RESOURCESMANAGER = root->GetComponentInChildren<ResourcesManager>(true);
-        if (!PLAYER) PLAYER = root->GetComponentInChildren<Player>(true);
-        if (!CAM) CAM = root->GetComponentInChildren<Cam>(true);
-        if (IsInit()) return;
-    }
+    Registry& slots = registry();
+    if (slots.SceneComplete()) return;
+    slots.FillSceneSlots(world());
 }
 
 void TKBehaviour::OnQuit() { isQuitting = true; }

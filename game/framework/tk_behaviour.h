@@ -1,11 +1,13 @@
 #pragma once
-// The base of every game component: the registry of the six singletons the game talks to, the
-// quit-aware destruction protocol, a delayed call, screen scale factors and the text keyboard.
+// The base of every game component: the six singletons the game talks to (read from the world's
+// registry, which the first component of a scene fills), the quit-aware destruction protocol, a
+// delayed call, screen scale factors and the text keyboard.
 #include <functional>
 #include <string>
 
 #include "engine/core/world.h"
 #include "engine/input/text_keyboard.h"
+#include "game/framework/registry.h"
 
 namespace Tarvek {
 
@@ -26,12 +28,14 @@ public:
     static constexpr float kReferenceWidth = 1248.0f;
     static constexpr float kReferenceHeight = 2688.0f;
 
-    Game* game() const;
-    DataManager* dataManager() const;
-    ResourcesManager* resourcesManager() const;
-    Velkit::TKManager* tkManager() const;
-    Player* player() const;
-    Cam* cam() const;
+    // The registry's slots. The classes are only named here; whoever uses one includes its header.
+    Game* game() const { return registry().Get<Game>(); }
+    DataManager* dataManager() const { return registry().Get<DataManager>(); }
+    ResourcesManager* resourcesManager() const { return registry().Get<ResourcesManager>(); }
+    Velkit::TKManager* tkManager() const { return registry().Get<Velkit::TKManager>(); }
+    Player* player() const { return registry().Get<Player>(); }
+    Cam* cam() const { return registry().Get<Cam>(); }
+    Registry& registry() const { return Registry::Of(world()); }
 
     float ScreenScaleW() const;
     float ScreenScaleH() const;
@@ -54,19 +58,11 @@ protected:
     engine::RoutineId InvokeCallback(float delay, std::function<void()> lambda, bool unscaleTIme = false);
 
 private:
-    static bool IsInit();
     engine::Routine DelayedCall(float delay, std::function<void()> lambda, bool unscaled);
     engine::Routine WatchKeyboard();
 
     std::shared_ptr<engine::KeyboardSession> _keyboard;
     std::function<void(const std::string&)> _keyboardAction;
-
-    static engine::Ref<Game> GAME;
-    static engine::Ref<DataManager> DATAMANAGER;
-    static engine::Ref<ResourcesManager> RESOURCESMANAGER;
-    static engine::Ref<Velkit::TKManager> TKMANAGER;
-    static engine::Ref<Player> PLAYER;
-    static engine::Ref<Cam> CAM;
 };
 
 }  // namespace Tarvek

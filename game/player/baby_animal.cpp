@@ -7,7 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/tween/tween.h"
-#include "game/content/models.h"
+#include "game/content/data/models.h"
 #include "game/flow/game.h"
 #include "game/player/object_pool_manager.h"
 #include "game/player/player.h"
@@ -209,7 +209,7 @@ void BabyAnimal::Death() {
     isStacked = false;
     isAlive = false;
     _babyUnderneath.Reset();
-    if (ObjectPoolManager* pool = ObjectPoolManager::Instance.get())
+    if (ObjectPoolManager* pool = ObjectPoolManager::Instance(world()))
         pool->SetHidePoolObject(ObjectPoolManager::PoolType::BABY, index);
     else
         engine::log::Error("BabyAnimal: there is no pool to return slot {} to", index);

@@ -2,12 +2,15 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
+#include "game/flow/game.h"
+#include "game/framework/dump.h"
 #include "game/player/player.h"
 
 namespace Tarvek {
 
 void Cam::OnCreate() {
     TKBehaviour::OnCreate();
+    Dump::Of(world()).Add(this, [this](nlohmann::json& out) { out["camera"] = Name(currentPos); });
     if (!camPlaying) engine::log::Error("Cam: camPlaying (the follow view) is not set");
     if (!camTown) engine::log::Error("Cam: camTown (the town view) is not set");
     if (!camUnlock) engine::log::Error("Cam: camUnlock (the building-unlock view) is not set");
@@ -17,6 +20,11 @@ void Cam::OnCreate() {
         tkCamera->eventMask = inputLayerMask.value;
     else
         engine::log::Error("Cam: tkCamera (the rendering camera) is not set");
+    // The game controller's building-unlock sequence moves the rig.
+    if (Game* controller = game()) {
+        controller->onBuildingUnlockZoom.Subscribe(this, [this](int index) { ZoomOnBuildingUnlock(index); });
+        controller->onBuildingUnlockReturn.Subscribe(this, [this] { ReturnToGameAfterUnlock(); });
+    }
 }
 
 void Cam::TransitionTo(CameraPos cameraPos) {
@@ -68,7 +76,7 @@ void Cam::ZoomOnBuildingUnlock(int index) {
         return;
     }
     camUnlock->SetPriority(kUnlockLivePriority);
-    CamBuildings* row = buildings();
+    BuildingRow* row = buildings();
     engine::Transform* entrance = row ? row->GetEntranceBuilding(index) : nullptr;
     if (!row)
         engine::log::Error("Cam: ZoomOnBuildingUnlock({}) has no buildings manager to find the entrance", index);

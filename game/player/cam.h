@@ -4,24 +4,18 @@
 #include "engine/physics/layers.h"
 #include "engine/render/camera.h"
 #include "engine/render/virtual_camera.h"
+#include "game/framework/queries.h"
+#include "game/framework/registry.h"
 #include "game/framework/tk_behaviour.h"
 #include "game/framework/types.h"
-#include "game/player/component_link.h"
 
 namespace Tarvek {
 
-// What the rig reads from the row of buildings beside the fields. The buildings manager implements
-// it and hands itself over with Cam::SetBuildings when it is created.
-class CamBuildings {
+class Cam final : public TKBehaviour , public SceneSingleton {
 public:
-    virtual ~CamBuildings() = default;
-    // The entrance of building `index`; null when there is no such building.
-    virtual engine::Transform* GetEntranceBuilding(int index) = 0;
-    // The manager's myState: the stretch of fields the player is on, 0 for the first.
-    virtual int GetMyState() const = 0;
-};
+    SceneSlot sceneSlot() const override { return SceneSlot::Cam; }
+    void RegisterIn(Registry& registry) override { registry.Set<Cam>(this); }
 
-class Cam final : public TKBehaviour {
 public:
     using CameraPos = Tarvek::CameraPos;
 
@@ -50,11 +44,8 @@ public:
     void ZoomOnBuildingUnlock(int index);
     void ReturnToGameAfterUnlock();
 
-    template <class T>
-    void SetBuildings(T* buildingsManager) {
-        _buildings.Set(buildingsManager);
-    }
-    CamBuildings* buildings() const { return _buildings.get(); }
+    // The registry's row of buildings; null while the scene has none.
+    BuildingRow* buildings() const { return registry().Get<BuildingRow>(); }
 
 protected:
     void OnCreate() override;
@@ -63,7 +54,6 @@ protected:
 private:
     // The virtual camera whose Perlin channel the shake drives (camPlaying, as found when created).
     engine::Ref<engine::render::VirtualCamera> _camMultiChannelPerlin;
-    ComponentLink<CamBuildings> _buildings;
 };
 
 }  // namespace Tarvek

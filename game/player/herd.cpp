@@ -8,20 +8,19 @@
 #include "engine/nav/nav_agent.h"
 #include "engine/nav/nav_grid.h"
 #include "engine/tween/tween.h"
-#include "game/content/models.h"
+#include "game/content/data/models.h"
 #include "game/player/baby_animal.h"
 #include "game/player/object_pool_manager.h"
 #include "game/player/player.h"
 
 namespace Tarvek {
 
-engine::Ref<Herd> Herd::Instance;
 
 // ---------------------------------------------------------------- creation
 
 void Herd::OnCreate() {
     TKBehaviour::OnCreate();
-    Instance = this;
+    registry().Set<Herd>(this);
     Player* owner = player.get();
     if (!owner) {
         engine::log::Error("Herd on '{}': player is not set, so no baby can join", gameObject().name());
@@ -29,7 +28,7 @@ void Herd::OnCreate() {
     }
     // The player asks once per saved baby as play starts, and for the developer key.
     owner->onBabyRequested.Subscribe(this, [this](AnimalType type) {
-        ObjectPoolManager* pool = ObjectPoolManager::Instance.get();
+        ObjectPoolManager* pool = ObjectPoolManager::Instance(world());
         if (!pool) {
             engine::log::Error("Herd: there is no baby pool, so the {} baby cannot join", Name(type));
             return;
@@ -74,7 +73,7 @@ void Herd::AddChild(engine::GameObject* child) {
         return;
     }
     const int n = size();
-    if (const ObjectPoolManager* pool = ObjectPoolManager::Instance.get())
+    if (const ObjectPoolManager* pool = ObjectPoolManager::Instance(world()))
         ReserveFor(static_cast<int>(pool->poolBabies.size()));
     std::vector<engine::Ref<engine::GameObject>>& column = _listStackAnimal[static_cast<size_t>(n % kStackColumns)];
     engine::Transform& body = child->transform();
@@ -198,7 +197,7 @@ engine::GameObject* BuildBabyObject(engine::World& world, engine::Transform* par
     agent->SetEnabled(false);
     // Built as the species ridden now, which is what the pool's babies will mostly join as.
     AnimalType shown = AnimalType::COW;
-    if (const Herd* herd = Herd::Instance.get())
+    if (const Herd* herd = Herd::Instance(world))
         if (const Player* owner = herd->player.get(); owner && owner->currentAnimal) shown = owner->currentAnimal->myType;
     engine::GameObject* visual = content::BuildBabyVisual(world, &root->transform(), shown);
     auto* baby = root->AddComponent<BabyAnimal>();

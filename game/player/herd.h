@@ -12,6 +12,7 @@
 #include "engine/core/event.h"
 #include "engine/core/object.h"
 #include "engine/render/particles.h"
+#include "game/framework/queries.h"
 #include "game/framework/tk_behaviour.h"
 #include "game/framework/types.h"
 
@@ -19,15 +20,6 @@ namespace Tarvek {
 
 class BabyAnimal;
 class Player;
-
-// What the herd asks of the station slot it fills: where spent babies fly to, and the word that
-// the slot was paid. The slot implements it.
-class HerdStationSlot {
-public:
-    virtual ~HerdStationSlot() = default;
-    virtual glm::vec3 SlotPosition() const = 0;
-    virtual void HasBeenFilled() = 0;
-};
 
 class Herd final : public TKBehaviour {
 public:
@@ -44,7 +36,7 @@ public:
     static constexpr int kPuffParticles = 14;
 
     // The one herd; empty while none lives.
-    static engine::Ref<Herd> Instance;
+    static Herd* Instance(engine::World& world) { return Registry::Of(world).Get<Herd>(); }
 
     // Whose herd this is; set before the herd is created (BuildHerd does).
     engine::Ref<Player> player;

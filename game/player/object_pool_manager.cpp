@@ -7,16 +7,15 @@
 
 namespace Tarvek {
 
-engine::Ref<ObjectPoolManager> ObjectPoolManager::Instance;
 
 void ObjectPoolManager::OnCreate() {
     // One per world, as the grass manager.
-    if (Instance && Instance.get() != this && &Instance->world() == &world()) {
+    if (ObjectPoolManager* first = Instance(world()); first && first != this) {
         world().Destroy(this);
         return;
     }
     TKBehaviour::OnCreate();
-    Instance = this;
+    registry().Set<ObjectPoolManager>(this);
     UpgradePool(kGrowth, poolBabies, babyTemplate);
 }
 

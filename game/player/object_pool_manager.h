@@ -28,7 +28,7 @@ public:
     static inline const glm::vec3 kHiddenPosition{0.0f, -1000000.0f, 0.0f};
 
     // The one pool; empty while none lives.
-    static engine::Ref<ObjectPoolManager> Instance;
+    static ObjectPoolManager* Instance(engine::World& world) { return Registry::Of(world).Get<ObjectPoolManager>(); }
 
     // Template path of the baby object to copy.
     std::string babyTemplate;

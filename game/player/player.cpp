@@ -7,6 +7,7 @@
 #include "engine/input/input.h"
 #include "engine/tween/tween.h"
 #include "game/flow/game.h"
+#include "game/framework/dump.h"
 #include "game/progression/data_manager.h"
 
 namespace Tarvek {
@@ -15,12 +16,41 @@ namespace Tarvek {
 
 void Player::OnCreate() {
     TKBehaviour::OnCreate();
+    Dump::Of(world()).Add(this, [this](nlohmann::json& out) { DumpState(out); });
     agent = gameObject().GetComponent<engine::NavAgent>();
     if (!agent) engine::log::Error("Player on '{}': there is no NavAgent on its object", gameObject().name());
     if (DataManager* data = dataManager())
         data->onAnimalLevelUp.Subscribe(this, [this](AnimalType type) { AnimalHaveLvUp(type); });
     else
         engine::log::Error("Player: there is no DataManager in the scene");
+    ListenToTheGame();
+}
+
+void Player::DumpState(nlohmann::json& out) const {
+    const glm::vec3 p = transform().position();
+    out["player"] = {p.x, p.y, p.z};
+    if (const RiddenAnimal* animal = currentAnimal.get()) {
+        out["animal"] = Name(animal->myType);
+        out["evolution"] = animal->GetEvolutionLevel();
+        if (animal->animalModel) out["model"] = animal->animalModel->name();
+        out["radius"] = animal->radius();
+    }
+    if (agent) out["speed"] = agent->speed;
+    out["herd"] = babies.size();
+    out["cantMove"] = cantMove;
+}
+
+void Player::ListenToTheGame() {
+    Game* controller = game();
+    if (!controller) return;
+    // Frozen while the camera shows a building opening, free again when it comes back.
+    controller->onBuildingUnlockZoom.Subscribe(this, [this](int) {
+        cantMove = true;
+        if (agent) agent->ResetPath();
+    });
+    controller->onBuildingUnlockReturn.Subscribe(this, [this] { cantMove = false; });
+    controller->onShowUiUnlock.Subscribe(this, [this](AnimalType type) { ShowUiUnlock(type); });
+    controller->onDeveloperStar.Subscribe(this, [this] { AddAStar(); });
 }
 
 void Player::OnFirstFrame() {
@@ -32,7 +62,7 @@ void Player::OnFirstFrame() {
     const int level = data->GetLevel();
     spyPreviousStrenghtChew = -1;
     if (level >= 2) {
-        if (PlayerFields* fields = _fields.get(); fields && level - 2 < fields->FieldCount())
+        if (const FieldList* fields = registry().Get<FieldList>(); fields && level - 2 < fields->FieldCount())
             spyPreviousStrenghtChew = static_cast<float>(fields->FieldStrength(level - 2));
         else
             engine::log::Error("Player: no grass fields give the strength of field {}; none counts as eaten",
@@ -68,8 +98,8 @@ void Player::OnFirstFrame() {
 
 // ---------------------------------------------------------------- joystick
 
-PlayerGame* Player::Controller() {
-    PlayerGame* controller = game();
+Game* Player::Controller() {
+    Game* controller = game();
     if (!controller && !_reportedNoController)
         engine::log::Error("Player: there is no game controller, so the player stays put");
     _reportedNoController = !controller;
@@ -79,7 +109,7 @@ PlayerGame* Player::Controller() {
 void Player::OnMoveJoystick(glm::vec2 vector, e_Action action) {
     if (action == e_Action::ENDED) _isPlayerMoving = false;
     if (cantMove) return;
-    const PlayerGame* controller = Controller();
+    const Game* controller = Controller();
     if (!controller || controller->currentState() != StateGameplay::PLAYING) return;
     switch (action) {
         case e_Action::EXECUTING: {
@@ -134,7 +164,7 @@ engine::Routine Player::RecoverSpeed() {
 // ---------------------------------------------------------------- animator
 
 void Player::SetAnimatorTriggers(const char* set, const char* reset) {
-    Animal* animal = currentAnimal.get();
+    RiddenAnimal* animal = currentAnimal.get();
     if (!animal || !animal->animator) return;
     animal->animator->SetTrigger(set);
     animal->animator->ResetTrigger(reset);
@@ -143,7 +173,7 @@ void Player::SetAnimatorTriggers(const char* set, const char* reset) {
 void Player::BlockAnimator(bool block, bool playerWalk) {
     _blockSpeed = _blockAnimatorOnAnimation = block;
     if (!block) {
-        if (Animal* animal = currentAnimal.get(); animal && animal->animator)
+        if (RiddenAnimal* animal = currentAnimal.get(); animal && animal->animator)
             animal->animator->SetTrigger(_isPlayerMoving ? "Walk" : "Idle");
         return;
     }
@@ -196,20 +226,20 @@ void Player::ChangeToAnimal(AnimalType type) {
     engine::GameObject* made = world().Instantiate(animalTemplates[static_cast<size_t>(index)], &transform());
     if (!made) return;
     made->transform().SetAsFirstSibling();
-    currentAnimal = made->GetComponentInChildren<Animal>(true);
+    currentAnimal = made->GetComponentInChildren<RiddenAnimal>(true);
     if (!currentAnimal)
         engine::log::Error("Player: the template \"{}\" has no Animal", animalTemplates[static_cast<size_t>(index)]);
     ChangeSpell();
 }
 
 void Player::ChangeSpell() {
-    if (Animal* animal = currentAnimal.get()) onChangeSpell.Invoke(*animal);
+    if (RiddenAnimal* animal = currentAnimal.get()) onChangeSpell.Invoke(*animal);
 }
 
 void Player::AnimalHaveLvUp(AnimalType type) {
-    Animal* animal = currentAnimal.get();
+    RiddenAnimal* animal = currentAnimal.get();
     if (!animal || animal->myType != type) return;
-    ++animal->_myLevel;
+    animal->GainLevel();
     onCurrentAnimalLevelUp.Invoke(*animal);
 }
 
@@ -233,7 +263,7 @@ void Player::AddAStar() {
     const DataManager* data = dataManager();
     if (data && !data->GetBuildingUnlock(1))
         InvokeCallback(1.5f, [this] {
-            if (PlayerGame* controller = Controller()) controller->UnlockBuilding(1, true);
+            if (Game* controller = Controller()) controller->UnlockBuilding(1, true);
         });
     _alreadyPickUpStar = true;
 }
@@ -261,7 +291,6 @@ void Player::OnQuit() {
 }
 
 void Player::ShowBabiesNumber(int number) {
-    if (UIBabiesNumber* counter = myUiBabiesNumber.get()) counter->SetUI(number);
     onShowBabiesNumber.Invoke(number);
 }
 

@@ -6,6 +6,7 @@
 //
 // Index: events · fields · operations · hooks the later subsystems connect · private state.
 #include <glm/glm.hpp>
+#include <nlohmann/json.hpp>
 
 #include <array>
 #include <string>
@@ -13,38 +14,21 @@
 
 #include "engine/core/event.h"
 #include "engine/nav/nav_agent.h"
+#include "game/framework/registry.h"
+#include "game/framework/ridden_animal.h"
 #include "game/framework/tk_behaviour.h"
 #include "game/framework/types.h"
-#include "game/rewards/ui_babies_number.h"
-#include "game/player/animal.h"
-#include "game/player/component_link.h"
 #include "game/player/ui_joystick.h"
 
 namespace Tarvek {
 
 class BabyAnimal;
 
-// What the player asks of the game controller: the gameplay sub-state that gates movement, and the
-// building-unlock sequence the first star starts. Game implements it; the player reaches it through
-// the registry's game slot (this header cannot include the controller's, which includes this one).
-class PlayerGame {
+class Player final : public TKBehaviour , public SceneSingleton {
 public:
-    virtual ~PlayerGame() = default;
-    virtual StateGameplay currentState() const = 0;
-    virtual void UnlockBuilding(int index, bool withCam) = 0;
-};
+    SceneSlot sceneSlot() const override { return SceneSlot::Player; }
+    void RegisterIn(Registry& registry) override { registry.Set<Player>(this); }
 
-// What the player reads from the grass fields: the toughness of each field in play order (the grass
-// manager's fieldSettings[i].strengh). The grass manager implements it and hands itself over with
-// Player::SetFields when it is created.
-class PlayerFields {
-public:
-    virtual ~PlayerFields() = default;
-    virtual int FieldCount() const = 0;
-    virtual int FieldStrength(int fieldIndex) const = 0;
-};
-
-class Player final : public TKBehaviour {
 public:
     // ---- events
     using OnPlayerBuy = engine::Event<>;
@@ -55,7 +39,7 @@ public:
     // ---- fields, in their given order
     // Station slots accept a purchase without enough babies.
     bool cheatButton = false;
-    engine::Ref<Animal> currentAnimal;
+    engine::Ref<RiddenAnimal> currentAnimal;
     // The herd, oldest first; kept by the herd's operations.
     std::vector<engine::Ref<BabyAnimal>> babies;
     engine::Ref<UiJoystick> _joystick;
@@ -110,27 +94,19 @@ public:
     // A baby of this species should join the herd: once per saved baby when play starts (all of the
     // previously ridden species), and a cow for the developer key C. The herd takes one from the pool.
     engine::Event<AnimalType> onBabyRequested;
-    // The herd counter should show this size.
+    // The herd counter should show this size (the counter on the HUD listens).
     engine::Event<int> onShowBabiesNumber;
-    // The herd counter on the HUD; none: the size is only announced.
-    engine::Ref<UIBabiesNumber> myUiBabiesNumber;
-    // Shows `number` on the herd counter and announces it.
     void ShowBabiesNumber(int number);
     // The speed is back to normal: the ridden animal hides its needs-upgrade hint.
     engine::Event<> onSpeedRecovered;
     // The spell button should show this animal's spell.
-    engine::Event<Animal&> onChangeSpell;
+    engine::Event<RiddenAnimal&> onChangeSpell;
     // The ridden animal's level rose by one: it rescales and recomputes its stomach.
-    engine::Event<Animal&> onCurrentAnimalLevelUp;
+    engine::Event<RiddenAnimal&> onCurrentAnimalLevelUp;
     // The species-unlocked banner should show this species.
     engine::Event<AnimalType> onShowUiUnlock;
     // A bonus reward of this type should appear (never NONE).
     engine::Event<BonusType> onActivateBonus;
-
-    template <class T>
-    void SetFields(T* grassManager) {
-        _fields.Set(grassManager);
-    }
 
 protected:
     void OnCreate() override;
@@ -145,7 +121,10 @@ private:
     float NormalSpeed() const { return playerBaseSpeed + rewardSpeed; }
     void SetAnimatorTriggers(const char* set, const char* reset);
     // The registry's game controller; null, and said once, while the scene has none.
-    PlayerGame* Controller();
+    Game* Controller();
+    // Follows the game controller's building-unlock sequence and its developer key.
+    void ListenToTheGame();
+    void DumpState(nlohmann::json& out) const;
     void SaveHerd();
 
     bool _blockAnimatorOnAnimation = false;
@@ -154,7 +133,6 @@ private:
     bool _isPlayerMoving = false;
     float _cooldownSpeed = 1;
     bool _alreadyPickUpStar = false;
-    ComponentLink<PlayerFields> _fields;
     bool _reportedNoController = false;
 };
 

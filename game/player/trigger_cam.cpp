@@ -14,7 +14,7 @@ bool IsPlayer(const engine::Contact& contact) {
 }  // namespace
 
 int TriggerCam::FieldsState() {
-    if (CamBuildings* row = cam() ? cam()->buildings() : nullptr) return row->GetMyState();
+    if (const BuildingRow* row = registry().Get<BuildingRow>()) return row->GetMyState();
     if (!_reportedNoBuildings)
         engine::log::Error("TriggerCam on '{}': no buildings manager is connected; the first stretch is assumed",
                            gameObject().name());

@@ -1,5 +1,7 @@
 #include "game/progression/data_manager.h"
 
+#include "game/framework/dump.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -10,6 +12,11 @@
 #include "engine/core/log.h"
 
 namespace Tarvek {
+
+void DataManager::OnCreate() {
+    ADataManager::OnCreate();
+    Dump::Of(world()).Add(this, [this](nlohmann::json& out) { out["level"] = GetLevel(); });
+}
 
 // ---------------------------------------------------------------- date-time
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/core/event.h"
+#include "game/framework/registry.h"
 #include "game/framework/a_data_manager.h"
 #include "game/framework/types.h"
 
@@ -63,7 +64,11 @@ private:
 // Seconds the device's current time zone is ahead of UTC at the instant `unixSeconds`.
 int64_t LocalUtcOffsetSeconds(int64_t unixSeconds);
 
-class DataManager : public ADataManager {
+class DataManager : public ADataManager , public SceneSingleton {
+public:
+    SceneSlot sceneSlot() const override { return SceneSlot::DataManager; }
+    void RegisterIn(Registry& registry) override { registry.Set<DataManager>(this); }
+
 public:
     static constexpr const char* LEVEL = "LEVEL";
     static constexpr const char* LEVELANIMAL = "LEVELANIMAL";
@@ -155,6 +160,9 @@ public:
     void UnlockNumCharacter(int num);
     // Character 0 is always unlocked (and written so on the first ask).
     bool IsUnlockNumCharacter(int num);
+
+protected:
+    void OnCreate() override;
 };
 
 }  // namespace Tarvek

@@ -3,8 +3,14 @@
 #include <fmt/format.h>
 
 #include "engine/tween/tween.h"
+#include "game/player/player.h"
 
 namespace Tarvek {
+
+void UIBabiesNumber::OnCreate() {
+    TKBehaviour::OnCreate();
+    if (Player* rider = player()) rider->onShowBabiesNumber.Subscribe(this, [this](int number) { SetUI(number); });
+}
 
 void UIBabiesNumber::SetUI(int number) {
     engine::ui::Text* label = textNumber.get();

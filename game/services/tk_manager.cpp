@@ -2,13 +2,14 @@
 
 #include "engine/core/log.h"
 #include "engine/platform/platform.h"
+#include "game/framework/registry.h"
 #include "game/services/analytics_manager.h"
 #include "game/services/mmp_manager.h"
 #include "game/services/tk_data_manager.h"
 
 namespace Tarvek::Velkit {
 
-engine::Ref<TKManager> TKManager::instance;
+TKManager* TKManager::instance(engine::World& world) { return Registry::Of(world).Get<TKManager>(); }
 
 bool TKManager::IsTestBuild(const engine::World& world) {
     const auto* platform = world.Get<engine::Platform>();
@@ -16,13 +17,13 @@ bool TKManager::IsTestBuild(const engine::World& world) {
 }
 
 void TKManager::OnCreate() {
-    if (instance && instance.get() != this && &instance->world() == &world()) {
+    Registry& registry = Registry::Of(world());
+    if (const TKManager* first = registry.Get<TKManager>(); first && first != this) {
         // A second copy of the template never runs a service: its managers are gone before they start.
         world().DestroyImmediate(&gameObject());
         return;
     }
-    instance = this;
-    SetTkManager(this);
+    registry.Set<TKManager>(this);
     world().DontDestroyOnLoad(&gameObject());
     // Store builds never emit the services' debug logs, whatever the asset says.
     if (!IsTestBuild(world())) {

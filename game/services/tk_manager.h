@@ -27,7 +27,8 @@ class TKManager final : public BaseManager {
 public:
     static constexpr int kExecutionOrder = -20;
     static constexpr int kLaunchListenerCount = 20;  // the launch that reports "20_game_launch"
-    static engine::Ref<TKManager> instance;
+    // The world's one hub; null before it is made.
+    static TKManager* instance(engine::World& world);
 
     TKConfig tkConfig;
 

@@ -21,12 +21,16 @@ struct Recording {
 
 const fs::path kDumps = fs::path(GRAZE_SOURCE_DIR) / "tests/app/dumps";
 
-// What a run prints that is not play: the log's wording, the device's identity, the wall clock.
-nlohmann::json PlayOf(nlohmann::json dump) {
-    dump.erase("log");
-    dump["prefs"].erase("DEVICEID");
-    dump["prefs"].erase("TIMESTAMP1");
-    return dump;
+// The fields the recording holds, read from a run now: what a run prints that is not play (the
+// log's wording, the device's identity, the wall clock) was never recorded, and fields added to the
+// dump since are not compared.
+nlohmann::json PlayOf(const nlohmann::json& dump, const nlohmann::json& recorded) {
+    nlohmann::json play = nlohmann::json::object();
+    for (const auto& [key, value] : recorded.items())
+        if (dump.contains(key)) play[key] = dump[key];
+    play["prefs"].erase("DEVICEID");
+    play["prefs"].erase("TIMESTAMP1");
+    return play;
 }
 
 class DumpReplay : public testing::TestWithParam<Recording> {};
@@ -45,7 +49,7 @@ TEST_P(DumpReplay, EndsWhereTheRecordingEnded) {
     std::ifstream in(kDumps / (std::string(rec.name) + ".json"));
     ASSERT_TRUE(in) << "no recording for " << rec.name;
     const nlohmann::json recorded = nlohmann::json::parse(in);
-    const nlohmann::json now = PlayOf(r.dump);
+    const nlohmann::json now = PlayOf(r.dump, recorded);
     EXPECT_EQ(now, recorded) << "differences (recording -> now): " << nlohmann::json::diff(recorded, now).dump();
     fs::remove_all(save);
 }

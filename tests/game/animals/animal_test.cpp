@@ -9,7 +9,7 @@
 #include "engine/render/animator.h"
 #include "engine/core/log.h"
 #include "game/animals/animal_kinds.h"
-#include "game/content/tuning.h"
+#include "game/content/data/tuning.h"
 
 namespace Tarvek {
 namespace {
@@ -443,11 +443,11 @@ TEST_F(GrazingTest, HapticTicksCountOnlyEatingFrames) {
     EXPECT_FALSE(a->isEating);
 }
 
-class FakeGrass final : public engine::Component, public AnimalGrass {
+class FakeGrass final : public engine::Component, public GrassCutter {
 public:
     GrassBite bite;
     int cuts = 0;
-    GrassBite GrassCutted(engine::GameObject&, engine::Transform&) override {
+    GrassBite Cut(engine::GameObject&, engine::Transform&) override {
         ++cuts;
         return bite;
     }
@@ -456,7 +456,7 @@ public:
 TEST_F(GrazingTest, AbsorbGrassCutsTheBladeAndEatsWhatItWasWorth) {
     auto* grass = world.CreateObject("grass")->AddComponent<FakeGrass>();
     grass->bite = {3, 30};
-    Animal::SetGrass(grass);
+    Registry::Of(world).Set<GrassCutter>(grass, grass);
     auto* a = Make(AnimalType::COW);
     engine::GameObject* blade = world.CreateObject("blade");
     a->AbsorbGrass(*blade);
@@ -464,7 +464,7 @@ TEST_F(GrazingTest, AbsorbGrassCutsTheBladeAndEatsWhatItWasWorth) {
     EXPECT_TRUE(a->isEating);
     EXPECT_EQ(a->strenghtChew(), 3);
     EXPECT_EQ(fake->babies.size(), 1u);
-    Animal::ResetGrass();
+    Registry::Of(world).Set<GrassCutter>(nullptr, nullptr);
     a->AbsorbGrass(*blade);  // no fields connected: nothing eaten
     EXPECT_EQ(grass->cuts, 1);
     EXPECT_FLOAT_EQ(a->currentCapacity(), 5);

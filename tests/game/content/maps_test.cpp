@@ -1,4 +1,4 @@
-#include "game/content/maps.h"
+#include "game/content/assembly/maps.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/renderer.h"
-#include "game/content/tuning.h"
+#include "game/content/data/tuning.h"
 #include "game/flow/map.h"
 
 using namespace Tarvek;

@@ -1,4 +1,4 @@
-#include "game/content/models.h"
+#include "game/content/data/models.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/renderer.h"
-#include "game/content/tuning.h"
+#include "game/content/data/tuning.h"
 
 using namespace Tarvek;
 using namespace Tarvek::content;

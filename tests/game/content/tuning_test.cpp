@@ -1,4 +1,4 @@
-#include "game/content/tuning.h"
+#include "game/content/data/tuning.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "game/content/maps.h"
-#include "game/content/models_names.h"
+#include "game/content/assembly/maps.h"
+#include "game/content/data/models_names.h"
 
 using namespace Tarvek;
 using namespace Tarvek::content;

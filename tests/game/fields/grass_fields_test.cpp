@@ -10,7 +10,7 @@
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/mesh_renderer.h"
-#include "game/content/tuning.h"
+#include "game/content/data/tuning.h"
 #include "game/fields/grass_manager.h"
 
 namespace fields_test {
@@ -56,7 +56,7 @@ protected:
 TEST_P(BuildFields, LushFieldOnTheGrassLayerWithOneMaterialPerPart) {
     GrassManager* grass = BuildIt();
     ASSERT_NE(grass, nullptr);
-    ASSERT_EQ(GrassManager::Instance.get(), grass);
+    ASSERT_EQ(GrassManager::Instance(*world), grass);
     ASSERT_EQ(grass->grassRows.size(), 60u);
     EXPECT_GE(grass->baseNumberGrass(), 12000);
     engine::PhysicsWorld& physics = engine::PhysicsWorld::Of(*world);

@@ -81,7 +81,8 @@ TEST_F(FieldsFixture, AManagerOfAnotherLiveWorldDoesNotStopThisOne) {
     engine::World other;
     GrassManager* second = other.CreateObject("GrassManager")->AddComponent<GrassManager>();
     other.Step(kFrame);
-    EXPECT_EQ(GrassManager::Instance.get(), second) << "the newer world's game has its manager";
+    EXPECT_EQ(GrassManager::Instance(other), second) << "the other world has its own manager";
+    EXPECT_EQ(GrassManager::Instance(*world), grass) << "and this world keeps its own";
     EXPECT_NE(second->gameObject().GetComponent<GrassManager>(), nullptr);
 }
 
@@ -90,7 +91,7 @@ TEST_F(FieldsFixture, SecondManagerDestroysItself) {
     engine::GameObject* other = world->CreateObject("Another");
     other->AddComponent<GrassManager>();
     world->Step(kFrame);
-    EXPECT_EQ(GrassManager::Instance.get(), grass);
+    EXPECT_EQ(GrassManager::Instance(*world), grass);
     EXPECT_EQ(other->GetComponent<GrassManager>(), nullptr);
 }
 

@@ -24,7 +24,7 @@
 #include "engine/render/virtual_camera.h"
 #include "engine/storage/prefs.h"
 #include "engine/ui/ui.h"
-#include "game/content/content.h"
+#include "game/content/assembly/content.h"
 #include "game/flow/game.h"
 #include "game/flow/map.h"
 #include "game/flow/menu_views.h"
@@ -32,6 +32,8 @@
 #include "game/framework/tk_bootstrapper.h"
 #include "game/player/cam.h"
 #include "game/player/player.h"
+#include "game/framework/queries.h"
+#include "game/framework/registry.h"
 #include "game/progression/data_manager.h"
 #include "game/services/journal.h"
 #include "game/services/tk_manager.h"
@@ -45,7 +47,7 @@ inline constexpr float kFrame = 0.25f;
 inline constexpr int kMaps = 6;
 
 // The row of buildings as the game controller and the camera rig see it.
-class FakeBuildings final : public engine::Component, public GameBuildings, public CamBuildings {
+class FakeBuildings final : public engine::Component, public BuildingRow {
 public:
     std::set<int> open;
     std::vector<std::pair<int, bool>> unlocks;  // (index, animated), in order
@@ -62,7 +64,7 @@ public:
     int GetMyState() const override { return 0; }
 };
 
-class FakeStats final : public engine::Component, public GameStats {
+class FakeStats final : public engine::Component, public SpeciesRoster {
 public:
     std::vector<std::string> calls;
     void UnlockAnimal(AnimalType type) override { calls.push_back(std::string("unlock ") + Name(type)); }
@@ -207,10 +209,9 @@ private:
         engine::GameObject* row = w.CreateObject("Buildings");
         buildings = row->AddComponent<FakeBuildings>();
         buildings->entrance = w.CreateObject("Entrance", &row->transform());
-        cam->SetBuildings(buildings);
-        game->SetBuildings(buildings);
+        Registry::Of(w).Set<BuildingRow>(buildings, buildings);
         stats = w.CreateObject("Stats")->AddComponent<FakeStats>();
-        game->SetStats(stats);
+        Registry::Of(w).Set<SpeciesRoster>(stats, stats);
 
         menus = BuildMenus(w);
         game->menuHome = menus.home;

@@ -62,7 +62,7 @@ TEST_F(Fixture, FirstComponentFillsEverySlotEvenFromAnInactiveRoot) {
     EXPECT_EQ(probe->seenGame, world->FindObjectOfType<Game>());
     ASSERT_NE(probe->seenCam, nullptr);
     EXPECT_EQ(probe->seenCam, world->FindObjectOfType<Cam>(true));
-    EXPECT_EQ(probe->seenHub, Velkit::TKManager::instance.get());
+    EXPECT_EQ(probe->seenHub, Velkit::TKManager::instance(*world));
     EXPECT_NE(probe->dataManager(), nullptr);
     EXPECT_NE(probe->resourcesManager(), nullptr);
     EXPECT_NE(probe->player(), nullptr);
@@ -83,7 +83,7 @@ TEST_F(Fixture, SecondHubDestroysItselfAtOnceAndTheFirstStays) {
     auto* first = Velkit::TKBootstrapper::ExecuteTKManager(*world);
     engine::Ref<engine::GameObject> second(world->Instantiate("TKManager"));
     EXPECT_FALSE(second) << "destroyed immediately, not at the end of the frame";
-    EXPECT_EQ(Velkit::TKManager::instance.get(), first->GetComponent<Velkit::TKManager>());
+    EXPECT_EQ(Velkit::TKManager::instance(*world), first->GetComponent<Velkit::TKManager>());
     EXPECT_EQ(sink.Count("[Velkit] TKManager : Initialize !"), 1);
 }
 
@@ -99,7 +99,7 @@ TEST_F(Fixture, FilledRegistryIsNotSearchedAgain) {
     EXPECT_EQ(later->seenHub, nullptr);
     Velkit::TKBootstrapper::ExecuteTKManager(*world);
     auto* third = world->CreateObject("third")->AddComponent<Probe>();
-    EXPECT_EQ(third->seenHub, Velkit::TKManager::instance.get());
+    EXPECT_EQ(third->seenHub, Velkit::TKManager::instance(*world));
 }
 
 TEST_F(Fixture, ReloadingTheSceneRefillsTheSlotsWithTheNewInstances) {

@@ -20,7 +20,7 @@ protected:
         for (int i = 0; i < 3; ++i)
             buildings->entrances.emplace_back(world->CreateObject("Entrance " + std::to_string(i)));
         buildings->myState = myState;
-        cam->SetBuildings(buildings);
+        Registry::Of(*world).Set<BuildingRow>(buildings, buildings);
         return buildings;
     }
 };

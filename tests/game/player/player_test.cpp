@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/ui/ui.h"
+#include "game/rewards/ui_babies_number.h"
 #include "scene_fixture.h"
 
 namespace player_test {
@@ -317,12 +318,12 @@ TEST_F(PlayerTest, FirstFrameRidesThePreviousSpeciesAfterAMoment) {
 
 TEST_F(PlayerTest, ChangeToAnimalSwapsTheFirstChildAndSavesTheSpecies) {
     Start();
-    engine::Ref<Animal> cow = player->currentAnimal;
+    engine::Ref<RiddenAnimal> cow = player->currentAnimal;
     world->CreateObject("Saddle", &player->transform());
     std::vector<AnimalType> changes;
     std::vector<AnimalType> spells;
     player->onPlayerAnimalChange.Subscribe([&](AnimalType t) { changes.push_back(t); });
-    player->onChangeSpell.Subscribe([&](Animal& a) { spells.push_back(a.myType); });
+    player->onChangeSpell.Subscribe([&](RiddenAnimal& a) { spells.push_back(a.myType); });
 
     player->ChangeToAnimal(AnimalType::TIGER);
     EXPECT_FALSE(cow) << "the old animal is destroyed at once";
@@ -339,7 +340,7 @@ TEST_F(PlayerTest, ChangeToAnimalSwapsTheFirstChildAndSavesTheSpecies) {
 TEST_F(PlayerTest, SpeciesWithoutTemplateChangesNothing) {
     Start();
     player->animalTemplates[static_cast<size_t>(AnimalType::DONKEY)].clear();
-    engine::Ref<Animal> cow = player->currentAnimal;
+    engine::Ref<RiddenAnimal> cow = player->currentAnimal;
     int changes = 0;
     player->onPlayerAnimalChange.Subscribe([&](AnimalType) { ++changes; });
     player->ChangeToAnimal(AnimalType::DONKEY);
@@ -353,7 +354,7 @@ TEST_F(PlayerTest, SpeciesWithoutTemplateChangesNothing) {
 TEST_F(PlayerTest, LevelUpGrowsOnlyTheRiddenSpecies) {
     Start();
     int grown = 0;
-    player->onCurrentAnimalLevelUp.Subscribe([&](Animal&) { ++grown; });
+    player->onCurrentAnimalLevelUp.Subscribe([&](RiddenAnimal&) { ++grown; });
     const int level = player->currentAnimal->GetLevelAnimal();
     data->UpgradeLevelAnimal(AnimalType::TIGER);
     EXPECT_EQ(player->currentAnimal->GetLevelAnimal(), level);
@@ -378,7 +379,7 @@ TEST_P(PreviousStrength, FieldsBelowTheLevelCountAsEaten) {
     Load();
     auto* fields = world->CreateObject("Grass")->AddComponent<FakeFields>();
     fields->strengths = {10, 20, 30, 40};
-    player->SetFields(fields);
+    Registry::Of(*world).Set<FieldList>(fields, fields);
     data->SetInt(DataManager::LEVEL, c.level);
     Step();
     EXPECT_EQ(player->spyPreviousStrenghtChew, c.spy);
@@ -406,10 +407,12 @@ TEST_F(PlayerTest, SavedHerdIsRequestedAsThePreviousSpecies) {
 
 TEST_F(PlayerTest, TheHerdCounterShowsTheRestoredHerd) {
     Load();
-    auto* counter = world->CreateObject("Counter")->AddComponent<Tarvek::UIBabiesNumber>();
+    // The counter listens to the player from its creation on.
     auto* text = engine::ui::CreateUIObject(*world, "Text")->AddComponent<engine::ui::Text>();
-    counter->textNumber = text;
-    player->myUiBabiesNumber = counter;
+    engine::GameObject* holder = world->CreateObject("Counter");
+    holder->SetActive(false);
+    holder->AddComponent<Tarvek::UIBabiesNumber>()->textNumber = text;
+    holder->SetActive(true);
     data->SetLittleAnimalNumber(2);
     player->onBabyRequested.Subscribe([&](AnimalType) { player->babies.emplace_back(); });
     Step();

@@ -28,10 +28,12 @@
 #include "game/flow/game.h"
 #include "game/flow/resources_manager.h"
 #include "game/framework/types.h"
-#include "game/player/animal.h"
+#include "game/animals/animal.h"
 #include "game/player/cam.h"
 #include "game/player/player.h"
 #include "game/player/ui_joystick.h"
+#include "game/framework/queries.h"
+#include "game/framework/registry.h"
 #include "game/progression/data_manager.h"
 
 namespace player_test {
@@ -45,11 +47,13 @@ inline constexpr float kFrame = 0.25f;
 inline std::string TemplateOf(AnimalType type) { return std::string("Animals/") + Name(type); }
 
 // The buildings manager as the camera rig sees it: entrances by index and the stretch of fields.
-class FakeBuildings final : public engine::Component, public CamBuildings {
+class FakeBuildings final : public engine::Component, public BuildingRow {
 public:
     std::vector<engine::Ref<engine::GameObject>> entrances;
     int myState = 0;
 
+    bool IsBuildingAlreadyUnlocked(int) const override { return false; }
+    engine::Transform* UnlockBuilding(int, bool, bool) override { return nullptr; }
     engine::Transform* GetEntranceBuilding(int index) override {
         if (index < 0 || index >= static_cast<int>(entrances.size()) || !entrances[static_cast<size_t>(index)])
             return nullptr;
@@ -66,7 +70,7 @@ public:
 };
 
 // The grass fields as the player sees them: strengths in play order.
-class FakeFields final : public engine::Component, public PlayerFields {
+class FakeFields final : public engine::Component, public FieldList {
 public:
     std::vector<int> strengths;
     int FieldCount() const override { return static_cast<int>(strengths.size()); }

@@ -17,7 +17,7 @@ using services_test::Launches;
 
 TEST_F(Launches, HubRegistersItselfOnceAndLogsItsLine) {
     TKManager& hub = Launch();
-    EXPECT_EQ(TKManager::instance.get(), &hub);
+    EXPECT_EQ(TKManager::instance(*world), &hub);
     EXPECT_EQ(log.Count("[Velkit] TKManager : Initialize !"), 1);
     // The managers reach the hub through the base's slot.
     ASSERT_TRUE(hub.adsManager);
@@ -65,7 +65,7 @@ TEST_F(Launches, ADuplicateHubDestroysItselfAtOnceAndRunsNothing) {
     engine::GameObject* second = world->Instantiate("TKManager");
     ASSERT_NE(second, nullptr);
     EXPECT_TRUE(second->destroyed());
-    EXPECT_EQ(TKManager::instance.get(), &hub);
+    EXPECT_EQ(TKManager::instance(*world), &hub);
     EXPECT_EQ(hub.dataManager.get(), store);
     EXPECT_EQ(log.Count("[Velkit] TKManager : Initialize !"), 1);
     world->Step(1.0f / 60.0f);

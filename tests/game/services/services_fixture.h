@@ -14,7 +14,7 @@
 #include "engine/core/world.h"
 #include "engine/platform/platform.h"
 #include "engine/storage/prefs.h"
-#include "game/content/content.h"
+#include "game/content/assembly/content.h"
 #include "game/framework/tk_bootstrapper.h"
 #include "game/services/journal.h"
 #include "game/services/tk_config.h"
@@ -54,7 +54,7 @@ struct Launches : testing::Test {
         EXPECT_EQ(Tarvek::content::Register(*world), "");
         Tarvek::Velkit::TKBootstrapper::ExecuteTKManager(*world);
         if (firstFrame) world->Step(1.0f / 60.0f);
-        return *Tarvek::Velkit::TKManager::instance;
+        return *Tarvek::Velkit::TKManager::instance(*world);
     }
 
     std::vector<nlohmann::json> JournalLines() const {

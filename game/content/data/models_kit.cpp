@@ -1,4 +1,4 @@
-#include "game/content/models_kit.h"
+#include "game/content/data/models_kit.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 

@@ -1,4 +1,4 @@
-#include "game/content/models_species.h"
+#include "game/content/data/models_species.h"
 
 #include <algorithm>
 #include <cmath>

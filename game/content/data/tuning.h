@@ -37,6 +37,9 @@ struct StatsTuning {
     std::array<float, kStatsTypeCount> baseStats{};
 };
 
+// Level map templates there are: "Maps/Map0" to "Maps/Map5".
+inline constexpr int kMapTemplateCount = 6;
+
 struct MapsTuning {
     int numberMaps = 1;            // templates Maps/Map0 … Maps/Map<numberMaps - 1>
     int ignoreFirstMapRandom = 0;  // the random choice past the last map never picks these first ones

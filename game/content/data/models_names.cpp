@@ -1,4 +1,4 @@
-#include "game/content/models_names.h"
+#include "game/content/data/models_names.h"
 
 #include <fmt/format.h>
 

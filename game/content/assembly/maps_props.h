@@ -1,6 +1,6 @@
 #pragma once
 // The maps' themes and the shapes of their props.
-#include "game/content/models_kit.h"
+#include "game/content/data/models_kit.h"
 
 namespace Tarvek::content::props {
 

@@ -26,7 +26,7 @@
 #include "engine/render/animator.h"
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
-#include "game/content/models_names.h"
+#include "game/content/data/models_names.h"
 #include "game/framework/types.h"
 
 namespace Tarvek::content {
@@ -102,12 +102,8 @@ engine::GameObject* MountRider(engine::World& world, engine::GameObject& model, 
 // The species' main colour (what a HUD or an effect may echo).
 engine::render::Color SpeciesColor(AnimalType type);
 
-// A scene that lines every model up in rows under a camera: a visual check of the whole cast.
-inline constexpr const char* kModelsScene = "Models";
-
 // Templates: ModelPath(type, e) for every species and evolution, BabyModelPath(type), the rider
-// (kRiderModelPath); and the preview scene kModelsScene.
+// (kRiderModelPath).
 void RegisterModels(engine::World& world);
-void RegisterModelsScene(engine::World& world);
 
 }  // namespace Tarvek::content

@@ -1,4 +1,4 @@
-#include "game/content/level.h"
+#include "game/content/assembly/level.h"
 
 #include <fmt/format.h>
 
@@ -15,16 +15,15 @@
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/ui_system.h"
 #include "engine/core/log.h"
-#include "game/animals/grass_link.h"
 #include "game/animals/animal_kinds.h"
 #include "game/fields/grass_fields.h"
 #include "game/fields/grass_manager.h"
 #include "game/player/herd.h"
 #include "game/player/herd_view_lift.h"
-#include "game/content/models.h"
-#include "game/content/tuning.h"
+#include "game/content/data/models.h"
+#include "game/content/data/tuning.h"
 #include "game/framework/types.h"
-#include "game/player/animal.h"
+#include "game/animals/animal.h"
 #include "game/player/cam.h"
 #include "game/player/player.h"
 #include "game/player/trigger_cam.h"
@@ -181,8 +180,7 @@ LevelObjects BuildLevelWorld(engine::World& w) {
     // The herd that follows the player, and the fields it grazes.
     BuildHerd(w, *player);
     if (const auto* tuning = w.Get<Tuning>()) {
-        if (GrassManager* fields = BuildGrassFields(w, *tuning, tuning->grass.spaceX, tuning->grass.fieldWidth))
-            fields->gameObject().AddComponent<GrassLink>();
+        BuildGrassFields(w, *tuning, tuning->grass.spaceX, tuning->grass.fieldWidth);
     } else {
         engine::log::Error("Level: no tuning was installed, so the level has no grass fields");
     }

@@ -1,4 +1,4 @@
-#include "game/content/models.h"
+#include "game/content/data/models.h"
 
 #include <fmt/format.h>
 
@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "engine/render/mesh_renderer.h"
-#include "game/content/models_species.h"
+#include "game/content/data/models_species.h"
 
 namespace Tarvek::content {
 
@@ -251,7 +251,6 @@ void RegisterModels(engine::World& world) {
     }
     world.RegisterTemplate(kRiderModelPath,
                            [](engine::World& w, engine::Transform* parent) { return BuildRider(w, parent); });
-    RegisterModelsScene(world);
 }
 
 }  // namespace Tarvek::content

@@ -1,6 +1,6 @@
 // The grazing animal. Index: the live game's answers · creation · eating · full stomach · haptics ·
 // level scaling and capacity · temporary scale-up · the radius.
-#include "game/player/animal.h"
+#include "game/animals/animal.h"
 
 #include <algorithm>
 
@@ -10,8 +10,8 @@
 #include "engine/physics/contacts.h"
 #include "engine/physics/physics_world.h"
 #include "engine/tween/tween.h"
-#include "game/content/models.h"
-#include "game/content/tuning.h"
+#include "game/content/data/models.h"
+#include "game/content/data/tuning.h"
 #include "game/flow/game.h"
 #include "game/player/player.h"
 #include "game/progression/data_manager.h"
@@ -141,11 +141,6 @@ void Animal::OnCreate() {
     TKBehaviour::OnCreate();
     if (Player* p = player()) {
         // The player raises the ridden species' level itself, then tells the animal.
-        p->onCurrentAnimalLevelUp.Subscribe(this, [this](Animal& animal) {
-            if (&animal != this) return;
-            UpdateScale();
-            UpdateCapacity();
-        });
         p->onSpeedRecovered.Subscribe(this, [this] { ShowUI(); });
     }
     SetEvolution();
@@ -159,6 +154,12 @@ void Animal::OnCreate() {
     _layerGrass = engine::PhysicsWorld::Of(world()).layers().NameToLayer("Grass");
     if (_layerGrass < 0) engine::log::Error("Animal: there is no physics layer named \"Grass\", so nothing is eaten");
     _baseCapacity = maxCapacity;
+    UpdateScale();
+    UpdateCapacity();
+}
+
+void Animal::GainLevel() {
+    ++_myLevel;
     UpdateScale();
     UpdateCapacity();
 }
@@ -202,7 +203,7 @@ void Animal::Contact(const engine::Contact& contact) {
 }
 
 void Animal::AbsorbGrass(engine::GameObject& grass) {
-    AnimalGrass* fields = s_grass.get();
+    GrassCutter* fields = registry().Get<GrassCutter>();
     if (!fields) {
         if (!_reportedNoGrass)
             engine::log::Error("Animal on '{}': no grass fields are connected, so blade '{}' is not eaten",
@@ -210,7 +211,7 @@ void Animal::AbsorbGrass(engine::GameObject& grass) {
         _reportedNoGrass = true;
         return;
     }
-    Eat(fields->GrassCutted(grass, transform()));
+    Eat(fields->Cut(grass, transform()));
     isEating = true;
 }
 

@@ -5,8 +5,8 @@
 #include "engine/render/camera.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/shapes.h"
-#include "game/content/maps.h"
-#include "game/content/models.h"
+#include "game/content/assembly/maps.h"
+#include "game/content/data/models.h"
 
 namespace Tarvek::content {
 namespace {

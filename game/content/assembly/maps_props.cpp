@@ -1,9 +1,9 @@
-#include "game/content/maps_props.h"
+#include "game/content/assembly/maps_props.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "game/content/maps.h"
+#include "game/content/assembly/maps.h"
 
 namespace Tarvek::content::props {
 namespace {

@@ -1,4 +1,4 @@
-#include "game/content/tuning.h"
+#include "game/content/data/tuning.h"
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -12,8 +12,7 @@
 #include <sstream>
 #include <utility>
 
-#include "game/content/maps.h"
-#include "game/content/models_names.h"
+#include "game/content/data/models_names.h"
 
 namespace Tarvek::content {
 namespace {

@@ -1,4 +1,4 @@
-#include "game/content/maps.h"
+#include "game/content/assembly/maps.h"
 
 #include <fmt/format.h>
 
@@ -7,8 +7,8 @@
 
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/renderer.h"
-#include "game/content/maps_props.h"
-#include "game/content/models.h"
+#include "game/content/assembly/maps_props.h"
+#include "game/content/data/models.h"
 #include "game/flow/map.h"
 #include "game/player/player.h"
 

@@ -46,7 +46,7 @@ protected:
         data->SetPreviousAnimal(species);
         herd = BuildHerd(*world, *player);
         ASSERT_NE(herd, nullptr);
-        pool = Pool::Instance.get();
+        pool = Pool::Instance(*world);
         ASSERT_NE(pool, nullptr);
         player->onShowBabiesNumber.Subscribe([this](int n) { shown.push_back(n); });
         Step(2, kDt);

@@ -1,15 +1,16 @@
-#include "game/content/content.h"
+#include "game/content/assembly/content.h"
 
 #include "engine/input/gesture.h"
 #include "engine/input/input.h"
 #include "engine/nav/nav_grid.h"
 #include "engine/physics/physics_world.h"
-#include "game/content/level.h"
-#include "game/content/maps.h"
-#include "game/content/models.h"
-#include "game/content/tuning.h"
+#include "game/content/assembly/level.h"
+#include "game/content/assembly/maps.h"
+#include "game/content/data/models.h"
+#include "game/content/data/tuning.h"
 #include "game/flow/game.h"
 #include "game/flow/menu_views.h"
+#include "game/rewards/ui_babies_number.h"
 #include "game/flow/resources_manager.h"
 #include "game/player/cam.h"
 #include "game/player/player.h"
@@ -63,6 +64,7 @@ void EnsureLevelServices(engine::World& w) {
 
 std::string Register(engine::World& world) {
     RegisterModels(world);
+    RegisterModelsScene(world);
     RegisterMaps(world);
     RegisterAnimalTemplates(world);
     world.RegisterTemplate("TKManager", [](engine::World& w, engine::Transform* parent) {
@@ -90,7 +92,8 @@ std::string Register(engine::World& world) {
         ConfigureMaps(w, *w.CreateObject("ResourcesManager")->AddComponent<ResourcesManager>());
         const LevelObjects level = BuildLevelWorld(w);
         const MenuViews menus = BuildMenus(w);
-        if (level.player) level.player->myUiBabiesNumber = menus.babies;
+        // On the in-game menu, so it shows while playing.
+        BuildHerdCounter(w, &menus.game->gameObject());
         game->menuHome = menus.home;
         game->menuGame = menus.game;
         game->menuLose = menus.lose;

@@ -3,7 +3,7 @@
 // hang, in the units of evolution 0 (a later evolution is the same rig scaled up, and dressed).
 #include <glm/glm.hpp>
 
-#include "game/content/models_kit.h"
+#include "game/content/data/models_kit.h"
 #include "game/framework/types.h"
 
 namespace Tarvek::content::species {

@@ -13,10 +13,9 @@
 #include "engine/core/event.h"
 #include "engine/core/routine.h"
 #include "engine/render/animator.h"
-#include "game/fields/field_mower.h"
-#include "game/framework/tk_behaviour.h"
+#include "game/framework/queries.h"
+#include "game/framework/ridden_animal.h"
 #include "game/framework/types.h"
-#include "game/player/component_link.h"
 
 namespace engine {
 class CapsuleCollider;
@@ -57,23 +56,7 @@ public:
     virtual std::string EvolutionModel(AnimalType type, int index) const = 0;
 };
 
-// What one cut blade is worth: its field's toughness and the value the stomach gains (the field's
-// FieldSettings, or the bonus copy worth 200).
-struct GrassBite {
-    int strengh = 0;
-    float grassValue = 0;
-};
-
-// The grass fields as the animal sees them. The grass manager implements it and hands itself over
-// with Animal::SetGrass when it is created.
-class AnimalGrass {
-public:
-    virtual ~AnimalGrass() = default;
-    // Cuts `blade` (it flies into `eater`) and tells what it was worth.
-    virtual GrassBite GrassCutted(engine::GameObject& blade, engine::Transform& eater) = 0;
-};
-
-class Animal : public TKBehaviour, public FieldMower {
+class Animal : public RiddenAnimal {
 public:
     static constexpr float kLevelScale = 0.003f;    // model scale gained per level, each axis
     static constexpr int kFirstUnlockBabies = 6;    // babies on the first field before building 0 opens
@@ -91,14 +74,8 @@ public:
     bool instantEating = false;
     // Stomach size; authored per species, recomputed by UpdateCapacity.
     float maxCapacity = 25;
-    // The visible model; the animal's first child when the template leaves it empty.
-    engine::Ref<engine::GameObject> animalModel;
     // The rider's model; it keeps its size and place while the animal model scales.
     engine::Ref<engine::GameObject> characerModel;
-    // Animator of the current model; when the template leaves it empty, the first one among the
-    // animal's children when created.
-    engine::Ref<engine::render::Animator> animator;
-    AnimalType myType = AnimalType::COW;
     // Set by each contact with grass, cleared after each frame's haptic check.
     bool isEating = false;
 
@@ -118,9 +95,11 @@ public:
     void UpdateCapacity();
     void ShowUIAnimal(bool show) { onShowUIAnimal.Invoke(show); }
     void ShowUI() { onNeedUpgrade.Invoke(false); }
-    int GetLevelAnimal() const { return _myLevel; }
+    int GetLevelAnimal() const override { return _myLevel; }
     int GetEvolutionLevel() const override { return _evolutionLV; }
     bool Cheat() const override { return cheat; }
+    // Rescales and recomputes the stomach for the new level.
+    void GainLevel() override;
     // Overrides the evolution read at creation (the model stays as it is).
     void SetEvolutionLevel(int level) { _evolutionLV = level; }
 
@@ -140,17 +119,12 @@ public:
     int layerGrass() const { return _layerGrass; }
     engine::CapsuleCollider* collider() const;
     // The collider's radius, 0 without one.
-    float radius() const;
+    float radius() const override;
 
     // Null restores the live game's answers.
     void SetContext(std::shared_ptr<AnimalContext> context);
     AnimalContext& context();
 
-    template <class T>
-    static void SetGrass(T* grassManager) {
-        s_grass.Set(grassManager);
-    }
-    static void ResetGrass() { s_grass.Reset(); }
 
 protected:
     void OnCreate() override;
@@ -167,11 +141,7 @@ protected:
     float _currentDifficulty = 0;
 
 private:
-    friend class Player;  // raises the level of the ridden species in place
-
     void Contact(const engine::Contact& contact);
-
-    static inline ComponentLink<AnimalGrass> s_grass;
 
     int _myLevel = 0;
     float _currentCapacity = 0;

@@ -6,7 +6,8 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/renderer.h"
 #include "engine/render/shapes.h"
-#include "game/content/models.h"
+#include "game/content/assembly/content.h"
+#include "game/content/data/models.h"
 
 namespace Tarvek::content {
 namespace {

@@ -18,11 +18,11 @@
 #include "engine/core/object.h"
 #include "engine/core/world.h"
 #include "engine/render/geometry.h"
+#include "game/content/data/tuning.h"
 #include "game/framework/tk_behaviour.h"
 
 namespace Tarvek::content {
 
-inline constexpr int kMapTemplateCount = 6;
 inline constexpr float kFieldHalfWidth = 10;
 inline constexpr float kStretchLength = 160;
 inline constexpr float kTownSide = -1;  // the sign of x on the buildings' side
