@@ -137,3 +137,25 @@ TEST(HeadlessBinary, ExitStatusesAndTheDumpFile) {
     fs::remove(dump);
 }
 #endif
+
+TEST(Headless, DumpListsTheActiveUiObjectsAndWhetherThePlayerMayMove) {
+    const fs::path save = TempFolder("ui");
+    const auto r = graze::app::RunHeadless(Headless(save, 30));
+    ASSERT_EQ(r.exitCode, 0) << r.error;
+    EXPECT_EQ(r.dump["cantMove"], false);
+    ASSERT_TRUE(r.dump["ui"].is_array());
+    const nlohmann::json* back = nullptr;
+    const nlohmann::json* counterText = nullptr;
+    for (const auto& entry : r.dump["ui"]) {
+        ASSERT_TRUE(entry.contains("name") && entry.contains("interactable") && entry.contains("color")) << entry;
+        ASSERT_EQ(entry["color"].size(), 4u) << entry;
+        EXPECT_NE(entry["name"], "ButtonPlay") << "the home menu is hidden while playing: only active objects count";
+        if (entry["name"] == "ButtonBack") back = &entry;
+        if (entry["name"] == "Text" && entry.contains("text") && entry["text"] == "0") counterText = &entry;
+    }
+    ASSERT_NE(back, nullptr) << r.dump["ui"];
+    EXPECT_EQ((*back)["interactable"], true);
+    EXPECT_FALSE(back->contains("text"));
+    EXPECT_NE(counterText, nullptr) << "the herd counter's label shows the empty herd";
+    fs::remove_all(save);
+}

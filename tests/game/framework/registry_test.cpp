@@ -188,3 +188,48 @@ TEST_F(Fixture, AWorldStillAliveElsewhereDoesNotLendItsMembers) {
     EXPECT_EQ(probe->seenCam, other.FindObjectOfType<Cam>());
     EXPECT_EQ(probe->resourcesManager(), other.FindObjectOfType<ResourcesManager>());
 }
+
+TEST_F(Fixture, TwoWorldsAliveAtOnceEachSeeOnlyTheirOwnMembers) {
+    Velkit::TKBootstrapper::ExecuteTKManager(*world);
+    ASSERT_TRUE(world->LoadScene("Level"));
+    auto* here = world->CreateObject("probe")->AddComponent<Probe>();
+
+    std::unique_ptr<engine::storage::Prefs> otherPrefs = engine::storage::MakeMemoryPrefs();
+    engine::World other;
+    other.Provide<engine::storage::Prefs>(otherPrefs.get());
+    other.RegisterTemplate("TKManager", [](engine::World& w, engine::Transform* parent) {
+        auto* hub = w.CreateObject("TKManager", parent);
+        hub->AddComponent<Velkit::TKManager>();
+        return hub;
+    });
+    Velkit::TKBootstrapper::ExecuteTKManager(other);
+    other.CreateObject("Game")->AddComponent<Game>();
+    other.CreateObject("Stores")->AddComponent<DataManager>();
+    other.CreateObject("Resources")->AddComponent<ResourcesManager>();
+    other.CreateObject("Player")->AddComponent<Player>();
+    other.CreateObject("Cam")->AddComponent<Cam>();
+    auto* there = other.CreateObject("probe")->AddComponent<Probe>();
+
+    // Both hubs started: neither took the other for a duplicate.
+    ASSERT_NE(Velkit::TKManager::instance(*world), nullptr);
+    ASSERT_NE(Velkit::TKManager::instance(other), nullptr);
+    EXPECT_NE(Velkit::TKManager::instance(*world), Velkit::TKManager::instance(other));
+    EXPECT_EQ(here->seenHub, Velkit::TKManager::instance(*world));
+    EXPECT_EQ(there->seenHub, Velkit::TKManager::instance(other));
+    EXPECT_EQ(here->seenGame, world->FindObjectOfType<Game>());
+    EXPECT_EQ(there->seenGame, other.FindObjectOfType<Game>());
+    EXPECT_NE(here->seenGame, there->seenGame);
+    EXPECT_EQ(here->player(), world->FindObjectOfType<Player>());
+    EXPECT_EQ(there->player(), other.FindObjectOfType<Player>());
+
+    // A member registered in one world is not found in the other, and the other's going leaves
+    // this one's in place.
+    auto* marker = other.CreateObject("marker")->AddComponent<Probe>();
+    Registry::Of(other).Set<Probe>(marker);
+    EXPECT_EQ(Registry::Of(*world).Get<Probe>(), nullptr);
+    EXPECT_EQ(Registry::Of(other).Get<Probe>(), marker);
+    other.Destroy(&marker->gameObject());
+    other.Step(0.016f);
+    EXPECT_EQ(Registry::Of(other).Get<Probe>(), nullptr) << "a destroyed member reads as empty";
+    EXPECT_EQ(here->game(), world->FindObjectOfType<Game>());
+}
