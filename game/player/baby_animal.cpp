@@ -36,10 +36,9 @@ void BabyAnimal::OnCreate() {
 void BabyAnimal::FindRenderers(engine::GameObject& model) {
     _skinMesh = model.GetComponentInChildren<engine::render::MeshRenderer>(true);
     if (_skinMesh) _baseColor = _skinMesh->color;
-    static std::vector<engine::render::MeshRenderer*> found;  // kept: a scratch list
-    found.clear();
-    model.GetComponentsInChildren<engine::render::MeshRenderer>(found, true);
-    _renderers.assign(found.begin(), found.end());
+    _found.clear();
+    model.GetComponentsInChildren<engine::render::MeshRenderer>(_found, true);
+    _renderers.assign(_found.begin(), _found.end());
 }
 
 void BabyAnimal::Init(int myIndex, AnimalType typeAnimal) {

@@ -93,6 +93,8 @@ private:
     // Every renderer of the active model, so the flash tints the whole baby.
     std::vector<engine::Ref<engine::render::MeshRenderer>> _renderers;
     int _shownSpecies = -1;
+    // The search's list, kept so that a baby coming back as another species allocates nothing.
+    std::vector<engine::render::MeshRenderer*> _found;
     void FindRenderers(engine::GameObject& model);
 };
 
