@@ -56,6 +56,15 @@ TEST_F(LevelRun, DraggingUpRidesOntoTheFieldsAndTheFollowViewTakesOver) {
     EXPECT_EQ(r.dump["camera"], "PLAYING");
 }
 
+// A level-8 save starts at the start of its group of fields, past the town's trigger.
+TEST_F(LevelRun, ASaveResumedOnTheFieldsStartsOnTheFollowView) {
+    const auto r = Run(30, "", {{"LEVEL1", graze::app::SeedPref::Type::Int, 8, 0, ""}});
+    ASSERT_EQ(r.exitCode, 0) << r.error;
+    EXPECT_EQ(r.dump["level"], 8);
+    EXPECT_EQ(r.dump["player"][2].get<double>(), 310.0);
+    EXPECT_EQ(r.dump["camera"], "PLAYING");
+}
+
 TEST_F(LevelRun, SeededRiddenSpeciesIsRiddenAgain) {
     const auto r = Run(5, "", {{"PREVIOUSANIMAL1", graze::app::SeedPref::Type::Int, 2, 0, ""}});
     ASSERT_EQ(r.exitCode, 0) << r.error;
