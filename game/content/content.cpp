@@ -90,7 +90,14 @@ std::string Register(engine::World& world) {
         ConfigureMaps(w, *w.CreateObject("ResourcesManager")->AddComponent<ResourcesManager>());
         const LevelObjects level = BuildLevelWorld(w);
         const MenuViews menus = BuildMenus(w);
-        if (level.player) level.player->myUiBabiesNumber = menus.babies;
+        if (level.player) {
+            level.player->myUiBabiesNumber = menus.babies;
+            // The tuning holder's walking speed; the close fields take 3 off it.
+            constexpr float kCloseFieldsSlowdown = 3;
+            if (const auto* tuning = w.Get<Tuning>())
+                level.player->playerBaseSpeed =
+                    tuning->stats.playerBaseSpeed - (game->ABCloseFields() ? kCloseFieldsSlowdown : 0.0f);
+        }
         game->menuHome = menus.home;
         game->menuGame = menus.game;
         game->menuLose = menus.lose;

@@ -76,7 +76,8 @@ public:
     bool cantMove = false;
 
     // The walking speed before multipliers: the global tuning holder's playerBaseSpeed, which the
-    // scene sets here until the tuning holder owns it (12, lowered by 3 with close fields).
+    // level sets here from the tuning (12, lowered by 3 with close fields); a scene without tuning
+    // keeps the shipped 9.
     float playerBaseSpeed = 9;
 
     // ---- operations

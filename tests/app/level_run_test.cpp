@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,8 @@ namespace {
 
 struct LevelRun : testing::Test {
     fs::path folder = fs::temp_directory_path() / ("graze-level-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::string assets = GRAZE_ASSETS_DIR;
+
     void SetUp() override {
         fs::remove_all(folder);
         fs::create_directories(folder);
@@ -25,7 +28,7 @@ struct LevelRun : testing::Test {
         o.headless = true;
         o.frames = frames;
         o.saveDir = (folder / "save").string();
-        o.assetsDir = GRAZE_ASSETS_DIR;
+        o.assetsDir = assets;
         o.prefs = std::move(prefs);
         if (!script.empty()) {
             std::ofstream(folder / "script.jsonl") << script;
@@ -63,6 +66,25 @@ TEST_F(LevelRun, ASaveResumedOnTheFieldsStartsOnTheFollowView) {
     EXPECT_EQ(r.dump["level"], 8);
     EXPECT_EQ(r.dump["player"][2].get<double>(), 310.0);
     EXPECT_EQ(r.dump["camera"], "PLAYING");
+}
+
+// The walking speed is the tuning file's, 3 lower with the close fields; 2 s is past the recovery.
+TEST_F(LevelRun, TheTuningFileDecidesTheWalkingSpeed) {
+    const auto shipped = Run(120);
+    ASSERT_EQ(shipped.exitCode, 0) << shipped.error;
+    EXPECT_EQ(shipped.dump["speed"].get<double>(), 9.0) << "the shipped 12, less 3";
+
+    const fs::path copy = folder / "assets";
+    fs::copy(GRAZE_ASSETS_DIR, copy, fs::copy_options::recursive);
+    const fs::path stats = copy / "tuning" / "stats.json";
+    nlohmann::json j = nlohmann::json::parse(std::ifstream(stats));
+    j["TestStatsUtils"]["playerBaseSpeed"] = 20;
+    std::ofstream(stats) << j.dump(2);
+    assets = copy.string();
+    fs::remove_all(folder / "save");
+    const auto edited = Run(120);
+    ASSERT_EQ(edited.exitCode, 0) << edited.error;
+    EXPECT_EQ(edited.dump["speed"].get<double>(), 17.0);
 }
 
 TEST_F(LevelRun, SeededRiddenSpeciesIsRiddenAgain) {
