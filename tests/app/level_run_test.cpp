@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include <fmt/format.h>
 
 #include "app/headless.h"
+#include "game/services/journal.h"
 
 namespace fs = std::filesystem;
 
@@ -85,6 +87,23 @@ TEST_F(LevelRun, TheTuningFileDecidesTheWalkingSpeed) {
     const auto edited = Run(120);
     ASSERT_EQ(edited.exitCode, 0) << edited.error;
     EXPECT_EQ(edited.dump["speed"].get<double>(), 17.0);
+}
+
+// The 20th launch reports itself to attribution, and the first won field sends the profile store's
+// first milestone, both into the journal in the save folder.
+TEST_F(LevelRun, TheTwentiethLaunchAndTheFirstMilestoneReachTheJournal) {
+    const auto r = Run(300, "{\"at\": 0.0, \"drag\": {\"from\": [540, 1900], \"to\": [540, 1500], \"over\": 5}}\n",
+                       {{"TK_PLAYER_LAUNCH_COUNT1", graze::app::SeedPref::Type::Int, 19, 0, ""}});
+    ASSERT_EQ(r.exitCode, 0) << r.error;
+    ASSERT_GE(r.dump["level"].get<int>(), 2) << "a field was won";
+    std::vector<std::string> sent;
+    std::ifstream journal(folder / "save" / Tarvek::Velkit::Journal::kFileName);
+    for (std::string line; std::getline(journal, line);) {
+        const auto entry = nlohmann::json::parse(line);
+        if (entry["service"] == "mmp" && entry["event"] == "send") sent.push_back(entry["name"]);
+    }
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "20_game_launch"), 1);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "1_level_played"), 1);
 }
 
 TEST_F(LevelRun, SeededRiddenSpeciesIsRiddenAgain) {
