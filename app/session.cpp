@@ -33,6 +33,18 @@ std::string DefaultAssetsFolder() {
 #endif
 }
 
+bool IsReleaseBuild() {
+#ifdef GRAZE_RELEASE
+    return true;
+#else
+    return false;
+#endif
+}
+
+engine::BuildMode HostBuildMode(bool releaseBuild) {
+    return releaseBuild ? engine::BuildMode::Store : engine::BuildMode::Development;
+}
+
 Session::Session() = default;
 
 Session::~Session() {
@@ -63,7 +75,8 @@ std::string Session::Open(const Options& options) {
     _world->Provide<engine::storage::Prefs>(_prefs.get());
     _world->Emplace<engine::Input>(*_world);
     engine::HostTextKeyboard::Install(*_world);
-    engine::Platform& platform = _world->Emplace<engine::Platform>(*_prefs);
+    engine::Platform& platform = _world->Emplace<engine::Platform>(
+        *_prefs, engine::PlatformSettings{.buildMode = HostBuildMode(IsReleaseBuild())});
     platform.SetScreenSize(options.screenWidth, options.screenHeight);
     _world->Emplace<Tarvek::Velkit::Journal>(folder + "/" + Tarvek::Velkit::Journal::kFileName);
     const std::string assets = options.assetsDir.empty() ? DefaultAssetsFolder() : options.assetsDir;

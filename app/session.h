@@ -8,12 +8,18 @@
 
 #include "app/cli.h"
 #include "engine/core/world.h"
+#include "engine/platform/platform.h"
 #include "engine/storage/prefs.h"
 
 namespace graze::app {
 
 // The build's assets folder (the web page's embedded one in the browser).
 std::string DefaultAssetsFolder();
+
+// Whether this binary is a release build (the release preset): what a store install runs.
+bool IsReleaseBuild();
+// The install mode every host reports: a store install for a release build, development otherwise.
+engine::BuildMode HostBuildMode(bool releaseBuild);
 
 class Session {
 public:

@@ -7,7 +7,9 @@
 #include "engine/input/input.h"
 #include "engine/tween/tween.h"
 #include "game/flow/game.h"
+#include "game/content/data/tuning.h"
 #include "game/framework/dump.h"
+#include "game/player/cam.h"
 #include "game/progression/data_manager.h"
 
 namespace Tarvek {
@@ -17,6 +19,11 @@ namespace Tarvek {
 void Player::OnCreate() {
     TKBehaviour::OnCreate();
     Dump::Of(world()).Add(this, [this](nlohmann::json& out) { DumpState(out); });
+    if (const auto* tuning = world().Get<content::Tuning>()) {
+        const Game* controller = game();
+        playerBaseSpeed = tuning->stats.playerBaseSpeed -
+                          (controller && controller->ABCloseFields() ? kCloseFieldsSlowdown : 0.0f);
+    }
     agent = gameObject().GetComponent<engine::NavAgent>();
     if (!agent) engine::log::Error("Player on '{}': there is no NavAgent on its object", gameObject().name());
     if (DataManager* data = dataManager())
@@ -69,9 +76,13 @@ void Player::OnFirstFrame() {
                                level - 2);
     }
 
-    if (HasStartPoint(level) && agent && !agent->Warp(StartPoint(level))) {
+    if (HasStartPoint(level) && agent) {
         const glm::vec3 p = StartPoint(level);
-        engine::log::Error("Player: no walkable ground at the start point ({}, {}, {})", p.x, p.y, p.z);
+        if (!agent->Warp(p))
+            engine::log::Error("Player: no walkable ground at the start point ({}, {}, {})", p.x, p.y, p.z);
+        // The start point lies on the fields, past the town's trigger the player never crosses.
+        else if (Cam* rig = cam())
+            rig->TransitionTo(CameraPos::PLAYING);
     }
     const glm::vec3 pos = transform().position();
     engine::log::Debug("Level : {} pos ({:.2f}, {:.2f}, {:.2f})", level, pos.x, pos.y, pos.z);

@@ -59,9 +59,11 @@ public:
     // While true, joystick input is ignored.
     bool cantMove = false;
 
-    // The walking speed before multipliers: the global tuning holder's playerBaseSpeed, which the
-    // scene sets here until the tuning holder owns it (12, lowered by 3 with close fields).
+    // The walking speed before multipliers: the tuning holder's playerBaseSpeed (12), lowered by
+    // kCloseFieldsSlowdown while the game's ABCloseFields is on, read when the player is created; a
+    // scene without tuning keeps the shipped 9.
     float playerBaseSpeed = 9;
+    static constexpr float kCloseFieldsSlowdown = 3;
 
     // ---- operations
     void OnMoveJoystick(glm::vec2 vector, e_Action action);

@@ -1,5 +1,5 @@
 #pragma once
-// The attribution service: starts the attribution SDKs once the ad SDK is ready, says so through
+// The attribution service: starts the attribution SDKs when the hub starts, says so through
 // OnMmpsInit, and forwards event names to them (here: the local journal).
 #include <string_view>
 
@@ -17,7 +17,7 @@ public:
     // Raised once, when the attribution SDKs are ready.
     engine::Event<> OnMmpsInit;
 
-    // Called by the ad service when its SDK has initialised; later calls do nothing.
+    // Called by the hub's start step (no ad SDK here reports ready first); later calls do nothing.
     void Initialize();
     bool IsInitialized() const { return _initialized; }
 

@@ -36,18 +36,22 @@ void TKManager::OnCreate() {
 void TKManager::OnFirstFrame() {
     if (!dataManager) {
         engine::log::Error("[Velkit] TKManager : no TKDataManager in the template; launches are not counted");
-        return;
+    } else {
+        dataManager->IncrementPlayerLaunchCount();
+        if (dataManager->GetPlayerLaunchCount() == kLaunchListenerCount && mmpManager) {
+            auto send = [this] {
+                if (mmpManager) mmpManager->SendEvent("20_game_launch");
+            };
+            // Attribution is normally not ready yet; should it be, send now.
+            if (mmpManager->IsInitialized())
+                send();
+            else
+                mmpManager->OnMmpsInit.Subscribe(this, send);
+        }
     }
-    dataManager->IncrementPlayerLaunchCount();
-    if (dataManager->GetPlayerLaunchCount() != kLaunchListenerCount || !mmpManager) return;
-    auto send = [this] {
-        if (mmpManager) mmpManager->SendEvent("20_game_launch");
-    };
-    // Attribution is normally not ready yet (it starts after the ad SDK); should it be, send now.
-    if (mmpManager->IsInitialized())
-        send();
-    else
-        mmpManager->OnMmpsInit.Subscribe(this, send);
+    // No ad SDK reports ready here to start attribution, so the hub starts it, once the launch
+    // listener is in place.
+    if (mmpManager) mmpManager->Initialize();
 }
 
 bool TKManager::IsFirstTimeAppLaunched() const { return GetPlayerLaunchCount() == 1; }

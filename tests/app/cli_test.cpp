@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
 #include "app/cli.h"
 
 using graze::app::ParseCommandLine;
@@ -58,4 +63,27 @@ TEST(CommandLine, SeededPrefsKeepTheirTypesAndOrder) {
     EXPECT_FLOAT_EQ(p[1].floatValue, 0.25f);
     EXPECT_EQ(p[2].type, graze::app::SeedPref::Type::String);
     EXPECT_EQ(p[2].stringValue, "a:b");
+}
+
+// The README's options table is one table (a blank line would split it) naming every option the
+// help describes.
+TEST(CommandLine, TheReadmeTableListsEveryOptionOfTheHelp) {
+    // The first word of each help line that describes an option.
+    std::set<std::string> help;
+    std::istringstream usage(graze::app::Usage());
+    for (std::string line; std::getline(usage, line);)
+        if (line.rfind("  --", 0) == 0) help.insert(line.substr(2, line.find(' ', 2) - 2));
+
+    std::ifstream readme(GRAZE_README);
+    ASSERT_TRUE(readme) << GRAZE_README;
+    std::set<std::string> table;
+    bool inTable = false;
+    for (std::string line; std::getline(readme, line);) {
+        if (line.rfind("| option", 0) == 0) inTable = true;
+        if (!inTable) continue;
+        if (line.rfind("|", 0) != 0) break;
+        // A row's first cell starts with `--name followed by a blank or the closing backtick.
+        if (line.rfind("| `--", 0) == 0) table.insert(line.substr(3, line.find_first_of(" `", 3) - 3));
+    }
+    EXPECT_EQ(table, help);
 }

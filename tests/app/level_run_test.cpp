@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
 #include <fmt/format.h>
 
 #include "app/headless.h"
+#include "game/services/journal.h"
 
 namespace fs = std::filesystem;
 
@@ -13,6 +16,8 @@ namespace {
 
 struct LevelRun : testing::Test {
     fs::path folder = fs::temp_directory_path() / ("graze-level-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::string assets = GRAZE_ASSETS_DIR;
+
     void SetUp() override {
         fs::remove_all(folder);
         fs::create_directories(folder);
@@ -25,7 +30,7 @@ struct LevelRun : testing::Test {
         o.headless = true;
         o.frames = frames;
         o.saveDir = (folder / "save").string();
-        o.assetsDir = GRAZE_ASSETS_DIR;
+        o.assetsDir = assets;
         o.prefs = std::move(prefs);
         if (!script.empty()) {
             std::ofstream(folder / "script.jsonl") << script;
@@ -54,6 +59,51 @@ TEST_F(LevelRun, DraggingUpRidesOntoTheFieldsAndTheFollowViewTakesOver) {
     const double startZ = Run(1).dump["player"][2].get<double>();
     EXPECT_GT(r.dump["player"][2].get<double>(), startZ + 10) << r.dump.dump();
     EXPECT_EQ(r.dump["camera"], "PLAYING");
+}
+
+// A level-8 save starts at the start of its group of fields, past the town's trigger.
+TEST_F(LevelRun, ASaveResumedOnTheFieldsStartsOnTheFollowView) {
+    const auto r = Run(30, "", {{"LEVEL1", graze::app::SeedPref::Type::Int, 8, 0, ""}});
+    ASSERT_EQ(r.exitCode, 0) << r.error;
+    EXPECT_EQ(r.dump["level"], 8);
+    EXPECT_EQ(r.dump["player"][2].get<double>(), 310.0);
+    EXPECT_EQ(r.dump["camera"], "PLAYING");
+}
+
+// The walking speed is the tuning file's, 3 lower with the close fields; 2 s is past the recovery.
+TEST_F(LevelRun, TheTuningFileDecidesTheWalkingSpeed) {
+    const auto shipped = Run(120);
+    ASSERT_EQ(shipped.exitCode, 0) << shipped.error;
+    EXPECT_EQ(shipped.dump["speed"].get<double>(), 9.0) << "the shipped 12, less 3";
+
+    const fs::path copy = folder / "assets";
+    fs::copy(GRAZE_ASSETS_DIR, copy, fs::copy_options::recursive);
+    const fs::path stats = copy / "tuning" / "stats.json";
+    nlohmann::json j = nlohmann::json::parse(std::ifstream(stats));
+    j["TestStatsUtils"]["playerBaseSpeed"] = 20;
+    std::ofstream(stats) << j.dump(2);
+    assets = copy.string();
+    fs::remove_all(folder / "save");
+    const auto edited = Run(120);
+    ASSERT_EQ(edited.exitCode, 0) << edited.error;
+    EXPECT_EQ(edited.dump["speed"].get<double>(), 17.0);
+}
+
+// The 20th launch reports itself to attribution, and the first won field sends the profile store's
+// first milestone, both into the journal in the save folder.
+TEST_F(LevelRun, TheTwentiethLaunchAndTheFirstMilestoneReachTheJournal) {
+    const auto r = Run(300, "{\"at\": 0.0, \"drag\": {\"from\": [540, 1900], \"to\": [540, 1500], \"over\": 5}}\n",
+                       {{"TK_PLAYER_LAUNCH_COUNT1", graze::app::SeedPref::Type::Int, 19, 0, ""}});
+    ASSERT_EQ(r.exitCode, 0) << r.error;
+    ASSERT_GE(r.dump["level"].get<int>(), 2) << "a field was won";
+    std::vector<std::string> sent;
+    std::ifstream journal(folder / "save" / Tarvek::Velkit::Journal::kFileName);
+    for (std::string line; std::getline(journal, line);) {
+        const auto entry = nlohmann::json::parse(line);
+        if (entry["service"] == "mmp" && entry["event"] == "send") sent.push_back(entry["name"]);
+    }
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "20_game_launch"), 1);
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "1_level_played"), 1);
 }
 
 TEST_F(LevelRun, SeededRiddenSpeciesIsRiddenAgain) {

@@ -254,6 +254,30 @@ TEST_F(Triggers, DownVolumeWithoutBuildingsTakesTheFirstStretchAndSaysSo) {
     EXPECT_TRUE(log.Contains("no buildings manager is connected"));
 }
 
+// ---------------------------------------------------------------- the view play starts on
+
+struct StartViewCase {
+    int level;
+    CameraPos view;
+};
+std::ostream& operator<<(std::ostream& os, const StartViewCase& c) { return os << "level " << c.level; }
+
+class StartView : public Rig, public ::testing::WithParamInterface<StartViewCase> {};
+
+// From level 5 play starts on the fields without crossing a trigger; earlier it starts in the town.
+TEST_P(StartView, FollowsThePlayerWhenPlayStartsOnTheFields) {
+    const StartViewCase c = GetParam();
+    Load();
+    data->SetInt(DataManager::LEVEL, c.level);
+    Step();
+    EXPECT_EQ(cam->currentPos, c.view);
+    EXPECT_EQ(Live(), c.view == CameraPos::PLAYING ? camPlaying : camTown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, StartView,
+                         ::testing::Values(StartViewCase{1, CameraPos::LARGE}, StartViewCase{4, CameraPos::LARGE},
+                                           StartViewCase{5, CameraPos::PLAYING}, StartViewCase{8, CameraPos::PLAYING}));
+
 // ---------------------------------------------------------------- objects facing the camera
 
 TEST_F(Rig, LookAtCamTurnsTowardsTheFollowViewOrRemovesItself) {

@@ -96,15 +96,18 @@ inline std::ostream& operator<<(std::ostream& os, const LaunchListenerCase& c) {
 }
 class TwentiethLaunch : public Launches, public testing::WithParamInterface<LaunchListenerCase> {};
 
-TEST_P(TwentiethLaunch, ReportsOnceAttributionIsReady) {
+TEST_P(TwentiethLaunch, ReportsOnceTheHubHasStartedAttribution) {
     prefs->SetInt("TK_PLAYER_LAUNCH_COUNT1", GetParam().launchesBefore);
-    TKManager& hub = Launch();
+    TKManager& hub = Launch(false);
+    EXPECT_FALSE(hub.mmpManager->IsInitialized());
+    world->Step(1.0f / 60.0f);
     EXPECT_EQ(hub.GetPlayerLaunchCount(), GetParam().launchesBefore + 1);
-    // Not before the attribution SDKs are ready.
-    EXPECT_EQ(Journaled("mmp", "send", "20_game_launch"), 0);
-    hub.mmpManager->Initialize();
+    EXPECT_TRUE(hub.mmpManager->IsInitialized()) << "the hub's start step starts attribution";
+    EXPECT_EQ(Journaled("mmp", "init"), 1);
     EXPECT_EQ(Journaled("mmp", "send", "20_game_launch"), GetParam().expectedSends);
     hub.mmpManager->Initialize();
+    world->Step(1.0f / 60.0f);
+    EXPECT_EQ(Journaled("mmp", "init"), 1);
     EXPECT_EQ(Journaled("mmp", "send", "20_game_launch"), GetParam().expectedSends);
 }
 

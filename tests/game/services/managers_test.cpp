@@ -137,7 +137,8 @@ TEST_F(Launches, SdkEventsKeepTheirParametersInOrder) {
 // ---------------------------------------------------------------- attribution
 
 TEST_F(Launches, AttributionIsReadyOnceAndForwardsEventNames) {
-    MmpManager& mmp = *Launch().mmpManager;
+    // Before the hub's start step, which starts attribution itself.
+    MmpManager& mmp = *Launch(false).mmpManager;
     int ready = 0;
     mmp.OnMmpsInit.Subscribe([&] { ++ready; });
     EXPECT_FALSE(mmp.IsInitialized());
