@@ -22,11 +22,12 @@ namespace Tarvek {
 
 // ---------------------------------------------------------------- the live game's answers
 
-namespace {
-
 // Each answer goes through the registry at the moment it is asked, so a controller or player
 // created after the animal is still found; a missing one is said once per kind and changes nothing.
-class GameAnimalContext final : public AnimalContext {
+class GameAnimalContext final : public AnimalRider,
+                                public AnimalProgress,
+                                public AnimalEvolutions,
+                                public AnimalHaptics {
 public:
     explicit GameAnimalContext(const Animal& animal) : _animal(animal) {}
 
@@ -120,6 +121,8 @@ private:
     bool _saidNoHerd = false;
 };
 
+namespace {
+
 const content::StatsTuning& Stats(const engine::World& world) {
     static const content::StatsTuning kNone{};
     const auto* tuning = world.Get<content::Tuning>();
@@ -128,12 +131,22 @@ const content::StatsTuning& Stats(const engine::World& world) {
 
 }  // namespace
 
-void Animal::SetContext(std::shared_ptr<AnimalContext> context) { _context = std::move(context); }
-
-AnimalContext& Animal::context() {
-    if (!_context) _context = std::make_shared<GameAnimalContext>(*this);
-    return *_context;
+GameAnimalContext& Animal::Live() {
+    if (!_live) _live = std::make_shared<GameAnimalContext>(*this);
+    return *_live;
 }
+
+void Animal::SetContext(std::nullptr_t) {
+    _rider.reset();
+    _progress.reset();
+    _evolutions.reset();
+    _haptics.reset();
+}
+
+AnimalRider& Animal::rider() { return _rider ? *_rider : Live(); }
+AnimalProgress& Animal::progress() { return _progress ? *_progress : Live(); }
+AnimalEvolutions& Animal::evolutions() { return _evolutions ? *_evolutions : Live(); }
+AnimalHaptics& Animal::haptics() { return _haptics ? *_haptics : Live(); }
 
 // ---------------------------------------------------------------- creation
 
@@ -165,9 +178,9 @@ void Animal::GainLevel() {
 }
 
 void Animal::SetEvolution() {
-    _evolutionLV = context().EvolutionNumber(myType);
+    _evolutionLV = evolutions().EvolutionNumber(myType);
     if (_evolutionLV <= 0) return;
-    const std::string path = context().EvolutionModel(myType, _evolutionLV);
+    const std::string path = evolutions().EvolutionModel(myType, _evolutionLV);
     // The base model stays when the evolved one cannot be built: a wrong model beats none.
     if (path.empty() || !world().HasTemplate(path)) {
         engine::log::Error("Animal {}: evolution {} has no model template{}; the base model stays", Name(myType),
@@ -219,7 +232,8 @@ void Animal::Eat(const GrassBite& settings) {
     const content::StatsTuning& stats = Stats(world());
     const auto* tuning = world().Get<content::Tuning>();
     const int power = tuning ? tuning->Species(myType).power : 0;
-    AnimalContext& ctx = context();
+    AnimalRider& ctx = rider();
+    AnimalProgress& fields = progress();
 
     int d = settings.strengh - _myLevel - power - kEvolutionPower * _evolutionLV;
     if (instantEating) d -= kInstantEatingBonus;
@@ -227,7 +241,7 @@ void Animal::Eat(const GrassBite& settings) {
 
     if (myType != AnimalType::DRAGON && ctx.PreviousStrength() < static_cast<float>(settings.strengh) &&
         (static_cast<float>(d) <= stats.difficultyMax || cheat)) {
-        ctx.Win();
+        fields.Win();
         ctx.SetPreviousStrength(static_cast<float>(settings.strengh));
     }
 
@@ -253,7 +267,7 @@ void Animal::Eat(const GrassBite& settings) {
 // ---------------------------------------------------------------- full stomach
 
 void Animal::IsFull() {
-    AnimalContext& ctx = context();
+    AnimalProgress& fields = progress();
     // A stomach of no size would make babies for ever.
     if (maxCapacity <= 0) {
         engine::log::Error("Animal on '{}': maxCapacity is {}, so the stomach never fills", gameObject().name(),
@@ -262,12 +276,12 @@ void Animal::IsFull() {
         return;
     }
     while (maxCapacity <= _currentCapacity) {
-        if (ctx.CurrentFieldMax() == 1 && _ctrFirstUnlock > 0) {
+        if (fields.CurrentFieldMax() == 1 && _ctrFirstUnlock > 0) {
             _ctrFirstUnlock -= 1;
-            if (_ctrFirstUnlock == 0 && !ctx.IsBuildingUnlocked(0)) ctx.UnlockBuilding(0, true);
+            if (_ctrFirstUnlock == 0 && !fields.IsBuildingUnlocked(0)) fields.UnlockBuilding(0, true);
         }
         _currentCapacity -= maxCapacity;
-        ctx.AddBaby(myType);
+        rider().AddBaby(myType);
     }
 }
 
@@ -278,7 +292,7 @@ void Animal::OnAfterUpdate() {
         _timerVibration -= time().deltaTime();
         if (_timerVibration <= 0) {
             _timerVibration = kVibrationInterval;
-            context().LightImpact();
+            haptics().LightImpact();
         }
     }
     isEating = false;
@@ -287,7 +301,7 @@ void Animal::OnAfterUpdate() {
 // ---------------------------------------------------------------- level scaling and capacity
 
 void Animal::StatsHaveChanged() {
-    if (context().IsCurrentAnimal(*this)) UpdateScale();
+    if (rider().IsCurrentAnimal(*this)) UpdateScale();
 }
 
 void Animal::Upgrade() {

@@ -9,6 +9,8 @@
 #include <glm/glm.hpp>
 
 #include <memory>
+#include <string>
+#include <type_traits>
 
 #include "engine/core/event.h"
 #include "engine/core/routine.h"
@@ -24,36 +26,53 @@ class CapsuleCollider;
 namespace Tarvek {
 
 class Animal;
+class GameAnimalContext;
 
-// What the animal asks of the game while it eats, levels and leaves. The live game answers through
-// the registry's game controller, player, save store and services hub (GameAnimalContext, the
-// default); a test hands in its own with Animal::SetContext.
-class AnimalContext {
+// What the animal asks of the game, in four parts by what asks: eating and leaving ask the rider,
+// reaching fields asks the progress, the evolved model asks the evolutions, the eating tick asks the
+// haptics. The live game answers each part through the world's registry (the default); a test hands
+// in its own with Animal::SetContext, for any of the parts it implements.
+class AnimalRider {
 public:
-    virtual ~AnimalContext() = default;
+    virtual ~AnimalRider() = default;
     // The player's spyPreviousStrenghtChew: strength of the strongest field already eaten.
     virtual float PreviousStrength() const = 0;
     virtual void SetPreviousStrength(float strength) = 0;
     virtual float RewardSpeed() const = 0;
     virtual void SetMultiplierSpeed(float multiplier) = 0;
-    // The game controller's Win(): a new field reached.
-    virtual void Win() = 0;
-    virtual int CurrentFieldMax() const = 0;
-    virtual bool IsBuildingUnlocked(int index) const = 0;
-    virtual void UnlockBuilding(int index, bool withCam) = 0;
     // A baby of this species joins the herd.
     virtual void AddBaby(AnimalType type) = 0;
-    // One light haptic tick.
-    virtual void LightImpact() = 0;
     virtual bool IsCurrentAnimal(const Animal& animal) const = 0;
     // The species the save store remembers as ridden before (never DRAGON).
     virtual AnimalType PreviousAnimal() const = 0;
     virtual void ResetPlayerPos() = 0;
     virtual void ChangeToAnimal(AnimalType type) = 0;
+};
+
+class AnimalProgress {
+public:
+    virtual ~AnimalProgress() = default;
+    // The game controller's Win(): a new field reached.
+    virtual void Win() = 0;
+    virtual int CurrentFieldMax() const = 0;
+    virtual bool IsBuildingUnlocked(int index) const = 0;
+    virtual void UnlockBuilding(int index, bool withCam) = 0;
+};
+
+class AnimalEvolutions {
+public:
+    virtual ~AnimalEvolutions() = default;
     // Evolutions applied to the species (0: the base model), and the template of the body model
     // evolution `index` shows (1 = the first evolution); empty when there is none.
     virtual int EvolutionNumber(AnimalType type) const = 0;
     virtual std::string EvolutionModel(AnimalType type, int index) const = 0;
+};
+
+class AnimalHaptics {
+public:
+    virtual ~AnimalHaptics() = default;
+    // One light haptic tick.
+    virtual void LightImpact() = 0;
 };
 
 class Animal : public RiddenAnimal {
@@ -121,9 +140,19 @@ public:
     // The collider's radius, 0 without one.
     float radius() const override;
 
-    // Null restores the live game's answers.
-    void SetContext(std::shared_ptr<AnimalContext> context);
-    AnimalContext& context();
+    // Replaces each part of the context `context` implements; null restores the live game's answers.
+    template <class C>
+    void SetContext(std::shared_ptr<C> context) {
+        if constexpr (std::is_base_of_v<AnimalRider, C>) _rider = context;
+        if constexpr (std::is_base_of_v<AnimalProgress, C>) _progress = context;
+        if constexpr (std::is_base_of_v<AnimalEvolutions, C>) _evolutions = context;
+        if constexpr (std::is_base_of_v<AnimalHaptics, C>) _haptics = context;
+    }
+    void SetContext(std::nullptr_t);
+    AnimalRider& rider();
+    AnimalProgress& progress();
+    AnimalEvolutions& evolutions();
+    AnimalHaptics& haptics();
 
 
 protected:
@@ -154,7 +183,13 @@ private:
     int _evolutionLV = 0;
     float _ctrFirstUnlock = kFirstUnlockBabies;
     float _timerVibration = kFirstVibration;
-    std::shared_ptr<AnimalContext> _context;
+    std::shared_ptr<AnimalRider> _rider;
+    std::shared_ptr<AnimalProgress> _progress;
+    std::shared_ptr<AnimalEvolutions> _evolutions;
+    std::shared_ptr<AnimalHaptics> _haptics;
+    // The live game's answers, made the first time a part is asked for.
+    std::shared_ptr<GameAnimalContext> _live;
+    GameAnimalContext& Live();
     bool _reportedNoGrass = false;
     bool _reportedNoRule = false;
 };

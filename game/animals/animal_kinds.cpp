@@ -70,7 +70,7 @@ void Dragon::Leave() {
         if (engine::GameObject* fx = world().Instantiate(fxChange))
             fx->transform().SetPosition(transform().position() + glm::vec3(0, kEffectHeight, 0));
     }
-    AnimalContext& ctx = context();
+    AnimalRider& ctx = rider();
     ctx.ResetPlayerPos();
     // The switch destroys this dragon: nothing of it may be touched after.
     ctx.ChangeToAnimal(ctx.PreviousAnimal());

@@ -14,7 +14,7 @@
 namespace Tarvek {
 namespace {
 
-struct FakeGame final : AnimalContext {
+struct FakeGame final : AnimalRider, AnimalProgress, AnimalEvolutions, AnimalHaptics {
     float previous = -1;
     float reward = 0;
     std::vector<float> multipliers;
@@ -441,6 +441,29 @@ TEST_F(GrazingTest, HapticTicksCountOnlyEatingFrames) {
     world.Step(0.0625f);  // 0.125 s later, past the 0.1 s interval
     EXPECT_EQ(fake->ticks, 2);
     EXPECT_FALSE(a->isEating);
+}
+
+// A part handed in alone replaces only that part: the rest still asks the live game, which here
+// has no player, so a full stomach makes its baby nowhere and says so.
+TEST_F(GrazingTest, APartOfTheContextCanBeReplacedAlone) {
+    struct Ticks final : AnimalHaptics {
+        int ticks = 0;
+        void LightImpact() override { ++ticks; }
+    };
+    engine::log::MemorySink log;
+    auto* a = Make(AnimalType::COW);
+    a->SetContext(nullptr);
+    auto haptics = std::make_shared<Ticks>();
+    a->SetContext(haptics);
+    for (int frame = 0; frame < 8; ++frame) {
+        a->isEating = true;
+        world.Step(0.0625f);
+    }
+    EXPECT_EQ(haptics->ticks, 1);
+    EXPECT_EQ(fake->ticks, 0) << "the fake handed in earlier was taken back by SetContext(nullptr)";
+    Eat(*a, 0, 1000);
+    EXPECT_TRUE(fake->babies.empty());
+    EXPECT_TRUE(log.Contains("there is no player in the scene"));
 }
 
 class FakeGrass final : public engine::Component, public GrassCutter {
