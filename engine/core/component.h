@@ -17,7 +17,11 @@
 //   9. deferred destruction: OnDisable, OnDestroy of what Destroy marked this frame.
 //  10. render.
 // OnPause and OnQuit go to every live component, active or not. OnDisable runs before OnDestroy.
-// Hooks 4, 5 and 8 are only called for components that override them.
+// Hooks 4, 5 and 8 are only called for components that override them: Component's own bodies take
+// the component off their list when they run. So those three are private here. A class overrides
+// them at any access it likes (a private virtual can be overridden), but cannot call Component's
+// body, which would drop it from the list after one frame; `Base::OnUpdate()` compiles only when
+// some class between Component and it overrides the hook, and then it calls that real body.
 #include <cstdint>
 #include <vector>
 
@@ -64,9 +68,6 @@ protected:
     virtual void OnEnable() {}
     virtual void OnDisable() {}
     virtual void OnFirstFrame() {}
-    virtual void OnFixedStep();
-    virtual void OnUpdate();
-    virtual void OnAfterUpdate();
     virtual void OnPause(bool /*paused*/) {}
     virtual void OnQuit() {}
     virtual void OnDestroy() {}
@@ -83,6 +84,11 @@ private:
     friend class World;
     friend class ContactDispatch;
 
+    // The per-frame hooks (see the header comment for why they are private).
+    virtual void OnFixedStep();
+    virtual void OnUpdate();
+    virtual void OnAfterUpdate();
+
     GameObject* _gameObject = nullptr;
     Time* _time = nullptr;
     uint64_t _sequence = 0;
@@ -91,13 +97,13 @@ private:
     bool _enabledCalled = false;  // OnEnable ran and OnDisable has not
     bool _started = false;
     bool _startQueued = false;
-    bool _gone = false;           // destroyed: no more hooks
+    bool _gone = false;  // destroyed: no more hooks
     bool _destroyQueued = false;
     bool _hooksAsleep = false;
     // Which per-frame hooks the class overrides; a base hook clears its bit when first called.
     uint8_t _frameHooks = 0b111;
-    uint8_t _listed = 0;         // which per-frame lists hold it
-    uint32_t _listGen[3] = {};   // tells a live list entry from a stale one
+    uint8_t _listed = 0;        // which per-frame lists hold it
+    uint32_t _listGen[3] = {};  // tells a live list entry from a stale one
     int _routineCount = 0;
 };
 

@@ -92,7 +92,8 @@ struct World::WalkList {
     World& world;
     std::vector<Component*>& list;
     explicit WalkList(World& w)
-        : world(w), list(w._walkDepth < w._walkLists.size() ? w._walkLists[w._walkDepth] : w._walkLists.emplace_back()) {
+        : world(w),
+          list(w._walkDepth < w._walkLists.size() ? w._walkLists[w._walkDepth] : w._walkLists.emplace_back()) {
         ++world._walkDepth;
         list.clear();
     }
@@ -518,7 +519,8 @@ void World::RunPhase(Phase p) {
 
 void World::RunStarts() {
     if (_starting.empty()) return;
-    std::vector<Component*> batch;
+    // Components enabled by these first frames queue for the next pass, in the list this one frees.
+    std::vector<Component*>& batch = _startBatch;
     batch.swap(_starting);
     for (Component* c : batch) {
         c->_startQueued = false;
@@ -527,6 +529,7 @@ void World::RunStarts() {
         c->OnFirstFrame();
         if (!c->_gone && c->isActiveAndEnabled()) AddToLists(c);
     }
+    batch.clear();
 }
 
 void World::Step(float unscaledDt) {

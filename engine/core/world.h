@@ -204,6 +204,7 @@ private:
     std::vector<Ref<GameObject>> _destroyObjects;
     std::vector<Ref<Component>> _destroyComponents;
     std::vector<Component*> _starting;
+    std::vector<Component*> _startBatch;  // kept, so a frame that starts components allocates nothing once warm
     std::vector<Component*> _heldBatch;
     // Lists for activation walks, kept so turning an object on or off allocates nothing once warm;
     // a hook that activates more during a walk takes the next one.

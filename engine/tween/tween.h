@@ -25,6 +25,10 @@
 //   forever completes at the end of its current loop.
 // - A tween whose target is destroyed dies silently at its next step: no callback runs, and its
 //   followers are dropped with it.
+// - A callback given with an owner is dropped once the owner is destroyed, even within the step in
+//   which it would have run (another callback may destroy the owner), and even while the target
+//   lives on. A component that tweens another object binds its callbacks to itself, as it does
+//   its event subscriptions, so they never reach it once it is gone.
 // - A handle goes stale when its tween is killed or finished (or its world is gone); every
 //   operation on a stale or empty handle does nothing.
 #include <glm/glm.hpp>
@@ -94,6 +98,11 @@ public:
     Tween& OnComplete(std::function<void()> callback);
     Tween& OnUpdate(std::function<void()> callback);
     Tween& OnStepComplete(std::function<void()> callback);
+    // Bound to `owner`: once the owner is destroyed the callback never runs again, while the tween
+    // itself goes on as long as its target lives. A null owner binds it to nothing.
+    Tween& OnComplete(Object* owner, std::function<void()> callback);
+    Tween& OnUpdate(Object* owner, std::function<void()> callback);
+    Tween& OnStepComplete(Object* owner, std::function<void()> callback);
 
     // `next` waits and begins when this tween completes; gives `next`, so
     // a.Then(b).Then(c) plays a, b, c in turn. Calling it on one tween twice starts both followers

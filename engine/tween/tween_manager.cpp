@@ -94,6 +94,29 @@ struct TweenManager::Slot {
     std::function<void()> onComplete;
     std::function<glm::vec4()> get;
     std::function<void(glm::vec4)> set;
+    // The owners of the callbacks bound to one; `owned` says which callbacks are.
+    Ref<Object> updateOwner, stepOwner, completeOwner;
+    uint8_t owned = 0;
+
+    std::function<void()>& CallbackOf(uint8_t which) {
+        return which == kOnUpdate ? onUpdate : which == kOnStep ? onStepComplete : onComplete;
+    }
+    Ref<Object>& OwnerOf(uint8_t which) {
+        return which == kOnUpdate ? updateOwner : which == kOnStep ? stepOwner : completeOwner;
+    }
+    // Whether callback `which` is there to run. One whose owner is gone is dropped, unless it is
+    // running right now (its owner died under it): then it is only skipped.
+    bool Wants(uint8_t which) {
+        std::function<void()>& f = CallbackOf(which);
+        if (!f) return false;
+        if (!(owned & which) || OwnerOf(which)) return true;
+        if (!(running & which)) {
+            f = nullptr;
+            OwnerOf(which).Reset();
+            owned &= static_cast<uint8_t>(~which);
+        }
+        return false;
+    }
 
     bool AxisAdd() const {
         return (property == Property::Rotation || property == Property::LocalRotation) &&
@@ -250,6 +273,10 @@ void TweenManager::Recycle(uint32_t index) {
     s.onUpdate = nullptr;
     s.onStepComplete = nullptr;
     s.onComplete = nullptr;
+    s.updateOwner.Reset();
+    s.stepOwner.Reset();
+    s.completeOwner.Reset();
+    s.owned = 0;
     s.get = nullptr;
     s.set = nullptr;
     s.transform = nullptr;
@@ -372,11 +399,10 @@ bool TweenManager::Check(uint32_t index, uint32_t generation) {
 
 bool TweenManager::Invoke(uint32_t index, uint32_t generation, uint8_t which) {
     Slot& s = At(index);
-    std::function<void()>& f = which == kOnUpdate ? s.onUpdate : s.onStepComplete;
-    if (f) {
+    if (s.Wants(which)) {
         // Released slots stay buried until the outermost call returns, so `f` outlives its call.
         s.running |= which;
-        f();
+        s.CallbackOf(which)();
         s.running &= static_cast<uint8_t>(~which);
     }
     return Check(index, generation);
@@ -440,7 +466,7 @@ void TweenManager::Finish(uint32_t index, float leftover, bool natural) {
     }
     s.firstSuccessor = kNone;
     Release(index);
-    if (s.onComplete) {
+    if (s.Wants(kOnComplete)) {
         s.running |= kOnComplete;
         s.onComplete();
     }
@@ -620,14 +646,19 @@ void TweenManager::KillOne(const Tween& handle, bool complete) {
         KillChain(handle._index);
 }
 
-void TweenManager::SetCallback(const Tween& handle, uint8_t which, std::function<void()> callback) {
+void TweenManager::SetCallback(const Tween& handle, uint8_t which, std::function<void()> callback, Object* owner) {
     Slot* s = Resolve(handle);
     if (!s) return;
     if (s->running & which) {
         log::Error("tween: a callback cannot replace itself while it runs; the new one is dropped");
         return;
     }
-    (which == kOnUpdate ? s->onUpdate : which == kOnStep ? s->onStepComplete : s->onComplete) = std::move(callback);
+    s->CallbackOf(which) = std::move(callback);
+    s->OwnerOf(which) = Ref<Object>(owner);
+    if (owner)
+        s->owned |= which;
+    else
+        s->owned &= static_cast<uint8_t>(~which);
 }
 
 // ---------------------------------------------------------------- handles
@@ -689,18 +720,24 @@ Tween& Tween::SetRelative(bool relative) {
     return *this;
 }
 
-Tween& Tween::OnComplete(std::function<void()> callback) {
-    if (TweenManager* m = _manager.get()) m->SetCallback(*this, kOnComplete, std::move(callback));
+Tween& Tween::OnComplete(std::function<void()> callback) { return OnComplete(nullptr, std::move(callback)); }
+
+Tween& Tween::OnComplete(Object* owner, std::function<void()> callback) {
+    if (TweenManager* m = _manager.get()) m->SetCallback(*this, kOnComplete, std::move(callback), owner);
     return *this;
 }
 
-Tween& Tween::OnUpdate(std::function<void()> callback) {
-    if (TweenManager* m = _manager.get()) m->SetCallback(*this, kOnUpdate, std::move(callback));
+Tween& Tween::OnUpdate(std::function<void()> callback) { return OnUpdate(nullptr, std::move(callback)); }
+
+Tween& Tween::OnUpdate(Object* owner, std::function<void()> callback) {
+    if (TweenManager* m = _manager.get()) m->SetCallback(*this, kOnUpdate, std::move(callback), owner);
     return *this;
 }
 
-Tween& Tween::OnStepComplete(std::function<void()> callback) {
-    if (TweenManager* m = _manager.get()) m->SetCallback(*this, kOnStep, std::move(callback));
+Tween& Tween::OnStepComplete(std::function<void()> callback) { return OnStepComplete(nullptr, std::move(callback)); }
+
+Tween& Tween::OnStepComplete(Object* owner, std::function<void()> callback) {
+    if (TweenManager* m = _manager.get()) m->SetCallback(*this, kOnStep, std::move(callback), owner);
     return *this;
 }
 

@@ -100,7 +100,7 @@ private:
     void Unlink(uint32_t index);
     void Chain(const Tween& first, const Tween& next);
     void KillOne(const Tween& handle, bool complete);
-    void SetCallback(const Tween& handle, uint8_t which, std::function<void()> callback);
+    void SetCallback(const Tween& handle, uint8_t which, std::function<void()> callback, Object* owner);
     // `key`, when given, narrows the search to the slots of that target before `match` is asked.
     template <class Match>
     void KillWhere(const Match& match, bool complete, const Object* key = nullptr);

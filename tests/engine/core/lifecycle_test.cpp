@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "recorder.h"
+#include "tests/support/allocation_counter.h"
 
 using enginetest::Journal;
 using enginetest::Only;
@@ -322,4 +323,33 @@ TEST(Lifecycle, PhaseHookMayAddHooksWhileItsPhaseRuns) {
     EXPECT_EQ(late, 100) << "hooks added during a phase run in it after the ones before them";
     w.Step(kFrame);
     EXPECT_EQ(late, 200);
+}
+
+// Objects switched on and off every frame, some of them off again before they ever reach a first
+// frame, as pooled objects are: once warm the frame allocates nothing.
+TEST(Lifecycle, ObjectsSwitchedOnAndOffEveryFrameAllocateNothingOnceWarm) {
+    struct Ticks : engine::Component {
+        int updates = 0;
+        void OnUpdate() override { ++updates; }
+    };
+    engine::World w;
+    std::vector<engine::GameObject*> objects;
+    std::vector<Ticks*> ticks;
+    for (int i = 0; i < 40; ++i) {
+        objects.push_back(w.CreateObject("o"));
+        ticks.push_back(objects.back()->AddComponent<Ticks>());
+        objects.back()->SetActive(false);
+    }
+    auto frame = [&] {
+        for (engine::GameObject* o : objects) o->SetActive(true);
+        for (size_t i = 0; i < objects.size(); i += 2) objects[i]->SetActive(false);
+        w.Step(kFrame);
+        for (engine::GameObject* o : objects) o->SetActive(false);
+    };
+    for (int i = 0; i < 3; ++i) frame();
+    const uint64_t before = graze::testing::AllocationCount();
+    for (int i = 0; i < 20; ++i) frame();
+    EXPECT_EQ(graze::testing::AllocationCount() - before, 0u);
+    EXPECT_EQ(ticks[0]->updates, 0) << "switched off before every frame it would have started in";
+    EXPECT_EQ(ticks[1]->updates, 23);
 }
