@@ -65,7 +65,7 @@ double g_median12k = 0;
 
 size_t PoolSize(engine::World& world) {
     const auto* pool = Tarvek::ObjectPoolManager::Instance(world);
-    return pool ? pool->poolBabies.size() : 0;
+    return pool ? pool->poolBabies().size() : 0;
 }
 
 void BM_SteadyFrame(benchmark::State& state, float widthFactor) {

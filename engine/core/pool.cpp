@@ -155,10 +155,21 @@ GameObject* Pool::Take() {
 int Pool::TakeSlot() {
     if (!_world) return -1;
     if (_free.empty() && !Grow(_def.growth)) return -1;
-    const int index = _free.back();
+    return TakeFree(_free.size() - 1);
+}
+
+int Pool::TakeSlot(int index) {
+    if (!_world || index < 0 || index >= size() || !_slots[static_cast<size_t>(index)].available) return -1;
+    for (size_t k = _free.size(); k-- > 0;)
+        if (_free[k] == index) return TakeFree(k);
+    return -1;
+}
+
+int Pool::TakeFree(size_t freeEntry) {
+    const int index = _free[freeEntry];
     const auto i = static_cast<size_t>(index);
     if (!_slots[i].object && !Build(i)) return -1;
-    _free.pop_back();
+    _free.erase(_free.begin() + static_cast<std::ptrdiff_t>(freeEntry));
     _slots[i].available = false;
     GameObject* o = _slots[i].object.get();
     if (_def.park == PoolDef::Park::Deactivate) o->SetActive(true);

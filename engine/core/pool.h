@@ -89,6 +89,9 @@ public:
     GameObject* Take();
     // The same, as its slot number; -1 when the pool cannot build one.
     int TakeSlot();
+    // Takes slot `index` itself, for an owner with a rule of its own for which one goes next; -1
+    // (and nothing taken) when that slot is not free or cannot be built.
+    int TakeSlot(int index);
     // Parks an object this pool handed out. Anything else is reported and left alone.
     void Give(GameObject* object);
     void Give(int slot);
@@ -101,12 +104,15 @@ public:
     int availableCount() const { return static_cast<int>(_free.size()); }
     // 0 <= index < size().
     const Slot& slot(int index) const { return _slots[static_cast<size_t>(index)]; }
+    const std::vector<Slot>& slots() const { return _slots; }
     // The slot of an object this pool built, or -1.
     int IndexOf(const GameObject* object) const;
     const std::string& name() const { return _def.name; }
 
 private:
     bool Grow(int count);
+    // Hands out the slot at `freeEntry` of the free list.
+    int TakeFree(size_t freeEntry);
     // A fresh object for slot `index`; false when none could be built.
     bool Build(size_t index);
     void Park(GameObject& object);

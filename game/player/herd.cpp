@@ -74,7 +74,7 @@ void Herd::AddChild(engine::GameObject* child) {
     }
     const int n = size();
     if (const ObjectPoolManager* pool = ObjectPoolManager::Instance(world()))
-        ReserveFor(static_cast<int>(pool->poolBabies.size()));
+        ReserveFor(static_cast<int>(pool->poolBabies().size()));
     std::vector<engine::Ref<engine::GameObject>>& column = _listStackAnimal[static_cast<size_t>(n % kStackColumns)];
     engine::Transform& body = child->transform();
     body.SetPosition(owner->transform().position());

@@ -9,28 +9,30 @@ namespace Tarvek {
 
 
 void ObjectPoolManager::OnCreate() {
-    // One per world, as the grass manager.
     if (ObjectPoolManager* first = Instance(world()); first && first != this) {
         world().Destroy(this);
         return;
     }
     TKBehaviour::OnCreate();
     registry().Set<ObjectPoolManager>(this);
-    UpgradePool(kGrowth, poolBabies, babyTemplate);
-}
-
-void ObjectPoolManager::UpgradePool(int count, std::vector<PoolObject>& list, const std::string& templatePath) {
-    if (templatePath.empty() || !world().HasTemplate(templatePath)) {
-        engine::log::Error("ObjectPoolManager: no baby template \"{}\", so the pool cannot grow", templatePath);
+    if (babyTemplate.empty() || !world().HasTemplate(babyTemplate)) {
+        engine::log::Error("ObjectPoolManager: no baby template \"{}\", so the pool cannot grow", babyTemplate);
         return;
     }
-    list.reserve(list.size() + static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) {
-        engine::GameObject* copy = world().Instantiate(templatePath);
-        if (!copy) return;
-        copy->transform().SetPosition(kHiddenPosition);
-        list.push_back({true, copy});
-    }
+    engine::PoolDef def;
+    def.name = "babies";
+    def.templatePath = babyTemplate;
+    def.initialSize = kGrowth;
+    def.growth = kGrowth;
+    def.park = engine::PoolDef::Park::MoveAway;
+    def.parkPosition = kHiddenPosition;
+    _babies = engine::Pool(world(), std::move(def));
+}
+
+bool ObjectPoolManager::UpgradePool(int count) {
+    const int before = _babies.size();
+    _babies.Reserve(before + count);
+    return _babies.size() > before;
 }
 
 engine::GameObject* ObjectPoolManager::GetPoolObject(PoolType type, AnimalType typeAnimal) {
@@ -38,32 +40,28 @@ engine::GameObject* ObjectPoolManager::GetPoolObject(PoolType type, AnimalType t
         engine::log::Error("Not implemented");
         return nullptr;
     }
-    const int size = static_cast<int>(poolBabies.size());
-    engine::GameObject* taken = nullptr;
+    const int size = _babies.size();
+    int taken = -1;
     // The step grows with each attempt (offsets 0, 1, 3, 6, ...), so a call probes only some slots
     // and the pool may grow while a few are still free.
-    for (int i = 0; i < size && !taken; ++i) {
+    for (int i = 0; i < size && taken < 0; ++i) {
         _currentIndex = (_currentIndex + i) % size;
-        PoolObject& slot = poolBabies[static_cast<size_t>(_currentIndex)];
-        if (!slot.isAvailable) continue;
-        slot.isAvailable = false;
-        taken = slot.pooledObject.get();
+        if (_babies.slot(_currentIndex).available) taken = _babies.TakeSlot(_currentIndex);
     }
-    if (!taken) {
+    if (taken < 0) {
         _currentIndex = size;
-        UpgradePool(kGrowth, poolBabies, babyTemplate);
-        if (_currentIndex >= static_cast<int>(poolBabies.size())) return nullptr;
-        PoolObject& slot = poolBabies[static_cast<size_t>(_currentIndex)];
-        slot.isAvailable = false;
-        taken = slot.pooledObject.get();
+        if (!UpgradePool(kGrowth)) return nullptr;
+        taken = _babies.TakeSlot(_currentIndex);
+        if (taken < 0) return nullptr;
     }
-    BabyAnimal* baby = taken ? taken->GetComponent<BabyAnimal>() : nullptr;
+    engine::GameObject* object = _babies.slot(taken).object.get();
+    BabyAnimal* baby = object ? object->GetComponent<BabyAnimal>() : nullptr;
     if (!baby) {
         engine::log::Error("ObjectPoolManager: slot {} holds no BabyAnimal", _currentIndex);
         return nullptr;
     }
     baby->Init(_currentIndex, typeAnimal);
-    return taken;
+    return object;
 }
 
 void ObjectPoolManager::SetHidePoolObject(PoolType type, int index) {
@@ -71,19 +69,11 @@ void ObjectPoolManager::SetHidePoolObject(PoolType type, int index) {
         engine::log::Error("Not implemented");
         return;
     }
-    if (index < 0 || index >= static_cast<int>(poolBabies.size())) {
+    if (index < 0 || index >= _babies.size()) {
         engine::log::Error("ObjectPoolManager: there is no slot {} to return", index);
         return;
     }
-    PoolObject& slot = poolBabies[static_cast<size_t>(index)];
-    if (engine::GameObject* object = slot.pooledObject.get()) object->transform().SetPosition(kHiddenPosition);
-    slot.isAvailable = true;
-}
-
-int ObjectPoolManager::availableCount() const {
-    int n = 0;
-    for (const PoolObject& slot : poolBabies) n += slot.isAvailable ? 1 : 0;
-    return n;
+    _babies.Give(index);
 }
 
 }  // namespace Tarvek

@@ -1,13 +1,15 @@
 #pragma once
-// The pool of herd babies: every baby object ever made, by slot. Babies that are not in the herd
-// wait far below the world instead of being destroyed or deactivated, so joining and spending
-// babies makes no object after the first thirty.
+// The pool of herd babies: every baby object ever made, by slot, kept in the engine's pool. Babies
+// that are not in the herd wait far below the world instead of being destroyed or deactivated, so
+// joining and spending babies makes no object after the first thirty. Which free slot goes next is
+// this pool's own probing rule.
 #include <glm/glm.hpp>
 
 #include <string>
 #include <vector>
 
 #include "engine/core/object.h"
+#include "engine/core/pool.h"
 #include "game/framework/tk_behaviour.h"
 #include "game/framework/types.h"
 
@@ -16,11 +18,6 @@ namespace Tarvek {
 class ObjectPoolManager final : public TKBehaviour {
 public:
     enum class PoolType : int { BABY = 0 };
-
-    struct PoolObject {
-        bool isAvailable = true;
-        engine::Ref<engine::GameObject> pooledObject;
-    };
 
     // How many babies the pool makes at once, at start and whenever a probe finds no free slot.
     static constexpr int kGrowth = 30;
@@ -32,7 +29,8 @@ public:
 
     // Template path of the baby object to copy.
     std::string babyTemplate;
-    std::vector<PoolObject> poolBabies;
+    // Every slot: its baby and whether it is free.
+    const std::vector<engine::Pool::Slot>& poolBabies() const { return _babies.slots(); }
 
     // A parked baby of `typeAnimal`, initialised for the herd; nothing (and an error) for another
     // pool type or when the template cannot be built.
@@ -42,14 +40,16 @@ public:
 
     // The last slot handed out or probed.
     int currentIndex() const { return _currentIndex; }
-    int availableCount() const;
+    int availableCount() const { return _babies.availableCount(); }
 
 protected:
     void OnCreate() override;
 
 private:
-    void UpgradePool(int count, std::vector<PoolObject>& list, const std::string& templatePath);
+    // `count` more slots; false when none could be made.
+    bool UpgradePool(int count);
 
+    engine::Pool _babies;
     int _currentIndex = 0;
 };
 

@@ -117,6 +117,26 @@ TEST(Pool, TheObjectGivenBackLastIsTheNextTaken) {
     EXPECT_EQ(pool.TakeSlot(), 4);
 }
 
+TEST(Pool, AChosenSlotIsTakenOnlyWhileItIsFree) {
+    engine::World w;
+    RegisterBit(w);
+    engine::Pool pool(w, BitDef(4, 4, Park::MoveAway));
+    EXPECT_EQ(pool.TakeSlot(2), 2);
+    EXPECT_FALSE(pool.slot(2).available);
+    EXPECT_EQ(pool.TakeSlot(2), -1) << "already taken";
+    EXPECT_EQ(pool.TakeSlot(4), -1) << "no such slot: the pool does not grow for it";
+    EXPECT_EQ(pool.TakeSlot(-1), -1);
+    EXPECT_EQ(pool.size(), 4);
+    EXPECT_EQ(pool.availableCount(), 3);
+    // The others keep their order.
+    EXPECT_EQ(pool.TakeSlot(), 0);
+    EXPECT_EQ(pool.TakeSlot(), 1);
+    EXPECT_EQ(pool.TakeSlot(), 3);
+    pool.Give(2);
+    EXPECT_EQ(pool.TakeSlot(2), 2);
+    EXPECT_EQ(pool.slots().size(), 4u);
+}
+
 TEST(Pool, TheSameCallsHandOutTheSameSlotsInEveryWorld) {
     auto run = [] {
         engine::World w;

@@ -66,13 +66,13 @@ protected:
 
 TEST_F(HerdTest, PoolStartsWithThirtyParkedBabies) {
     Begin();
-    ASSERT_EQ(pool->poolBabies.size(), 30u);
-    for (const Pool::PoolObject& slot : pool->poolBabies) {
-        EXPECT_TRUE(slot.isAvailable);
-        ASSERT_TRUE(slot.pooledObject);
-        ExpectNear(slot.pooledObject->transform().position(), Pool::kHiddenPosition);
-        EXPECT_TRUE(slot.pooledObject->activeSelf()) << "parked, never deactivated";
-        EXPECT_FALSE(slot.pooledObject->GetComponent<BabyAnimal>()->isAlive);
+    ASSERT_EQ(pool->poolBabies().size(), 30u);
+    for (const engine::Pool::Slot& slot : pool->poolBabies()) {
+        EXPECT_TRUE(slot.available);
+        ASSERT_TRUE(slot.object);
+        ExpectNear(slot.object->transform().position(), Pool::kHiddenPosition);
+        EXPECT_TRUE(slot.object->activeSelf()) << "parked, never deactivated";
+        EXPECT_FALSE(slot.object->GetComponent<BabyAnimal>()->isAlive);
     }
 }
 
@@ -84,7 +84,7 @@ TEST_F(HerdTest, ThirtyFirstBabyGrowsPoolToSixty) {
         ASSERT_NE(baby, nullptr);
         slots.push_back(baby->GetComponent<BabyAnimal>()->index);
     }
-    EXPECT_EQ(pool->poolBabies.size(), 60u);
+    EXPECT_EQ(pool->poolBabies().size(), 60u);
     EXPECT_EQ(slots.back(), 30);
     std::vector<int> first(slots.begin(), slots.end() - 1);
     std::sort(first.begin(), first.end());
@@ -111,8 +111,8 @@ TEST_P(Probe, VisitsOnlySomeSlotsAndGrowsWhenItMissesTheFreeOne) {
     engine::GameObject* next = pool->GetPoolObject(Pool::PoolType::BABY, AnimalType::COW);
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next->GetComponent<BabyAnimal>()->index, c.handedOut);
-    EXPECT_EQ(pool->poolBabies.size(), c.poolSize);
-    EXPECT_EQ(pool->poolBabies[static_cast<size_t>(c.freed)].isAvailable, c.handedOut != c.freed)
+    EXPECT_EQ(pool->poolBabies().size(), c.poolSize);
+    EXPECT_EQ(pool->poolBabies()[static_cast<size_t>(c.freed)].available, c.handedOut != c.freed)
         << "a free slot the probe missed stays free";
 }
 
@@ -127,7 +127,7 @@ TEST_F(HerdTest, OtherPoolTypesAreNotImplemented) {
     EXPECT_TRUE(log.Contains("Not implemented"));
     pool->GetPoolObject(Pool::PoolType::BABY, AnimalType::COW);
     pool->SetHidePoolObject(other, 0);
-    EXPECT_FALSE(pool->poolBabies[0].isAvailable);
+    EXPECT_FALSE(pool->poolBabies()[0].available);
 }
 
 TEST_F(HerdTest, InitShowsOnlyTheRequestedSpecies) {
@@ -367,7 +367,7 @@ TEST_F(HerdTest, RemovingTheNewestOfElevenLeavesTenWalking) {
     EXPECT_TRUE(newest.isAlive) << "bookkeeping only: Death returns it";
     const int slot = newest.index;
     newest.Death();
-    EXPECT_TRUE(pool->poolBabies[static_cast<size_t>(slot)].isAvailable);
+    EXPECT_TRUE(pool->poolBabies()[static_cast<size_t>(slot)].available);
     EXPECT_EQ(newest.transform().parent(), nullptr);
     ExpectNear(newest.transform().position(), Pool::kHiddenPosition);
     Join(1);
