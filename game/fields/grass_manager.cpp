@@ -99,8 +99,8 @@ void GrassManager::OnDestroy() {
     _flights.clear();
     _freeFlights.clear();
     _flyingCount = 0;
+    _bonusDecorations = engine::Pool();
     if (engine::GameObject* holder = _spareHolder.get()) world().Destroy(holder);
-    _spareBonuses.clear();
     registry().Release(this);
     TKBehaviour::OnDestroy();
 }
@@ -295,24 +295,27 @@ void GrassManager::Land(int slot) {
 }
 
 void GrassManager::SpareBonusDecoration(engine::GameObject& decoration) {
-    if (!_spareHolder) {
-        engine::GameObject* holder = world().CreateObject("BonusSpares");
-        holder->SetActive(false);
-        _spareHolder = holder;
-    }
-    decoration.transform().SetParent(&_spareHolder->transform(), false);
-    _spareBonuses.emplace_back(&decoration);
+    if (_bonusDecorations.IndexOf(&decoration) >= 0)
+        _bonusDecorations.Give(&decoration);
+    else
+        world().Destroy(&decoration);  // not one of the pool's: an authored bonus goes for good
 }
 
 engine::GameObject* GrassManager::TakeBonusDecoration(engine::Transform& blade) {
-    while (!_spareBonuses.empty()) {
-        engine::GameObject* spare = _spareBonuses.back().get();
-        _spareBonuses.pop_back();
-        if (!spare) continue;
-        spare->transform().SetParent(&blade, false);
-        return spare;
+    if (!_bonusDecorations.valid()) {
+        // The pool is made on the first bonus roll, once the template is known.
+        engine::GameObject* holder = world().CreateObject("BonusSpares");
+        holder->SetActive(false);
+        _spareHolder = holder;
+        engine::PoolDef def;
+        def.name = "bonus decorations";
+        def.templatePath = bonusGrass;
+        def.parent = &holder->transform();
+        _bonusDecorations = engine::Pool(world(), std::move(def));
     }
-    return world().Instantiate(bonusGrass, &blade);
+    engine::GameObject* decoration = _bonusDecorations.Take();
+    if (decoration) decoration->transform().SetParent(&blade, false);
+    return decoration;
 }
 
 void GrassManager::DestroyBonusOf(engine::GameObject& blade) {

@@ -13,6 +13,7 @@
 
 #include "engine/core/event.h"
 #include "engine/core/game_object.h"
+#include "engine/core/pool.h"
 #include "engine/core/routine.h"
 #include "engine/render/material.h"
 #include "engine/render/particles.h"
@@ -153,9 +154,10 @@ private:
     uint64_t _crunchFrame = ~uint64_t{0};
     int _crunchCuts = 0;
     void Crunch(const glm::vec3& at, int rowIndex);
-    // Decorations of eaten or re-rolled bonus blades wait, hidden under a root of their own, for the
-    // next bonus roll: a field holds about as many bonuses as it loses, so once warm none is built.
-    std::vector<engine::Ref<engine::GameObject>> _spareBonuses;
+    // Decorations of eaten or re-rolled bonus blades wait in a pool, under an inactive root of their
+    // own, for the next bonus roll: a field holds about as many bonuses as it loses, so once warm
+    // none is built.
+    engine::Pool _bonusDecorations;
     engine::Ref<engine::GameObject> _spareHolder;
     engine::GameObject* TakeBonusDecoration(engine::Transform& blade);
     void SpareBonusDecoration(engine::GameObject& decoration);
