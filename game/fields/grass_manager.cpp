@@ -238,7 +238,7 @@ FieldSettings GrassManager::GrassCutted(engine::GameObject& grass, engine::Trans
     Flight& flight = _flights[static_cast<size_t>(slot)];
     flight = {engine::Ref<engine::GameObject>(&grass), row, rowPosition, true, shrink, {}};
     flight.fly = engine::tween::LocalMove(blade, kMouth, kCutDuration);
-    flight.fly.OnComplete([this, slot] { Land(slot); });
+    flight.fly.OnComplete(this, [this, slot] { Land(slot); });
 
     _currentNumberGrass -= 1;
     ++_bladesCut;

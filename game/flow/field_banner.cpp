@@ -45,7 +45,7 @@ void FieldBanner::Show(int field) {
     t.SetLocalScale(glm::vec3(0.0f));
     engine::tween::Scale(t, 1.0f, kPopTime)
         .SetEase(engine::tween::Ease::OutBack)
-        .Then(engine::tween::Scale(t, 0.0f, kShrinkTime).SetDelay(kHoldTime).OnComplete([this] { Hide(); }));
+        .Then(engine::tween::Scale(t, 0.0f, kShrinkTime).SetDelay(kHoldTime).OnComplete(this, [this] { Hide(); }));
 }
 
 void FieldBanner::Hide() {

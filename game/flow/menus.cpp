@@ -31,10 +31,8 @@ void AMenu::Hide() { gameObject().SetActive(false); }
 bool AMenu::IsDisplayed() const { return gameObject().activeSelf(); }
 
 void AMenu::AfterInterstitial(std::function<void()> then) {
-    engine::Ref<AMenu> self(this);
-    auto guarded = [self, then = std::move(then)] {
-        if (self) then();
-    };
+    // Bound to this menu: an ad that closes after the menu is gone runs nothing.
+    engine::Callback<> guarded(this, std::move(then));
     Velkit::TKManager* hub = tkManager();
     if (!hub || !hub->adsManager) {
         engine::log::Error("{}: no ad service in the hub, so the button acts without an interstitial",
@@ -42,7 +40,7 @@ void AMenu::AfterInterstitial(std::function<void()> then) {
         guarded();
         return;
     }
-    hub->adsManager->ShowInterstitial(guarded, -1, false);
+    hub->adsManager->ShowInterstitial(std::move(guarded), -1, false);
 }
 
 void MenuHome::OnCreate() {

@@ -86,7 +86,7 @@ void Herd::AddChild(engine::GameObject* child) {
         // The tween dies with the baby it moves, and the herd ends the jumps it started when it goes
         // (OnDestroy); two pointers keep the callback within std::function's own storage.
         engine::tween::Jump(body, GetNearestPositionForBaby(), kGroundJumpPower, 1, kJumpDuration)
-            .OnComplete([baby, this] {
+            .OnComplete(this, [baby, this] {
                 baby->Activate();
                 Puff(baby->transform().position());
             });
@@ -97,7 +97,7 @@ void Herd::AddChild(engine::GameObject* child) {
         body.SetParent(&ground->transform(), true);
         const float height = kStackStep * static_cast<float>(k);
         engine::tween::LocalJump(body, {0.0f, height, 0.0f}, height + kStackJumpBase, 1, kJumpDuration)
-            .OnComplete([baby, this] {
+            .OnComplete(this, [baby, this] {
                 baby->SetIsStacked();
                 Puff(baby->transform().position());
             });

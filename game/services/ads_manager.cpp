@@ -15,15 +15,15 @@ void AdsManager::OnCreate() {
 
 bool AdsManager::IsInterstitial(bool /*force*/) const { return false; }
 
-bool AdsManager::ShowInterstitial(std::function<void()> action, float /*delai*/, bool /*force*/) {
-    if (action) action();
+bool AdsManager::ShowInterstitial(engine::Callback<> action, float /*delai*/, bool /*force*/) {
+    action.InvokeOnce();
     return false;
 }
 
 bool AdsManager::IsRewardBasedVideo() const { return false; }
 
-bool AdsManager::ShowRewarded(std::function<void(bool)> action) {
-    if (action) action(false);
+bool AdsManager::ShowRewarded(engine::Callback<bool> action) {
+    action.InvokeOnce(false);
     return false;
 }
 

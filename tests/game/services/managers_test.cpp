@@ -38,6 +38,21 @@ TEST_F(Launches, RewardedRequestsHearFalseBeforeReturning) {
     EXPECT_FALSE(ads.ShowRewarded(nullptr));
 }
 
+TEST_F(Launches, ACompletionWhoseOwnerIsGoneIsDropped) {
+    AdsManager& ads = *Launch().adsManager;
+    engine::GameObject* gone = world->CreateObject("menu");
+    int calls = 0;
+    engine::Callback<> later(gone, [&] { ++calls; });
+    engine::Callback<bool> rewardLater(gone, [&](bool) { ++calls; });
+    world->DestroyImmediate(gone);
+    EXPECT_FALSE(ads.ShowInterstitial(later));
+    EXPECT_FALSE(ads.ShowRewarded(rewardLater));
+    EXPECT_EQ(calls, 0);
+    engine::GameObject* alive = world->CreateObject("menu");
+    EXPECT_FALSE(ads.ShowInterstitial({alive, [&] { ++calls; }}));
+    EXPECT_EQ(calls, 1);
+}
+
 TEST_F(Launches, VisibilityFollowsEitherFullScreenFlag) {
     AdsManager& ads = *Launch().adsManager;
     ads.rewardedVisible = true;
