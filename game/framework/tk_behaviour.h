@@ -35,7 +35,11 @@ public:
     Velkit::TKManager* tkManager() const { return registry().Get<Velkit::TKManager>(); }
     Player* player() const { return registry().Get<Player>(); }
     Cam* cam() const { return registry().Get<Cam>(); }
-    Registry& registry() const { return Registry::Of(world()); }
+    // The world's registry; a component never changes worlds, so it is looked up once.
+    Registry& registry() const {
+        if (!_registry) _registry = &Registry::Of(world());
+        return *_registry;
+    }
 
     float ScreenScaleW() const;
     float ScreenScaleH() const;
@@ -61,6 +65,7 @@ private:
     engine::Routine DelayedCall(float delay, std::function<void()> lambda, bool unscaled);
     engine::Routine WatchKeyboard();
 
+    mutable Registry* _registry = nullptr;
     std::shared_ptr<engine::KeyboardSession> _keyboard;
     std::function<void(const std::string&)> _keyboardAction;
 };
