@@ -90,7 +90,7 @@ std::string Register(engine::World& world) {
         auto* game = w.CreateObject("Game")->AddComponent<Game>();
         w.CreateObject("DataManager")->AddComponent<DataManager>();
         ConfigureMaps(w, *w.CreateObject("ResourcesManager")->AddComponent<ResourcesManager>());
-        const LevelObjects level = BuildLevelWorld(w);
+        BuildLevelWorld(w);
         const MenuViews menus = BuildMenus(w);
         // On the in-game menu, so it shows while playing.
         BuildHerdCounter(w, &menus.game->gameObject());
