@@ -1,23 +1,23 @@
 #include "app/session.h"
 
-#include "app/demo_scene.h"
-
 #include <fmt/format.h>
 
 #include <exception>
 #include <filesystem>
 
+#include "app/demo_scene.h"
+#include "engine/input/gesture.h"
 #include "engine/input/input.h"
 #include "engine/input/text_keyboard.h"
 #include "engine/platform/platform.h"
 #include "engine/ui/font.h"
 #include "engine/ui/ui_system.h"
-#include "engine/input/gesture.h"
 #include "game/content/assembly/content.h"
 #include "game/content/data/tuning.h"
+#include "game/content/data/ui_layouts.h"
+#include "game/framework/tk_bootstrapper.h"
 #include "game/services/journal.h"
 #include "game/services/tk_config.h"
-#include "game/framework/tk_bootstrapper.h"
 
 namespace graze::app {
 
@@ -89,6 +89,7 @@ std::string Session::Open(const Options& options) {
         return fmt::format("cannot load the interface font from '{}/{}'", assets, engine::ui::kDefaultFontAsset);
     engine::ui::UISystem::Of(*_world).AttachInput();
     if (std::string err = Tarvek::content::InstallTuning(*_world, assets); !err.empty()) return err;
+    if (std::string err = Tarvek::content::InstallUiLayouts(*_world, assets); !err.empty()) return err;
     _world->Emplace<engine::GestureHost>(*_world);
     if (std::string err = Tarvek::content::Register(*_world); !err.empty()) return err;
     Tarvek::Velkit::TKBootstrapper::ExecuteTKManager(*_world);

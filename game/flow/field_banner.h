@@ -2,8 +2,10 @@
 // "FIELD 2!" over the field for a moment each time the animal reaches a tougher field: the win the
 // game passes through on the way back to play would otherwise show nothing.
 #include "engine/core/object.h"
+#include "engine/core/world.h"
 #include "engine/ui/text.h"
 #include "game/framework/tk_behaviour.h"
+#include "game/framework/ui_kit.h"
 
 namespace Tarvek {
 
@@ -26,5 +28,8 @@ private:
     void Show(int field);
     void Hide();
 };
+
+// The banner's words at `layout` on `canvas`, which also carries the component.
+FieldBanner* BuildFieldBanner(engine::World& world, engine::GameObject* canvas, const ui_kit::LabelDef& layout);
 
 }  // namespace Tarvek

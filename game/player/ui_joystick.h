@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "engine/core/event.h"
+#include "engine/core/world.h"
 #include "engine/input/pan_gesture.h"
 #include "engine/ui/image.h"
 #include "game/framework/tk_behaviour.h"
@@ -50,5 +51,9 @@ private:
     glm::vec2 _pos{0.0f};       // finger, screen pixels
     bool _reportedNoScreen = false;
 };
+
+// The joystick on a screen canvas of its own under the menus, its base and knob as the joystick's
+// layout draws them.
+UiJoystick* BuildJoystick(engine::World& world);
 
 }  // namespace Tarvek

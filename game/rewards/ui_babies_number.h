@@ -26,7 +26,8 @@ private:
     int _shown = -1;
 };
 
-// A pill at the top of the playing screen, under `menu`: a little cow's face and the herd's size.
+// A pill at the top of the playing screen, under `menu`: a little cow's face and the herd's size, as
+// the HUD's layout draws them.
 UIBabiesNumber* BuildHerdCounter(engine::World& world, engine::GameObject* menu);
 
 }  // namespace Tarvek

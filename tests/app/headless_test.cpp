@@ -1,5 +1,6 @@
-#include <gtest/gtest.h>
+#include "app/headless.h"
 
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
@@ -7,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/headless.h"
 #include "engine/storage/prefs.h"
 
 namespace fs = std::filesystem;
@@ -15,7 +15,8 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path TempFolder(const std::string& name) {
-    fs::path p = fs::temp_directory_path() / ("graze-app-" + name + "-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fs::path p = fs::temp_directory_path() /
+                 ("graze-app-" + name + "-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     fs::remove_all(p);
     return p;
 }
@@ -107,6 +108,25 @@ TEST(Headless, MissingGameDataStopsTheStartNamingTheFile) {
     const auto r = graze::app::RunHeadless(o);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.error.find("nowhere/services/tk_config.json"), std::string::npos) << r.error;
+    fs::remove_all(save);
+}
+
+TEST(Headless, ABadUiLayoutStopsTheStartBeforePlayWithItsMessage) {
+    const fs::path save = TempFolder("badlayout");
+    const fs::path assets = save / "assets";
+    fs::create_directories(save);
+    fs::copy(GRAZE_ASSETS_DIR, assets, fs::copy_options::recursive);
+    nlohmann::json menus;
+    std::ifstream(assets / "ui" / "menus.json") >> menus;
+    menus["home"]["play"]["size"] = "x";
+    std::ofstream(assets / "ui" / "menus.json", std::ios::trunc) << menus.dump(2);
+    auto o = Headless(save / "save", 1);
+    o.assetsDir = assets.string();
+    const auto r = graze::app::RunHeadless(o);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.error, (assets / "ui" / "menus.json").string() +
+                           ": home.play.size: expected two numbers of 0 or more, got \"x\"");
+    EXPECT_FALSE(r.dump.contains("state")) << "no frame was played";
     fs::remove_all(save);
 }
 

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "engine/core/log.h"
 #include "engine/nav/nav_agent.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
@@ -10,21 +11,16 @@
 #include "engine/render/renderer.h"
 #include "engine/render/shapes.h"
 #include "engine/render/virtual_camera.h"
-#include "engine/ui/canvas.h"
-#include "engine/ui/image.h"
-#include "engine/ui/rect_transform.h"
-#include "engine/ui/ui_system.h"
-#include "engine/core/log.h"
+#include "game/animals/animal.h"
 #include "game/animals/animal_kinds.h"
-#include "game/fields/grass_fields.h"
-#include "game/fields/grass_manager.h"
-#include "game/player/herd.h"
-#include "game/player/herd_view_lift.h"
 #include "game/content/data/models.h"
 #include "game/content/data/tuning.h"
+#include "game/fields/grass_fields.h"
+#include "game/fields/grass_manager.h"
 #include "game/framework/types.h"
-#include "game/animals/animal.h"
 #include "game/player/cam.h"
+#include "game/player/herd.h"
+#include "game/player/herd_view_lift.h"
 #include "game/player/player.h"
 #include "game/player/trigger_cam.h"
 #include "game/player/ui_joystick.h"
@@ -57,7 +53,8 @@ void BuildGround(engine::World& w) {
     Flat(w, "FieldBand", {22, kGroundLength}, {0, 0.01f, kGroundLength / 2}, Rgba8(140, 210, 92), &ground->transform());
     // The town square and its road.
     // The town's square on the building side, and the dirt road out of town onto the fields.
-    Flat(w, "TownSquare", {22, kTownDepth - 6}, {-21, 0.02f, -kTownDepth / 2}, Rgba8(214, 196, 160), &ground->transform());
+    Flat(w, "TownSquare", {22, kTownDepth - 6}, {-21, 0.02f, -kTownDepth / 2}, Rgba8(214, 196, 160),
+         &ground->transform());
     Flat(w, "Road", {5, kTownDepth}, {0, 0.03f, -kTownDepth / 2}, Rgba8(214, 184, 130), &ground->transform());
 }
 
@@ -100,25 +97,7 @@ LevelObjects BuildLevelWorld(engine::World& w) {
     env.fogEnd = 170;
     BuildGround(w);
 
-    // The joystick covers the whole screen under the menus: a drag anywhere steers.
-    engine::GameObject* canvas = engine::ui::CreateUIObject(w, "JoystickCanvas");
-    canvas->AddComponent<engine::ui::Canvas>();
-    engine::GameObject* pad = engine::ui::CreateUIObject(w, "Joystick", &canvas->transform());
-    engine::ui::RectTransformOf(*pad).Stretch();
-    auto& ui = engine::ui::UISystem::Of(w);
-    engine::GameObject* ring = engine::ui::CreateUIObject(w, "Bg", &pad->transform());
-    engine::ui::RectTransformOf(*ring).SetSizeDelta({360, 360});
-    auto* base = ring->AddComponent<engine::ui::Image>();
-    base->SetSprite(ui.sprite(engine::ui::SpriteShape::Ring));
-    base->SetColor(Rgba8(255, 255, 255, 150));
-    engine::GameObject* point = engine::ui::CreateUIObject(w, "Point", &ring->transform());
-    engine::ui::RectTransformOf(*point).SetSizeDelta({170, 170});
-    auto* knob = point->AddComponent<engine::ui::Image>();
-    knob->SetSprite(ui.sprite(engine::ui::SpriteShape::Circle));
-    knob->SetColor(Rgba8(255, 255, 255, 220));
-    auto* joystick = pad->AddComponent<UiJoystick>();
-    joystick->iBg = base;
-    joystick->iPoint = knob;
+    UiJoystick* joystick = BuildJoystick(w);
 
     // The player: its nav agent, its body for the trigger volumes, and the animal it rides.
     engine::GameObject* body = w.CreateObject("Player");

@@ -25,15 +25,16 @@
 #include "engine/storage/prefs.h"
 #include "engine/ui/ui.h"
 #include "game/content/assembly/content.h"
+#include "game/content/data/ui_layouts.h"
 #include "game/flow/game.h"
 #include "game/flow/map.h"
 #include "game/flow/menu_views.h"
 #include "game/flow/resources_manager.h"
+#include "game/framework/queries.h"
+#include "game/framework/registry.h"
 #include "game/framework/tk_bootstrapper.h"
 #include "game/player/cam.h"
 #include "game/player/player.h"
-#include "game/framework/queries.h"
-#include "game/framework/registry.h"
 #include "game/progression/data_manager.h"
 #include "game/services/journal.h"
 #include "game/services/tk_manager.h"
@@ -109,6 +110,8 @@ protected:
         nav.groundMaxX = 40;
         nav.groundMinZ = -40;
         world->Emplace<engine::NavGrid>(*world, nav);
+        // The menus are laid out as the game ships them.
+        ASSERT_EQ(content::InstallUiLayouts(*world, GRAZE_ASSETS_DIR), "");
         ASSERT_EQ(content::Register(*world), "");
         for (int i = 0; i < kMaps; ++i) {
             world->RegisterTemplate("Maps/Map" + std::to_string(i), [i](engine::World& w, engine::Transform* parent) {

@@ -1,0 +1,107 @@
+#pragma once
+// The screens' layouts, read from assets/ui/*.json at start-up: where every widget sits, its sprites,
+// colours, words and outline, as the UI kit's definitions. The loader is as strict as the tuning's:
+// a missing file, a missing or unknown key, or a value of the wrong kind stops the start with a
+// message naming the file, the key as a JSON path and what was expected.
+//
+//   menus.json     home, game, lose, win: each menu's backdrop, labels, pictures, card and buttons
+//   hud.json       herdCounter, fieldBanner
+//   joystick.json  base, knob
+//
+// The keys a widget takes (every key is required; null marks a part left out):
+//   layout   anchor [x, y] (fractions of the parent, 0 to 1), size [w, h] (0 or more), offset [x, y]
+//   colour   "#RRGGBB" or "#RRGGBBAA"
+//   sprite   one of the UI's vector sprites by name: "Circle", "RoundedRect", "Play"...
+//   text     text, fontSize, color, outline ({color, width} or null)
+//   label    layout + text
+//   picture  layout + sprite, color, sliced, children ([{name, ...picture}])
+//   panel    layout + face ({sprite, color, sliced}), raycastTarget, rim ({color, drop} or null),
+//            shadow ({color, grow, offset} or null), frame ({color, inset} or null)
+//   button   layout + face, rim, shadow, pressedColor, icon ({sprite, color, size, turn} or null),
+//            label (text or null), contentInset
+//   counter  panel + icon ([{name, ...picture}]), number (label)
+//   menu     backdrop (colour or null) and the menu's own widgets
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "engine/core/world.h"
+#include "game/framework/ui_kit.h"
+
+namespace Tarvek::content {
+
+struct HomeMenuLayout {
+    ui_kit::MenuDef menu;
+    ui_kit::LabelDef title;
+    ui_kit::LabelDef tagline;
+    ui_kit::ButtonDef play;
+    ui_kit::ButtonDef setting;
+};
+
+struct InGameMenuLayout {
+    ui_kit::MenuDef menu;
+    ui_kit::ButtonDef back;
+};
+
+struct LoseMenuLayout {
+    ui_kit::MenuDef menu;
+    ui_kit::PanelDef card;
+    ui_kit::LabelDef heading;
+    ui_kit::PictureDef heart;
+    ui_kit::LabelDef body;
+    ui_kit::ButtonDef retry;
+};
+
+struct WinMenuLayout {
+    ui_kit::MenuDef menu;
+    ui_kit::PanelDef card;
+    ui_kit::PictureDef star;
+    ui_kit::LabelDef heading;
+    ui_kit::LabelDef body;
+    ui_kit::ButtonDef next;
+};
+
+struct MenusLayout {
+    HomeMenuLayout home;
+    InGameMenuLayout game;
+    LoseMenuLayout lose;
+    WinMenuLayout win;
+};
+
+struct HudLayout {
+    ui_kit::CounterDef herdCounter;
+    ui_kit::LabelDef fieldBanner;
+};
+
+struct JoystickLayout {
+    ui_kit::PictureDef base;  // the ring shown where the finger went down
+    ui_kit::PictureDef knob;  // under the base, following the finger
+};
+
+struct UiLayouts {
+    MenusLayout menus;
+    HudLayout hud;
+    JoystickLayout joystick;
+};
+
+// The files under the assets folder, in the order they are read.
+inline constexpr std::array<std::string_view, 3> kUiLayoutFiles = {"ui/menus.json", "ui/hud.json", "ui/joystick.json"};
+
+// Reads every layout file under `assetsRoot` into `out`. Returns "" on success; otherwise the first
+// problem, e.g. `assets/ui/menus.json: home.play.size: expected two numbers of 0 or more, got "x"`,
+// and `out` is left untouched.
+std::string LoadUiLayouts(const std::string& assetsRoot, UiLayouts& out);
+
+// One file's text, for callers that hold it already (`file` is only used in messages). `fileKind`
+// is one of kUiLayoutFiles; the layouts that file describes are replaced, the rest kept.
+std::string ParseUiLayoutFile(std::string_view fileKind, std::string_view text, std::string_view file, UiLayouts& out);
+
+// LoadUiLayouts, then the result becomes the world's UiLayouts service, replacing an earlier one.
+// On an error the world is left as it was.
+std::string InstallUiLayouts(engine::World& world, const std::string& assetsRoot);
+
+// The world's layouts for a view about to build. A world without them (a test of something else)
+// gets the kit's plain definitions, and the log says which view went without.
+const UiLayouts& UiLayoutsFor(engine::World& world, std::string_view view);
+
+}  // namespace Tarvek::content
