@@ -29,7 +29,7 @@
 #include "game/flow/resources_manager.h"
 #include "game/player/cam.h"
 #include "game/player/player.h"
-#include "game/progression/data_manager.h"
+#include "game/progression/save/data_manager.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "game/content/data/tuning.h"
 #include "game/flow/game.h"
 #include "game/player/player.h"
-#include "game/progression/data_manager.h"
+#include "game/progression/save/data_manager.h"
 #include "game/services/tk_manager.h"
 #include "game/services/vibration_manager.h"
 

@@ -4,7 +4,7 @@
 #include "engine/input/input.h"
 #include "game/flow/resources_manager.h"
 #include "game/framework/dump.h"
-#include "game/progression/data_manager.h"
+#include "game/progression/save/data_manager.h"
 #include "game/services/tk_manager.h"
 
 namespace Tarvek {

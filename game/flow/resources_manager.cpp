@@ -1,6 +1,6 @@
 #include "game/flow/resources_manager.h"
 
-#include "game/progression/data_manager.h"
+#include "game/progression/save/data_manager.h"
 #include "game/services/tk_manager.h"
 
 namespace Tarvek {

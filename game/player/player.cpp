@@ -10,7 +10,7 @@
 #include "game/content/data/tuning.h"
 #include "game/framework/dump.h"
 #include "game/player/cam.h"
-#include "game/progression/data_manager.h"
+#include "game/progression/save/data_manager.h"
 
 namespace Tarvek {
 

@@ -14,7 +14,7 @@
 #include "game/flow/resources_manager.h"
 #include "game/player/cam.h"
 #include "game/player/player.h"
-#include "game/progression/data_manager.h"
+#include "game/progression/save/data_manager.h"
 #include "game/services/ads_manager.h"
 #include "game/services/analytics_manager.h"
 #include "game/services/mmp_manager.h"

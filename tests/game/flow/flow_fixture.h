@@ -35,7 +35,7 @@
 #include "game/framework/tk_bootstrapper.h"
 #include "game/player/cam.h"
 #include "game/player/player.h"
-#include "game/progression/data_manager.h"
+#include "game/progression/save/data_manager.h"
 #include "game/services/journal.h"
 #include "game/services/tk_manager.h"
 

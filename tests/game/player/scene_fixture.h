@@ -34,7 +34,7 @@
 #include "game/player/ui_joystick.h"
 #include "game/framework/queries.h"
 #include "game/framework/registry.h"
-#include "game/progression/data_manager.h"
+#include "game/progression/save/data_manager.h"
 
 namespace player_test {
 

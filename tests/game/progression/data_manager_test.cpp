@@ -5,7 +5,7 @@
 #include "engine/storage/prefs.h"
 #include "game/framework/a_data_manager.h"
 #include "game/framework/json_utility_array.h"
-#include "game/progression/data_manager.h"
+#include "game/progression/save/data_manager.h"
 
 using namespace Tarvek;
 

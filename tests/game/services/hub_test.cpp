@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "game/progression/data_manager.h"
+#include "game/progression/save/data_manager.h"
 #include "game/services/ads_manager.h"
 #include "game/services/analytics_manager.h"
 #include "game/services/mmp_manager.h"

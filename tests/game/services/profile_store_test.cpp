@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/progression/data_manager.h"
+#include "game/progression/save/data_manager.h"
 #include "game/services/mmp_manager.h"
 #include "game/services/tk_data_manager.h"
 #include "services_fixture.h"

@@ -10,7 +10,7 @@
 #include "engine/core/world.h"
 #include "engine/storage/prefs.h"
 #include "game/framework/types.h"
-#include "game/progression/data_manager.h"
+#include "game/progression/save/data_manager.h"
 
 using namespace Tarvek;
 

@@ -1,4 +1,4 @@
-#include "game/progression/data_manager.h"
+#include "game/progression/save/data_manager.h"
 
 #include "game/framework/dump.h"
 
