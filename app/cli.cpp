@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 
 #include <charconv>
-#include <cstdint>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <map>
 
@@ -34,112 +34,138 @@ struct Flag {
 
 const std::map<std::string, Flag>& Flags() {
     static const std::map<std::string, Flag> flags = {
-        {"--headless", {false, [](Options& o, const std::string&) { o.headless = true; return std::string(); }}},
-        {"--help", {false, [](Options& o, const std::string&) { o.help = true; return std::string(); }}},
-        {"--frames", {true,
-                      [](Options& o, const std::string& v) {
-                          long long n = 0;
-                          if (!ParseInt(v, n) || n < 0 || n > 100000000) return fmt::format("--frames expects a count of frames (0 or more), got '{}'", v);
-                          o.frames = static_cast<int>(n);
-                          return std::string();
-                      }}},
-        {"--fixed-dt", {true,
-                        [](Options& o, const std::string& v) {
-                            float s = 0;
-                            if (!ParseFloat(v, s) || s <= 0 || s > 1) return fmt::format("--fixed-dt expects seconds per frame in (0, 1], got '{}'", v);
-                            o.fixedDt = s;
-                            return std::string();
-                        }}},
-        {"--seed", {true,
-                    [](Options& o, const std::string& v) {
-                        long long n = 0;
-                        if (!ParseInt(v, n) || n < 0) return fmt::format("--seed expects a whole number (0 or more), got '{}'", v);
-                        o.seed = static_cast<uint64_t>(n);
-                        return std::string();
-                    }}},
-        {"--save-dir", {true,
-                        [](Options& o, const std::string& v) {
-                            if (v.empty()) return std::string("--save-dir expects a folder");
-                            o.saveDir = v;
-                            return std::string();
-                        }}},
-        {"--screenshot", {true,
-                          [](Options& o, const std::string& v) {
-                              if (v.empty()) return std::string("--screenshot expects a PNG file name");
-                              o.screenshotFile = v;
-                              return std::string();
-                          }}},
-        {"--at", {true,
-                  [](Options& o, const std::string& v) {
-                      float s = 0;
-                      if (!ParseFloat(v, s) || s < 0) return fmt::format("--at expects seconds (0 or more), got '{}'", v);
-                      o.screenshotAt = s;
-                      return std::string();
-                  }}},
-        {"--screen", {true,
-                      [](Options& o, const std::string& v) {
-                          long long w = 0, h = 0;
-                          const size_t x = v.find('x');
-                          if (x == std::string::npos || !ParseInt(v.substr(0, x), w) || !ParseInt(v.substr(x + 1), h) ||
-                              w < 16 || h < 16 || w > 8192 || h > 8192)
-                              return fmt::format("--screen expects WIDTHxHEIGHT in pixels (16 to 8192), got '{}'", v);
-                          o.screenWidth = static_cast<int>(w);
-                          o.screenHeight = static_cast<int>(h);
-                          return std::string();
-                      }}},
-        {"--scene", {true,
-                     [](Options& o, const std::string& v) {
-                         if (v.empty()) return std::string("--scene expects a scene name");
-                         o.scene = v;
-                         return std::string();
-                     }}},
-        {"--assets", {true,
-                      [](Options& o, const std::string& v) {
-                          if (v.empty()) return std::string("--assets expects a folder");
-                          o.assetsDir = v;
-                          return std::string();
-                      }}},
-        {"--script", {true,
-                      [](Options& o, const std::string& v) {
-                          if (v.empty()) return std::string("--script expects a file of JSON lines");
-                          o.scriptFile = v;
-                          return std::string();
-                      }}},
-        {"--pref", {true,
-                    [](Options& o, const std::string& v) {
-                        const std::string form = "--pref expects NAME=int:V, NAME=float:V or NAME=string:V";
-                        const size_t eq = v.find('=');
-                        const size_t colon = eq == std::string::npos ? eq : v.find(':', eq);
-                        if (eq == 0 || eq == std::string::npos || colon == std::string::npos)
-                            return fmt::format("{}, got '{}'", form, v);
-                        SeedPref p;
-                        p.name = v.substr(0, eq);
-                        const std::string type = v.substr(eq + 1, colon - eq - 1);
-                        const std::string value = v.substr(colon + 1);
-                        long long n = 0;
-                        if (type == "int") {
-                            if (!ParseInt(value, n) || n < INT32_MIN || n > INT32_MAX)
-                                return fmt::format("--pref {}: '{}' is not a whole number", p.name, value);
-                            p.type = SeedPref::Type::Int;
-                            p.intValue = static_cast<int>(n);
-                        } else if (type == "float") {
-                            if (!ParseFloat(value, p.floatValue)) return fmt::format("--pref {}: '{}' is not a number", p.name, value);
-                            p.type = SeedPref::Type::Float;
-                        } else if (type == "string") {
-                            p.type = SeedPref::Type::String;
-                            p.stringValue = value;
-                        } else {
-                            return fmt::format("{}, got the type '{}'", form, type);
-                        }
-                        o.prefs.push_back(p);
-                        return std::string();
-                    }}},
-        {"--dump", {true,
-                    [](Options& o, const std::string& v) {
-                        if (v.empty()) return std::string("--dump expects a file name");
-                        o.dumpFile = v;
-                        return std::string();
-                    }}},
+        {"--headless",
+         {false,
+          [](Options& o, const std::string&) {
+              o.headless = true;
+              return std::string();
+          }}},
+        {"--help",
+         {false,
+          [](Options& o, const std::string&) {
+              o.help = true;
+              return std::string();
+          }}},
+        {"--frames",
+         {true,
+          [](Options& o, const std::string& v) {
+              long long n = 0;
+              if (!ParseInt(v, n) || n < 0 || n > 100000000)
+                  return fmt::format("--frames expects a count of frames (0 or more), got '{}'", v);
+              o.frames = static_cast<int>(n);
+              return std::string();
+          }}},
+        {"--fixed-dt",
+         {true,
+          [](Options& o, const std::string& v) {
+              float s = 0;
+              if (!ParseFloat(v, s) || s <= 0 || s > 1)
+                  return fmt::format("--fixed-dt expects seconds per frame in (0, 1], got '{}'", v);
+              o.fixedDt = s;
+              return std::string();
+          }}},
+        {"--seed",
+         {true,
+          [](Options& o, const std::string& v) {
+              long long n = 0;
+              if (!ParseInt(v, n) || n < 0)
+                  return fmt::format("--seed expects a whole number (0 or more), got '{}'", v);
+              o.seed = static_cast<uint64_t>(n);
+              return std::string();
+          }}},
+        {"--save-dir",
+         {true,
+          [](Options& o, const std::string& v) {
+              if (v.empty()) return std::string("--save-dir expects a folder");
+              o.saveDir = v;
+              return std::string();
+          }}},
+        {"--screenshot",
+         {true,
+          [](Options& o, const std::string& v) {
+              if (v.empty()) return std::string("--screenshot expects a PNG file name");
+              o.screenshotFile = v;
+              return std::string();
+          }}},
+        {"--at",
+         {true,
+          [](Options& o, const std::string& v) {
+              float s = 0;
+              if (!ParseFloat(v, s) || s < 0) return fmt::format("--at expects seconds (0 or more), got '{}'", v);
+              o.screenshotAt = s;
+              return std::string();
+          }}},
+        {"--screen",
+         {true,
+          [](Options& o, const std::string& v) {
+              long long w = 0, h = 0;
+              const size_t x = v.find('x');
+              if (x == std::string::npos || !ParseInt(v.substr(0, x), w) || !ParseInt(v.substr(x + 1), h) || w < 16 ||
+                  h < 16 || w > 8192 || h > 8192)
+                  return fmt::format("--screen expects WIDTHxHEIGHT in pixels (16 to 8192), got '{}'", v);
+              o.screenWidth = static_cast<int>(w);
+              o.screenHeight = static_cast<int>(h);
+              return std::string();
+          }}},
+        {"--scene",
+         {true,
+          [](Options& o, const std::string& v) {
+              if (v.empty()) return std::string("--scene expects a scene name");
+              o.scene = v;
+              return std::string();
+          }}},
+        {"--assets",
+         {true,
+          [](Options& o, const std::string& v) {
+              if (v.empty()) return std::string("--assets expects a folder");
+              o.assetsDir = v;
+              return std::string();
+          }}},
+        {"--script",
+         {true,
+          [](Options& o, const std::string& v) {
+              if (v.empty()) return std::string("--script expects a file of JSON lines");
+              o.scriptFile = v;
+              return std::string();
+          }}},
+        {"--pref",
+         {true,
+          [](Options& o, const std::string& v) {
+              const std::string form = "--pref expects NAME=int:V, NAME=float:V or NAME=string:V";
+              const size_t eq = v.find('=');
+              const size_t colon = eq == std::string::npos ? eq : v.find(':', eq);
+              if (eq == 0 || eq == std::string::npos || colon == std::string::npos)
+                  return fmt::format("{}, got '{}'", form, v);
+              SeedPref p;
+              p.name = v.substr(0, eq);
+              const std::string type = v.substr(eq + 1, colon - eq - 1);
+              const std::string value = v.substr(colon + 1);
+              long long n = 0;
+              if (type == "int") {
+                  if (!ParseInt(value, n) || n < INT32_MIN || n > INT32_MAX)
+                      return fmt::format("--pref {}: '{}' is not a whole number", p.name, value);
+                  p.type = SeedPref::Type::Int;
+                  p.intValue = static_cast<int>(n);
+              } else if (type == "float") {
+                  if (!ParseFloat(value, p.floatValue))
+                      return fmt::format("--pref {}: '{}' is not a number", p.name, value);
+                  p.type = SeedPref::Type::Float;
+              } else if (type == "string") {
+                  p.type = SeedPref::Type::String;
+                  p.stringValue = value;
+              } else {
+                  return fmt::format("{}, got the type '{}'", form, type);
+              }
+              o.prefs.push_back(p);
+              return std::string();
+          }}},
+        {"--dump",
+         {true,
+          [](Options& o, const std::string& v) {
+              if (v.empty()) return std::string("--dump expects a file name");
+              o.dumpFile = v;
+              return std::string();
+          }}},
     };
     return flags;
 }

@@ -33,9 +33,11 @@ std::string ParseLine(const nlohmann::json& j, ScriptEvent& e) {
     if (!j.is_object()) return "expected an object like {\"at\": 1, \"key\": \"H\"}";
     if (!j.contains("at") || !ReadSeconds(j["at"], e.at)) return "\"at\" must be seconds (a number, 0 or more)";
     int actions = 0;
-    for (const char* k : {"down", "move", "up", "drag", "key", "hold", "click", "pause", "quit"}) actions += j.contains(k);
+    for (const char* k : {"down", "move", "up", "drag", "key", "hold", "click", "pause", "quit"})
+        actions += j.contains(k);
     if (actions != 1) return "expected exactly one of down, move, up, drag, key, hold, click, pause, quit";
-    for (auto [name, kind] : {std::pair{"down", Kind::Down}, std::pair{"move", Kind::Move}, std::pair{"up", Kind::Up}}) {
+    for (auto [name, kind] :
+         {std::pair{"down", Kind::Down}, std::pair{"move", Kind::Move}, std::pair{"up", Kind::Up}}) {
         if (!j.contains(name)) continue;
         e.kind = kind;
         if (!ReadPoint(j[name], e.from)) return fmt::format("\"{}\" must be [x, y] in pixels", name);
@@ -93,7 +95,8 @@ std::string ParseScript(const std::string& text, const std::string& fileName, Sc
         if (j.is_discarded()) return fmt::format("{} line {}: not valid JSON", fileName, number);
         ScriptEvent e;
         e.line = number;
-        if (std::string err = ParseLine(j, e); !err.empty()) return fmt::format("{} line {}: {}", fileName, number, err);
+        if (std::string err = ParseLine(j, e); !err.empty())
+            return fmt::format("{} line {}: {}", fileName, number, err);
         out.events.push_back(e);
     }
     std::stable_sort(out.events.begin(), out.events.end(),

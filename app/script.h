@@ -9,10 +9,10 @@
 //   {"at": 4, "pause": true}   {"at": 9, "quit": true}
 // Times are seconds of real (unscaled) time since the start, so an ad freezing the game does not
 // shift what comes after it.
+#include <glm/glm.hpp>
+
 #include <string>
 #include <vector>
-
-#include <glm/glm.hpp>
 
 #include "engine/core/world.h"
 

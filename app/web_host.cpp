@@ -99,9 +99,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int graze_frame_count() {
     return g_page ? static_cast<int>(g_page->session.world().time().frameCount()) : 0;
 }
 
-extern "C" EMSCRIPTEN_KEEPALIVE int graze_touches_seen() {
-    return g_page ? g_page->touchesBegun : 0;
-}
+extern "C" EMSCRIPTEN_KEEPALIVE int graze_touches_seen() { return g_page ? g_page->touchesBegun : 0; }
 
 int main() {
     EmscriptenWebGLContextAttributes attrs;

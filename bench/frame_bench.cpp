@@ -2,12 +2,12 @@
 // with a herd of 300 following. Reports the median frame time and the allocations per frame, and
 // the same frame with four times the blades (a field four times as wide: the cuts per frame stay).
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "alloc_counter.h"

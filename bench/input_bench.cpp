@@ -63,8 +63,8 @@ void BM_InputBusyFrame(benchmark::State& state) {
     for (int i = 0; i < 10; ++i) scene.Frame();
     const uint64_t before = bench::AllocationCount();
     for (int i = 0; i < kCountedFrames; ++i) scene.Frame();
-    bench::Report("input.busy_frame_allocs_per_frame", static_cast<double>(bench::AllocationCount() - before) / kCountedFrames,
-                  "allocs");
+    bench::Report("input.busy_frame_allocs_per_frame",
+                  static_cast<double>(bench::AllocationCount() - before) / kCountedFrames, "allocs");
     for (auto _ : state) scene.Frame();
     benchmark::DoNotOptimize(scene.reports);
 }

@@ -12,7 +12,6 @@
 // contacts.vs_bullet_capsule_blades (the same with capsule blades), contacts.flat_80k_vs_5k (ours at
 // 80,000 blades over ours at 5,000), contacts.ours_20k_ns (ours per step), contacts.allocs_per_step.
 #include <benchmark/benchmark.h>
-
 #include <glm/gtc/quaternion.hpp>
 
 #include <algorithm>
@@ -402,8 +401,8 @@ void RunBullet(benchmark::State& state, const char* benchmark, BulletStep bullet
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) contacts += (peer.*bulletStep)(step++, nullptr);
     const auto iterations = static_cast<double>(std::max<int64_t>(1, state.iterations()));
-    const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
-                      iterations;
+    const double ns =
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / iterations;
     state.counters["contacts/step"] = static_cast<double>(contacts) / iterations;
     ReportAgainstBullet(benchmark, blades, kind, ns);
 }

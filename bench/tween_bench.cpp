@@ -25,9 +25,7 @@ void Populate(engine::World& world) {
             case 0: tw::Move(t, {0, 2, 0}, 1.0f).SetRelative().SetLoops(-1, tw::LoopType::Yoyo); break;
             case 1: tw::Scale(t, 1.4f, 0.25f).SetLoops(-1, tw::LoopType::Yoyo).SetEase(tw::Ease::OutBack); break;
             case 2: tw::LocalRotate(t, {0, 360, 0}, 2.0f, tw::RotateMode::LocalAxisAdd).SetLoops(-1); break;
-            case 3:
-                tw::Jump(t, {1, 0, 0}, 0.5f, 2, 0.8f).SetRelative().SetLoops(-1, tw::LoopType::Incremental);
-                break;
+            case 3: tw::Jump(t, {1, 0, 0}, 0.5f, 2, 0.8f).SetRelative().SetLoops(-1, tw::LoopType::Incremental); break;
         }
     }
     // Every tween has begun and the active list has settled.

@@ -18,7 +18,8 @@ public:
 
     // With no owner the subscription lives until Unsubscribe.
     SubscriptionId Subscribe(Object* owner, Handler handler) {
-        _subs.push_back({++_nextId, owner != nullptr, Ref<Object>(owner), std::make_shared<Handler>(std::move(handler))});
+        _subs.push_back(
+            {++_nextId, owner != nullptr, Ref<Object>(owner), std::make_shared<Handler>(std::move(handler))});
         return _nextId;
     }
     SubscriptionId Subscribe(Handler handler) { return Subscribe(nullptr, std::move(handler)); }

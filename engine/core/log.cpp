@@ -56,9 +56,8 @@ void MemorySink::Write(Level level, std::string_view line) { _lines.push_back({l
 bool MemorySink::Contains(std::string_view text) const { return Count(text) > 0; }
 
 int MemorySink::Count(std::string_view text) const {
-    return static_cast<int>(std::count_if(_lines.begin(), _lines.end(), [&](const Line& l) {
-        return l.text.find(text) != std::string::npos;
-    }));
+    return static_cast<int>(std::count_if(_lines.begin(), _lines.end(),
+                                          [&](const Line& l) { return l.text.find(text) != std::string::npos; }));
 }
 
 }  // namespace engine::log

@@ -184,9 +184,7 @@ glm::vec3 Transform::position() const {
     return glm::vec3(localToWorldMatrix()[3]);
 }
 
-void Transform::SetPosition(const glm::vec3& p) {
-    SetLocalPosition(_parent ? _parent->InverseTransformPoint(p) : p);
-}
+void Transform::SetPosition(const glm::vec3& p) { SetLocalPosition(_parent ? _parent->InverseTransformPoint(p) : p); }
 
 glm::quat Transform::rotation() const {
     glm::quat r = _localRotation;

@@ -11,11 +11,9 @@ namespace engine {
 namespace {
 
 constexpr const char* kKeyNames[] = {
-    "None",
-    "A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L", "M",
-    "N", "O", "P", "Q", "R", "S", "T", "U", "V", "W", "X", "Y", "Z",
-    "0", "1", "2", "3", "4", "5", "6", "7", "8", "9",
-    "Escape", "Enter", "Backspace", "Space", "Left", "Right", "Up", "Down",
+    "None", "A", "B", "C", "D", "E", "F", "G",      "H",     "I",         "J",     "K",    "L",     "M",  "N",
+    "O",    "P", "Q", "R", "S", "T", "U", "V",      "W",     "X",         "Y",     "Z",    "0",     "1",  "2",
+    "3",    "4", "5", "6", "7", "8", "9", "Escape", "Enter", "Backspace", "Space", "Left", "Right", "Up", "Down",
 };
 static_assert(std::size(kKeyNames) == static_cast<size_t>(Key::Count));
 
@@ -36,7 +34,8 @@ std::optional<Key> KeyFromName(std::string_view name) {
         if (known.size() != name.size()) continue;
         bool same = true;
         for (size_t c = 0; c < known.size() && same; ++c)
-            same = std::tolower(static_cast<unsigned char>(known[c])) == std::tolower(static_cast<unsigned char>(name[c]));
+            same =
+                std::tolower(static_cast<unsigned char>(known[c])) == std::tolower(static_cast<unsigned char>(name[c]));
         if (same) return static_cast<Key>(i);
     }
     return std::nullopt;

@@ -46,11 +46,11 @@ struct Bounds {
 struct WorldShape {
     enum class Type : uint8_t { Sphere, Capsule, Box };
 
-    glm::vec3 a{0};          // sphere centre, capsule segment start, box centre
-    float radius = 0;        // sphere and capsule
-    glm::vec3 b{0};          // capsule segment end; equal to `a` for a sphere and a box
+    glm::vec3 a{0};    // sphere centre, capsule segment start, box centre
+    float radius = 0;  // sphere and capsule
+    glm::vec3 b{0};    // capsule segment end; equal to `a` for a sphere and a box
     Type type = Type::Sphere;
-    glm::mat3 axes{1};       // box: its unit axes in world space, as columns
+    glm::mat3 axes{1};         // box: its unit axes in world space, as columns
     glm::vec3 halfExtents{0};  // box
 
     static WorldShape Sphere(const glm::vec3& center, float radius);

@@ -378,8 +378,8 @@ uint32_t PhysicsWorld::FindContact(uint32_t p, uint32_t q) const {
 void PhysicsWorld::Touch(uint32_t moving, uint32_t other, const ContactGeometry& geometry, bool trigger) {
     // A static usually touches one body: its first contact is the one.
     const uint32_t head = _proxies[other].contactHead;
-    uint32_t c = head != kNone && _contacts[head >> 1].proxy[(head & 1) ^ 1] == moving ? head >> 1
-                                                                                         : FindContact(moving, other);
+    uint32_t c =
+        head != kNone && _contacts[head >> 1].proxy[(head & 1) ^ 1] == moving ? head >> 1 : FindContact(moving, other);
     if (c != kNone) {
         ContactRecord& r = _contacts[c];
         if (r.stamp == _stamp) return;  // two moving colliders find each other once each
@@ -521,8 +521,8 @@ void PhysicsWorld::DeliverExit(uint32_t x) {
 // ---------------------------------------------------------------- queries
 
 bool PhysicsWorld::Accept(const Proxy& x, LayerMask mask, QueryTriggers triggers) const {
-    if (x.trigger && !(triggers == QueryTriggers::Collide ||
-                       (triggers == QueryTriggers::UseGlobal && _settings.queriesHitTriggers)))
+    if (x.trigger &&
+        !(triggers == QueryTriggers::Collide || (triggers == QueryTriggers::UseGlobal && _settings.queriesHitTriggers)))
         return false;
     return mask.value == ~0u || mask.Contains(x.collider->gameObject().layer());
 }
@@ -620,8 +620,8 @@ int PhysicsWorld::Overlap(const WorldShape& shape, std::vector<Collider*>& resul
     return static_cast<int>(results.size());
 }
 
-int PhysicsWorld::OverlapSphere(const glm::vec3& center, float radius, std::vector<Collider*>& results,
-                                LayerMask mask, QueryTriggers triggers) {
+int PhysicsWorld::OverlapSphere(const glm::vec3& center, float radius, std::vector<Collider*>& results, LayerMask mask,
+                                QueryTriggers triggers) {
     return Overlap(WorldShape::Sphere(center, radius), results, mask, triggers);
 }
 

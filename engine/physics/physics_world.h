@@ -121,7 +121,7 @@ private:
         Bounds bounds;
         GameObject* bodyObject = nullptr;  // the object whose KinematicBody it moves with
         uint64_t chain = 0;                // its ancestors' fingerprint, to notice a re-parent
-        uint32_t bodySlot = kNone;  // index in _bodies
+        uint32_t bodySlot = kNone;         // index in _bodies
         uint32_t serial = 0;
         uint32_t queryMark = 0;
     };
@@ -197,11 +197,11 @@ private:
     Grid _grid;
     std::vector<Proxy> _proxies;
     std::vector<uint32_t> _freeProxies;
-    std::vector<uint32_t> _bodies;     // moving proxies
-    std::vector<uint32_t> _sweep;      // moving proxies by bounds.min.x, for body pairs
+    std::vector<uint32_t> _bodies;          // moving proxies
+    std::vector<uint32_t> _sweep;           // moving proxies by bounds.min.x, for body pairs
     std::vector<GameObject*> _bodyObjects;  // objects of enabled bodies, sorted, one entry per body
-    std::vector<uint32_t> _moved;      // statics told to move
-    std::vector<uint32_t> _recheck;    // touching statics whose transform changed
+    std::vector<uint32_t> _moved;           // statics told to move
+    std::vector<uint32_t> _recheck;         // touching statics whose transform changed
     std::vector<uint32_t> _reclassify;
     std::vector<ContactRecord> _contacts;
     std::vector<uint32_t> _freeContacts;

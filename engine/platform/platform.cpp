@@ -97,7 +97,8 @@ const char* ProjectVersion() { return GRAZE_PROJECT_VERSION; }
 std::string LanguageOfLocale(std::string_view locale) {
     size_t letters = 0;
     while (letters < locale.size() && IsAsciiLetter(locale[letters])) ++letters;
-    const bool separated = letters == locale.size() || std::string_view("_-.@").find(locale[letters]) != std::string_view::npos;
+    const bool separated =
+        letters == locale.size() || std::string_view("_-.@").find(locale[letters]) != std::string_view::npos;
     if (letters != 2 || !separated) return "en";
     return {Lower(locale[0]), Lower(locale[1])};
 }

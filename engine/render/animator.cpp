@@ -1,7 +1,5 @@
 #include "engine/render/animator.h"
 
-#include "engine/render/renderer.h"
-
 #include <glm/gtc/constants.hpp>
 
 #include <algorithm>
@@ -10,6 +8,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
 #include "engine/core/time.h"
+#include "engine/render/renderer.h"
 
 namespace engine::render {
 namespace {

@@ -157,11 +157,10 @@ public:
     void Play(std::string_view state);
     const std::string& currentStateName() const;
     bool IsInState(std::string_view state) const { return currentStateName() == state; }
-    float stateTime() const;                        // seconds in the current state
-    float normalizedTime() const;                   // cycles (or fraction of a one-shot) played
+    float stateTime() const;       // seconds in the current state
+    float normalizedTime() const;  // cycles (or fraction of a one-shot) played
     // Moves the parts to the pose of the present state time, if it has not been applied yet.
     void ApplyPendingPose();
-
 
 protected:
     void OnEnable() override;

@@ -98,8 +98,7 @@ Tween Color(Target target, std::function<glm::vec4()> get, std::function<void(gl
 
 Tween Fade(Target target, std::function<glm::vec4()> get, std::function<void(glm::vec4)> set, float alpha,
            float duration) {
-    return detail::Value("Fade", target, 4, 0b1000, false, std::move(get), std::move(set), {0, 0, 0, alpha},
-                         duration);
+    return detail::Value("Fade", target, 4, 0b1000, false, std::move(get), std::move(set), {0, 0, 0, alpha}, duration);
 }
 
 Tween Fill(Target target, std::function<float()> get, std::function<void(float)> set, float to, float duration) {

@@ -156,8 +156,7 @@ Tween ScaleY(Transform& transform, float to, float duration);
 Tween ScaleZ(Transform& transform, float to, float duration);
 
 // Euler angles in degrees, in the transform's convention (Y, then X, then Z).
-Tween Rotate(Transform& transform, const glm::vec3& eulerDegrees, float duration,
-             RotateMode mode = RotateMode::Fast);
+Tween Rotate(Transform& transform, const glm::vec3& eulerDegrees, float duration, RotateMode mode = RotateMode::Fast);
 Tween LocalRotate(Transform& transform, const glm::vec3& eulerDegrees, float duration,
                   RotateMode mode = RotateMode::Fast);
 
@@ -168,8 +167,8 @@ Tween LocalRotate(Transform& transform, const glm::vec3& eulerDegrees, float dur
 //   Tween Color(Image& i, glm::vec4 c, float d) {
 //       return Color(i, [&i] { return i.color; }, [&i](glm::vec4 v) { i.SetColor(v); }, c, d); }
 
-Tween Color(Target target, std::function<glm::vec4()> get, std::function<void(glm::vec4)> set,
-            const glm::vec4& to, float duration);
+Tween Color(Target target, std::function<glm::vec4()> get, std::function<void(glm::vec4)> set, const glm::vec4& to,
+            float duration);
 // The alpha alone; the colour's other channels are read back each step and left as they are.
 Tween Fade(Target target, std::function<glm::vec4()> get, std::function<void(glm::vec4)> set, float alpha,
            float duration);
@@ -203,8 +202,7 @@ T Narrow(const glm::vec4& v) {
 
 // `components` of the value are carried, `axes` says which of them this tween drives.
 Tween Value(const char* caller, Target target, int components, uint8_t axes, bool clamp01,
-            std::function<glm::vec4()> get, std::function<void(glm::vec4)> set, const glm::vec4& to,
-            float duration);
+            std::function<glm::vec4()> get, std::function<void(glm::vec4)> set, const glm::vec4& to, float duration);
 }  // namespace detail
 
 // A float, glm::vec2, glm::vec3 or glm::vec4, from what `get` gives to `to`.

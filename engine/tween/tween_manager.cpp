@@ -156,8 +156,7 @@ struct TweenManager::Slot {
         for (int i = 0; i < 4; ++i)
             if (!(axes & (1u << i))) to[i] = from[i];
         if (clamp01) to = glm::clamp(to, 0.0f, 1.0f);
-        if ((property == Property::Rotation || property == Property::LocalRotation) &&
-            rotateMode == RotateMode::Fast)
+        if ((property == Property::Rotation || property == Property::LocalRotation) && rotateMode == RotateMode::Fast)
             toRotation = FromEuler(glm::vec3(to));
     }
 

@@ -197,8 +197,9 @@ void Animal::SetEvolution() {
     animator = model->GetComponentInChildren<engine::render::Animator>(true);
     if (!rider) return;
     engine::Transform* body = content::FindPart(model->transform(), content::kPartBody);
-    if (!body) engine::log::Error("Animal {}: model \"{}\" has no part named \"body\" to seat the rider on",
-                                  Name(myType), path);
+    if (!body)
+        engine::log::Error("Animal {}: model \"{}\" has no part named \"body\" to seat the rider on", Name(myType),
+                           path);
     rider->SetParent(body ? body : &model->transform(), false);
     // A model that marks its seat places the rider there; otherwise it keeps its old place.
     engine::Transform* marked = body ? content::FindPart(*body, content::kPartSeat) : nullptr;

@@ -154,7 +154,6 @@ public:
     AnimalEvolutions& evolutions();
     AnimalHaptics& haptics();
 
-
 protected:
     void OnCreate() override;
     void OnAfterUpdate() override;

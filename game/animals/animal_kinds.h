@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "game/content/data/tuning.h"
 #include "game/animals/animal.h"
+#include "game/content/data/tuning.h"
 
 namespace Tarvek {
 

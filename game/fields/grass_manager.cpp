@@ -19,7 +19,6 @@
 
 namespace Tarvek {
 
-
 namespace {
 
 constexpr std::string_view kGrassTag = "Grass";

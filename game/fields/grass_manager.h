@@ -19,9 +19,9 @@
 #include "engine/render/particles.h"
 #include "engine/tween/tween.h"
 #include "game/fields/field_settings.h"
-#include "game/framework/tk_behaviour.h"
 #include "game/framework/queries.h"
 #include "game/framework/registry.h"
+#include "game/framework/tk_behaviour.h"
 
 namespace Tarvek {
 

@@ -8,8 +8,8 @@
 #include "engine/core/event.h"
 #include "game/flow/map.h"
 #include "game/flow/menus.h"
-#include "game/framework/registry.h"
 #include "game/framework/queries.h"
+#include "game/framework/registry.h"
 #include "game/framework/tk_behaviour.h"
 #include "game/framework/types.h"
 
@@ -78,7 +78,6 @@ public:
     // points at it and the player, frozen meanwhile, moves again. Without: it opens silently at 1.2 s.
     // Nothing at all for a building already open.
     virtual void UnlockBuilding(int index, bool withCam = true);
-
 
     // ---- the A/B switches: fixed answers, never sampled
     bool ABUpgradeCostMore() const { return true; }

@@ -142,7 +142,7 @@ private:
     int _unloadCount = 0;
 };
 
-class ResourcesManager final : public AResourcesManager , public SceneSingleton {
+class ResourcesManager final : public AResourcesManager, public SceneSingleton {
 public:
     SceneSlot sceneSlot() const override { return SceneSlot::ResourcesManager; }
     void RegisterIn(Registry& registry) override { registry.Set<ResourcesManager>(this); }

@@ -23,7 +23,9 @@ void ADataManager::DeleteAll(bool forceDeletion) {
 
 void ADataManager::ForceSave() { prefs().Save(); }
 
-int ADataManager::GetInt(std::string_view key, int defaultValue) const { return prefs().GetInt(GetKey(key), defaultValue); }
+int ADataManager::GetInt(std::string_view key, int defaultValue) const {
+    return prefs().GetInt(GetKey(key), defaultValue);
+}
 void ADataManager::SetInt(std::string_view key, int value) { prefs().SetInt(GetKey(key), value); }
 
 bool ADataManager::GetBool(std::string_view key, bool defaultValue) const {
@@ -39,8 +41,6 @@ void ADataManager::SetFloat(std::string_view key, float value) { prefs().SetFloa
 std::string ADataManager::GetString(std::string_view key, const std::string& value) const {
     return prefs().GetString(GetKey(key), value);
 }
-void ADataManager::SetString(std::string_view key, const std::string& value) {
-    prefs().SetString(GetKey(key), value);
-}
+void ADataManager::SetString(std::string_view key, const std::string& value) { prefs().SetString(GetKey(key), value); }
 
 }  // namespace Tarvek

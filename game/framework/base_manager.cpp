@@ -15,9 +15,7 @@ engine::Component* BaseManager::crossPromo() const {
     return Registry::Of(world()).GetUnder<CrossPromo, engine::Component>();
 }
 
-void BaseManager::SetCrossPromo(engine::Component* promo) {
-    Registry::Of(world()).SetUnder<CrossPromo>(promo, promo);
-}
+void BaseManager::SetCrossPromo(engine::Component* promo) { Registry::Of(world()).SetUnder<CrossPromo>(promo, promo); }
 
 void BaseManager::OnQuit() { isQuitting = true; }
 

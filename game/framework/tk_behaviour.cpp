@@ -1,8 +1,8 @@
 #include "game/framework/tk_behaviour.h"
 
-#include "engine/platform/platform.h"
-
 #include <stdexcept>
+
+#include "engine/platform/platform.h"
 
 namespace Tarvek {
 
@@ -43,8 +43,8 @@ void TKBehaviour::OpenKeyboard(std::function<void(const std::string&)> action, c
                                const std::string& textPlaceholder, int characterLimit) {
     _keyboardAction = std::move(action);
     auto* provider = world().Get<engine::TextKeyboard>();
-    _keyboard = provider ? provider->Open(text, {type, autocorrection, multiline, secure, alert, textPlaceholder,
-                                                 characterLimit})
+    _keyboard = provider ? provider->Open(
+                               text, {type, autocorrection, multiline, secure, alert, textPlaceholder, characterLimit})
                          : nullptr;
     if (!_keyboard) return;
     StartRoutine(WatchKeyboard());

@@ -11,7 +11,7 @@
 
 namespace Tarvek {
 
-class Cam final : public TKBehaviour , public SceneSingleton {
+class Cam final : public TKBehaviour, public SceneSingleton {
 public:
     SceneSlot sceneSlot() const override { return SceneSlot::Cam; }
     void RegisterIn(Registry& registry) override { registry.Set<Cam>(this); }

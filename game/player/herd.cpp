@@ -15,7 +15,6 @@
 
 namespace Tarvek {
 
-
 // ---------------------------------------------------------------- creation
 
 void Herd::OnCreate() {
@@ -198,7 +197,8 @@ engine::GameObject* BuildBabyObject(engine::World& world, engine::Transform* par
     // Built as the species ridden now, which is what the pool's babies will mostly join as.
     AnimalType shown = AnimalType::COW;
     if (const Herd* herd = Herd::Instance(world))
-        if (const Player* owner = herd->player.get(); owner && owner->currentAnimal) shown = owner->currentAnimal->myType;
+        if (const Player* owner = herd->player.get(); owner && owner->currentAnimal)
+            shown = owner->currentAnimal->myType;
     engine::GameObject* visual = content::BuildBabyVisual(world, &root->transform(), shown);
     auto* baby = root->AddComponent<BabyAnimal>();
     baby->agent = agent;

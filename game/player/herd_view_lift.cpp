@@ -39,8 +39,7 @@ void HerdViewLift::OnCreate() {
         return;
     }
     const auto lift = [this](int babies) {
-        if (engine::render::VirtualCamera* v = view.get())
-            v->followOffset = OffsetFor(babies);
+        if (engine::render::VirtualCamera* v = view.get()) v->followOffset = OffsetFor(babies);
     };
     owner->onShowBabiesNumber.Subscribe(this, lift);
     lift(static_cast<int>(owner->babies.size()));  // a herd restored before this started

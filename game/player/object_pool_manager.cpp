@@ -7,7 +7,6 @@
 
 namespace Tarvek {
 
-
 void ObjectPoolManager::OnCreate() {
     if (ObjectPoolManager* first = Instance(world()); first && first != this) {
         world().Destroy(this);

@@ -6,8 +6,8 @@
 #include "engine/core/world.h"
 #include "engine/input/input.h"
 #include "engine/tween/tween.h"
-#include "game/flow/game.h"
 #include "game/content/data/tuning.h"
+#include "game/flow/game.h"
 #include "game/framework/dump.h"
 #include "game/player/cam.h"
 #include "game/progression/save/data_manager.h"
@@ -21,8 +21,8 @@ void Player::OnCreate() {
     Dump::Of(world()).Add(this, [this](nlohmann::json& out) { DumpState(out); });
     if (const auto* tuning = world().Get<content::Tuning>()) {
         const Game* controller = game();
-        playerBaseSpeed = tuning->stats.playerBaseSpeed -
-                          (controller && controller->ABCloseFields() ? kCloseFieldsSlowdown : 0.0f);
+        playerBaseSpeed =
+            tuning->stats.playerBaseSpeed - (controller && controller->ABCloseFields() ? kCloseFieldsSlowdown : 0.0f);
     }
     agent = gameObject().GetComponent<engine::NavAgent>();
     if (!agent) engine::log::Error("Player on '{}': there is no NavAgent on its object", gameObject().name());
@@ -301,8 +301,6 @@ void Player::OnQuit() {
     TKBehaviour::OnQuit();
 }
 
-void Player::ShowBabiesNumber(int number) {
-    onShowBabiesNumber.Invoke(number);
-}
+void Player::ShowBabiesNumber(int number) { onShowBabiesNumber.Invoke(number); }
 
 }  // namespace Tarvek

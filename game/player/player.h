@@ -24,7 +24,7 @@ namespace Tarvek {
 
 class BabyAnimal;
 
-class Player final : public TKBehaviour , public SceneSingleton {
+class Player final : public TKBehaviour, public SceneSingleton {
 public:
     SceneSlot sceneSlot() const override { return SceneSlot::Player; }
     void RegisterIn(Registry& registry) override { registry.Set<Player>(this); }

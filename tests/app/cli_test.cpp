@@ -1,11 +1,11 @@
+#include "app/cli.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
-
-#include "app/cli.h"
 
 using graze::app::ParseCommandLine;
 

@@ -1,7 +1,6 @@
 // Recorded runs replayed: the same scripts, seeds and seeded saves must end in the same state as
 // when the recordings in dumps/ were made. A change of play shows here as a field that moved.
 #include <gtest/gtest.h>
-
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
@@ -40,7 +39,8 @@ TEST_P(DumpReplay, EndsWhereTheRecordingEnded) {
     const fs::path save = fs::temp_directory_path() / (std::string("graze-replay-") + rec.name);
     fs::remove_all(save);
     std::vector<std::string> args = {"--headless", "--save-dir", save.string(), "--assets", GRAZE_ASSETS_DIR};
-    for (const std::string& a : rec.args) args.push_back(a.rfind("dumps/", 0) == 0 ? (kDumps / a.substr(6)).string() : a);
+    for (const std::string& a : rec.args)
+        args.push_back(a.rfind("dumps/", 0) == 0 ? (kDumps / a.substr(6)).string() : a);
     const auto parsed = graze::app::ParseCommandLine(args);
     ASSERT_TRUE(parsed.options) << parsed.error;
     const auto r = graze::app::RunHeadless(*parsed.options);
@@ -56,16 +56,16 @@ TEST_P(DumpReplay, EndsWhereTheRecordingEnded) {
 
 INSTANTIATE_TEST_SUITE_P(
     Recordings, DumpReplay,
-    testing::Values(
-        Recording{"idle", {"--frames", "300", "--seed", "1"}},
-        Recording{"forward60", {"--frames", "3600", "--seed", "1", "--script", "dumps/forward.jsonl"}},
-        Recording{"turns", {"--frames", "1800", "--seed", "7", "--script", "dumps/turns.jsonl"}},
-        Recording{"elephant",
-                  {"--frames", "1200", "--seed", "3", "--script", "dumps/forward.jsonl", "--pref",
-                   "PREVIOUSANIMAL1=int:2", "--pref", "LEVEL1=int:3", "--pref", "LITTLEANIMALNUMBER1=int:12"}},
-        Recording{"herd40",
-                  {"--frames", "900", "--seed", "5", "--script", "dumps/turns.jsonl", "--pref",
-                   "LITTLEANIMALNUMBER1=int:40", "--pref", "LEVELANIMAL01=int:30"}}),
+    testing::Values(Recording{"idle", {"--frames", "300", "--seed", "1"}},
+                    Recording{"forward60", {"--frames", "3600", "--seed", "1", "--script", "dumps/forward.jsonl"}},
+                    Recording{"turns", {"--frames", "1800", "--seed", "7", "--script", "dumps/turns.jsonl"}},
+                    Recording{
+                        "elephant",
+                        {"--frames", "1200", "--seed", "3", "--script", "dumps/forward.jsonl", "--pref",
+                         "PREVIOUSANIMAL1=int:2", "--pref", "LEVEL1=int:3", "--pref", "LITTLEANIMALNUMBER1=int:12"}},
+                    Recording{"herd40",
+                              {"--frames", "900", "--seed", "5", "--script", "dumps/turns.jsonl", "--pref",
+                               "LITTLEANIMALNUMBER1=int:40", "--pref", "LEVELANIMAL01=int:30"}}),
     [](const testing::TestParamInfo<Recording>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -1,11 +1,10 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-
-#include <fmt/format.h>
 
 #include "app/headless.h"
 #include "game/services/journal.h"
@@ -15,7 +14,8 @@ namespace fs = std::filesystem;
 namespace {
 
 struct LevelRun : testing::Test {
-    fs::path folder = fs::temp_directory_path() / ("graze-level-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::path folder = fs::temp_directory_path() /
+                      ("graze-level-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::string assets = GRAZE_ASSETS_DIR;
 
     void SetUp() override {
@@ -152,5 +152,6 @@ TEST_F(LevelRun, RidingIntoTheFieldMowsBladesAndGrowsTheHerd) {
     EXPECT_GT(r.dump["bladesCut"].get<int>(), 50) << r.dump.dump();
     EXPECT_GE(r.dump["herd"].get<int>(), 1) << "full stomachs became babies";
     EXPECT_GT(r.dump["radius"].get<double>(), 0.0);
-    for (const auto& line : r.dump["log"]) EXPECT_EQ(line.get<std::string>().find("no physics layer"), std::string::npos);
+    for (const auto& line : r.dump["log"])
+        EXPECT_EQ(line.get<std::string>().find("no physics layer"), std::string::npos);
 }

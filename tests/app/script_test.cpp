@@ -1,6 +1,7 @@
+#include "app/script.h"
+
 #include <gtest/gtest.h>
 
-#include "app/script.h"
 #include "engine/input/input.h"
 
 using graze::app::ParseScript;
@@ -46,19 +47,16 @@ TEST_P(BadScript, NamesTheFileTheLineAndTheProblem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, BadScript,
-    testing::Values(BadLine{"{\"at\": 1, \"down\": [1, 2]", "not valid JSON"},
-                    BadLine{"[1, 2]", "expected an object"},
-                    BadLine{"{\"down\": [1, 2]}", "\"at\" must be seconds"},
-                    BadLine{"{\"at\": -1, \"down\": [1, 2]}", "\"at\" must be seconds"},
-                    BadLine{"{\"at\": 1}", "exactly one of"},
-                    BadLine{"{\"at\": 1, \"down\": [1, 2], \"up\": [1, 2]}", "exactly one of"},
-                    BadLine{"{\"at\": 1, \"down\": [1]}", "\"down\" must be [x, y]"},
-                    BadLine{"{\"at\": 1, \"drag\": {\"from\": [0, 0], \"to\": [1, 1]}}", "\"over\""},
-                    BadLine{"{\"at\": 1, \"key\": \"F13\"}", "must name a key"},
-                    BadLine{"{\"at\": 1, \"hold\": \"K\"}", "\"for\""},
-                    BadLine{"{\"at\": 1, \"click\": 3}", "\"click\""},
-                    BadLine{"{\"at\": 1, \"pause\": \"yes\"}", "\"pause\""},
-                    BadLine{"{\"at\": 1, \"quit\": false}", "\"quit\""}));
+    testing::Values(
+        BadLine{"{\"at\": 1, \"down\": [1, 2]", "not valid JSON"}, BadLine{"[1, 2]", "expected an object"},
+        BadLine{"{\"down\": [1, 2]}", "\"at\" must be seconds"},
+        BadLine{"{\"at\": -1, \"down\": [1, 2]}", "\"at\" must be seconds"}, BadLine{"{\"at\": 1}", "exactly one of"},
+        BadLine{"{\"at\": 1, \"down\": [1, 2], \"up\": [1, 2]}", "exactly one of"},
+        BadLine{"{\"at\": 1, \"down\": [1]}", "\"down\" must be [x, y]"},
+        BadLine{"{\"at\": 1, \"drag\": {\"from\": [0, 0], \"to\": [1, 1]}}", "\"over\""},
+        BadLine{"{\"at\": 1, \"key\": \"F13\"}", "must name a key"}, BadLine{"{\"at\": 1, \"hold\": \"K\"}", "\"for\""},
+        BadLine{"{\"at\": 1, \"click\": 3}", "\"click\""}, BadLine{"{\"at\": 1, \"pause\": \"yes\"}", "\"pause\""},
+        BadLine{"{\"at\": 1, \"quit\": false}", "\"quit\""}));
 
 namespace {
 

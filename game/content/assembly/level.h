@@ -7,7 +7,7 @@
 namespace Tarvek {
 class Player;
 class Cam;
-}
+}  // namespace Tarvek
 
 namespace Tarvek::content {
 

@@ -1,7 +1,5 @@
 #include "game/progression/save/data_manager.h"
 
-#include "game/framework/dump.h"
-
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -10,6 +8,7 @@
 #include <ctime>
 
 #include "engine/core/log.h"
+#include "game/framework/dump.h"
 
 namespace Tarvek {
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "engine/core/event.h"
-#include "game/framework/registry.h"
 #include "game/framework/a_data_manager.h"
+#include "game/framework/registry.h"
 #include "game/framework/types.h"
 
 namespace Tarvek {
@@ -64,7 +64,7 @@ private:
 // Seconds the device's current time zone is ahead of UTC at the instant `unixSeconds`.
 int64_t LocalUtcOffsetSeconds(int64_t unixSeconds);
 
-class DataManager : public ADataManager , public SceneSingleton {
+class DataManager : public ADataManager, public SceneSingleton {
 public:
     SceneSlot sceneSlot() const override { return SceneSlot::DataManager; }
     void RegisterIn(Registry& registry) override { registry.Set<DataManager>(this); }

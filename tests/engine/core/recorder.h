@@ -12,7 +12,8 @@ using Journal = std::vector<std::string>;
 
 class Recorder : public engine::Component {
 public:
-    Recorder(Journal* journal, std::string label, int order = 0) : _j(journal), _label(std::move(label)), _order(order) {}
+    Recorder(Journal* journal, std::string label, int order = 0)
+        : _j(journal), _label(std::move(label)), _order(order) {}
     int ExecutionOrder() const override { return _order; }
     const std::string& label() const { return _label; }
 

@@ -82,16 +82,17 @@ TEST_P(RoutineEnds, EndedRoutineNeverResumes) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, RoutineEnds,
-    testing::Values(EndCase{"Deactivation", [](engine::World&, Host* h, engine::RoutineId) { h->gameObject().SetActive(false); }},
-                    EndCase{"ParentDeactivation",
-                            [](engine::World& w, Host* h, engine::RoutineId) {
-                                auto* p = w.CreateObject("p");
-                                h->transform().SetParent(&p->transform());
-                                p->SetActive(false);
-                            }},
-                    EndCase{"Destruction", [](engine::World& w, Host* h, engine::RoutineId) { w.Destroy(&h->gameObject()); }},
-                    EndCase{"StopRoutine", [](engine::World&, Host* h, engine::RoutineId id) { h->StopRoutine(id); }},
-                    EndCase{"StopAll", [](engine::World&, Host* h, engine::RoutineId) { h->StopAllRoutines(); }}),
+    testing::Values(
+        EndCase{"Deactivation", [](engine::World&, Host* h, engine::RoutineId) { h->gameObject().SetActive(false); }},
+        EndCase{"ParentDeactivation",
+                [](engine::World& w, Host* h, engine::RoutineId) {
+                    auto* p = w.CreateObject("p");
+                    h->transform().SetParent(&p->transform());
+                    p->SetActive(false);
+                }},
+        EndCase{"Destruction", [](engine::World& w, Host* h, engine::RoutineId) { w.Destroy(&h->gameObject()); }},
+        EndCase{"StopRoutine", [](engine::World&, Host* h, engine::RoutineId id) { h->StopRoutine(id); }},
+        EndCase{"StopAll", [](engine::World&, Host* h, engine::RoutineId) { h->StopAllRoutines(); }}),
     [](const testing::TestParamInfo<EndCase>& i) { return std::string(i.param.name); });
 
 TEST(Routine, ReactivationDoesNotRestartAnEndedRoutine) {

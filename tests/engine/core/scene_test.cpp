@@ -110,9 +110,8 @@ TEST(Scene, TemplatesBuildAFreshWholeHierarchyEachTime) {
 
 TEST(Scene, TemplateUnderAParentLandsThere) {
     engine::World w;
-    w.RegisterTemplate("Thing", [](engine::World& world, engine::Transform* parent) {
-        return world.CreateObject("thing", parent);
-    });
+    w.RegisterTemplate(
+        "Thing", [](engine::World& world, engine::Transform* parent) { return world.CreateObject("thing", parent); });
     auto* holder = w.CreateObject("holder");
     auto* thing = w.Instantiate("Thing", &holder->transform());
     EXPECT_EQ(thing->transform().parent(), &holder->transform());

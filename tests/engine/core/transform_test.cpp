@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <glm/gtc/epsilon.hpp>
+#include <gtest/gtest.h>
 
 #include "engine/core/world.h"
 
@@ -144,8 +143,7 @@ TEST_P(EulerRoundTrip, AnglesReadBackAsSet) {
 
 INSTANTIATE_TEST_SUITE_P(Angles, EulerRoundTrip,
                          testing::Values(EulerCase{{0, 0, 0}}, EulerCase{{0, 90, 0}}, EulerCase{{30, 0, 0}},
-                                         EulerCase{{0, 0, 45}}, EulerCase{{10, 200, 300}},
-                                         EulerCase{{350, 10, 20}}));
+                                         EulerCase{{0, 0, 45}}, EulerCase{{10, 200, 300}}, EulerCase{{350, 10, 20}}));
 
 TEST(Transform, NegativeAnglesWrapToPositive) {
     engine::World w;

@@ -1,3 +1,5 @@
+#include "engine/input/gesture.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -7,7 +9,6 @@
 
 #include "engine/core/component.h"
 #include "engine/core/world.h"
-#include "engine/input/gesture.h"
 #include "engine/input/input.h"
 #include "engine/input/pan_gesture.h"
 

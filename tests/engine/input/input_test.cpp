@@ -64,7 +64,8 @@ TEST_F(InputFrames, TwoTapsBetweenFramesAreFourFrames) {
         Frame();
         if (const Touch* t = input.FindTouch(1)) seen.push_back(t->phase);
     }
-    EXPECT_EQ(seen, (std::vector<TouchPhase>{TouchPhase::Began, TouchPhase::Ended, TouchPhase::Began, TouchPhase::Ended}));
+    EXPECT_EQ(seen,
+              (std::vector<TouchPhase>{TouchPhase::Began, TouchPhase::Ended, TouchPhase::Began, TouchPhase::Ended}));
 }
 
 TEST_F(InputFrames, MovesOfOneFrameMergeAndAStillFingerIsStationary) {
@@ -239,7 +240,7 @@ TEST(KeyNames, RoundTripAndIgnoreCase) {
         const char* name;
         std::optional<Key> key;
     };
-    const Case cases[] = {{"A", Key::A},          {"z", Key::Z},          {"0", Key::Digit0}, {"9", Key::Digit9},
+    const Case cases[] = {{"A", Key::A},           {"z", Key::Z},         {"0", Key::Digit0},  {"9", Key::Digit9},
                           {"escape", Key::Escape}, {"ENTER", Key::Enter}, {"Left", Key::Left}, {"Space", Key::Space},
                           {"None", std::nullopt},  {"F1", std::nullopt},  {"", std::nullopt}};
     for (const Case& c : cases) EXPECT_EQ(engine::KeyFromName(c.name), c.key) << c.name;
@@ -261,8 +262,8 @@ struct FakeUI {
 TEST_F(InputFrames, TheUIKeepsTheWholeGestureOfAPointerItTook) {
     FakeUI ui;
     input.SetPointerFilter([&](const PointerEvent& e) { return ui.Take(e); });
-    input.PointerDown(1, 50, 50);   // on the button
-    input.PointerDown(2, 500, 500); // on the field
+    input.PointerDown(1, 50, 50);    // on the button
+    input.PointerDown(2, 500, 500);  // on the field
     Frame();
     EXPECT_EQ(input.touchCount(), 2) << "the game side still sees every pointer";
     EXPECT_TRUE(input.FindTouch(1)->takenByUI);
@@ -282,7 +283,8 @@ TEST_F(InputFrames, TheUIKeepsTheWholeGestureOfAPointerItTook) {
     std::vector<PointerEventType> forOne;
     for (const PointerEvent& e : ui.seen)
         if (e.id == 1) forOne.push_back(e.type);
-    EXPECT_EQ(forOne, (std::vector<PointerEventType>{PointerEventType::Down, PointerEventType::Move, PointerEventType::Up}));
+    EXPECT_EQ(forOne,
+              (std::vector<PointerEventType>{PointerEventType::Down, PointerEventType::Move, PointerEventType::Up}));
 
     // The next gesture of the same id starts afresh.
     input.PointerDown(1, 700, 700);

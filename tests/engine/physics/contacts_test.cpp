@@ -2,9 +2,9 @@
 // contact, triggers, layers, bodies against bodies, and what hooks may do during delivery.
 #include <gtest/gtest.h>
 
-#include "tests/support/allocation_counter.h"
 #include "engine/core/log.h"
 #include "physics_fixture.h"
+#include "tests/support/allocation_counter.h"
 
 using namespace physicstest;
 using engine::Contact;

@@ -1,12 +1,13 @@
 // The grid of statics: filing, moving, widening for size, the oversize list; and the physics
 // world keeping it in step with the game's moves.
+#include "engine/physics/grid.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <set>
 
 #include "engine/core/log.h"
-#include "engine/physics/grid.h"
 #include "physics_fixture.h"
 
 using namespace physicstest;
@@ -20,9 +21,8 @@ Bounds Box(glm::vec3 center, float half) { return Bounds{center - glm::vec3(half
 
 std::set<uint32_t> Found(const Grid& grid, const Bounds& area) {
     std::set<uint32_t> ids;
-    grid.Query(area, [&](const Grid::Entry& e) {
-        EXPECT_TRUE(ids.insert(e.id).second) << "entry " << e.id << " seen twice";
-    });
+    grid.Query(
+        area, [&](const Grid::Entry& e) { EXPECT_TRUE(ids.insert(e.id).second) << "entry " << e.id << " seen twice"; });
     return ids;
 }
 

@@ -1,8 +1,9 @@
 // The layer table: names both ways, masks from names, the collision matrix, and refusals.
+#include "engine/physics/layers.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
-#include "engine/physics/layers.h"
 
 using engine::LayerMask;
 using engine::LayerTable;

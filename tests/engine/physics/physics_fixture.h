@@ -1,8 +1,7 @@
 #pragma once
 // A world with physics, a journal of contact events, and builders for the usual objects.
-#include <gtest/gtest.h>
-
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <string>

@@ -1,7 +1,6 @@
 // Ray casts and overlap queries over a small scene of every shape on a ground box.
-#include <gtest/gtest.h>
-
 #include <glm/gtc/quaternion.hpp>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 
@@ -97,8 +96,8 @@ INSTANTIATE_TEST_SUITE_P(
         RayCase{"OnlyThatLayer", {-10, 10, 0}, kDown, kInf, LayerMask::Of(8), kGlobal, "", 0, kUp},
         RayCase{"FromInsideASphereItIsPassedThrough", {-10, 1, 0}, kDown, kInf, kDefault, kGlobal, "ground", 1, kUp},
         RayCase{"UpIntoTheGroundFromBelow", {40, -5, 5}, kUp, kInf, kDefault, kGlobal, "ground", 4, kDown},
-        RayCase{"LongFlatRayAcrossManyColumns", {-50, 1, 0}, {1, 0, 0}, kInf, kDefault, kGlobal, "ball", 39,
-                {-1, 0, 0}},
+        RayCase{
+            "LongFlatRayAcrossManyColumns", {-50, 1, 0}, {1, 0, 0}, kInf, kDefault, kGlobal, "ball", 39, {-1, 0, 0}},
         RayCase{"AwayFromEverything", {0, 10, 0}, kUp, kInf, kDefault, kGlobal, "", 0, kUp},
         RayCase{"OffTheGroundEdge", {80, 10, 0}, kDown, kInf, kDefault, kGlobal, "", 0, kUp}),
     [](const ::testing::TestParamInfo<RayCase>& info) { return std::string(info.param.name); });

@@ -1,7 +1,6 @@
 // Overlap tests between world shapes, and the world shape a collider takes from its transform.
-#include <gtest/gtest.h>
-
 #include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
 
 #include "engine/physics/contacts.h"
 #include "physics_fixture.h"

@@ -216,9 +216,9 @@ TEST(Language, TheTwoLetterCodeOfALocale) {
         const char* language;
     };
     const Case cases[] = {
-        {"de_DE.UTF-8", "de"}, {"fr_FR", "fr"},   {"pt-BR", "pt"},      {"es", "es"},    {"ja_JP.eucJP", "ja"},
-        {"IT_it", "it"},       {"nl_NL@euro", "nl"}, {"ru.KOI8-R", "ru"}, {"C", "en"},     {"C.UTF-8", "en"},
-        {"POSIX", "en"},       {"", "en"},         {"fil_PH", "en"},     {"d", "en"},     {"1a_XX", "en"},
+        {"de_DE.UTF-8", "de"}, {"fr_FR", "fr"},      {"pt-BR", "pt"},     {"es", "es"}, {"ja_JP.eucJP", "ja"},
+        {"IT_it", "it"},       {"nl_NL@euro", "nl"}, {"ru.KOI8-R", "ru"}, {"C", "en"},  {"C.UTF-8", "en"},
+        {"POSIX", "en"},       {"", "en"},           {"fil_PH", "en"},    {"d", "en"},  {"1a_XX", "en"},
         {"de_DE", "de"},       {"zh-Hans-CN", "zh"},
     };
     for (const Case& c : cases) EXPECT_EQ(engine::LanguageOfLocale(c.locale), c.language) << c.locale;
@@ -229,11 +229,8 @@ TEST(Language, LocaleVariablesFollowTheirPrecedence) {
         const char *lcAll, *lcMessages, *lang, *language;
     };
     const Case cases[] = {
-        {"", "", "de_DE.UTF-8", "de"},
-        {"", "fr_FR", "de_DE", "fr"},
-        {"it_IT", "fr_FR", "de_DE", "it"},
-        {"C", "", "de_DE", "en"},
-        {"", "", "", "en"},
+        {"", "", "de_DE.UTF-8", "de"}, {"", "fr_FR", "de_DE", "fr"}, {"it_IT", "fr_FR", "de_DE", "it"},
+        {"C", "", "de_DE", "en"},      {"", "", "", "en"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(engine::LanguageOfLocaleVariables(c.lcAll, c.lcMessages, c.lang), c.language)
@@ -285,8 +282,9 @@ TEST(Haptics, WithoutAPlayerRequestsAreRecordedInOrder) {
     platform.Haptic(HapticPreset::HeavyImpact);
     platform.Haptic(HapticPreset::LightImpact);
     platform.Haptic(HapticPreset::Success);
-    EXPECT_EQ(platform.recordedHaptics(), (std::vector<HapticPreset>{HapticPreset::LightImpact, HapticPreset::HeavyImpact,
-                                                                       HapticPreset::LightImpact, HapticPreset::Success}));
+    EXPECT_EQ(platform.recordedHaptics(),
+              (std::vector<HapticPreset>{HapticPreset::LightImpact, HapticPreset::HeavyImpact,
+                                         HapticPreset::LightImpact, HapticPreset::Success}));
     platform.ClearRecordedHaptics();
     EXPECT_TRUE(platform.recordedHaptics().empty());
 }

@@ -1,8 +1,9 @@
+#include "engine/render/virtual_camera.h"
+
 #include <gtest/gtest.h>
 
 #include "engine/core/world.h"
 #include "engine/render/camera.h"
-#include "engine/render/virtual_camera.h"
 
 using engine::render::CameraBrain;
 using engine::render::VirtualCamera;

@@ -1,5 +1,7 @@
 // What every preferences backend promises: typed reads, defaults on a missing key or another type,
 // deletes, sorted entries; and, for the platform store, all of it again after reopening.
+#include "engine/storage/prefs.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -9,7 +11,6 @@
 #include <limits>
 
 #include "engine/core/log.h"
-#include "engine/storage/prefs.h"
 #include "temp_folder.h"
 
 #ifdef __EMSCRIPTEN__

@@ -1,5 +1,7 @@
 // The desktop store's file: its marks, damaged and foreign files set aside, crashes, refused
 // writes, the save folder.
+#include "engine/storage/sqlite_prefs.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -15,7 +17,6 @@
 
 #include "engine/core/log.h"
 #include "engine/storage/prefs.h"
-#include "engine/storage/sqlite_prefs.h"
 #include "temp_folder.h"
 
 namespace {

@@ -1,15 +1,13 @@
 // A steady frame of tweens allocates nothing, as counted by the test allocation counter.
 #include <gtest/gtest.h>
 
-#include "tests/support/allocation_counter.h"
-
 #include <cstdint>
 #include <vector>
 
 #include "engine/core/world.h"
 #include "engine/tween/tween.h"
 #include "engine/tween/tween_manager.h"
-
+#include "tests/support/allocation_counter.h"
 
 namespace tw = engine::tween;
 
@@ -35,9 +33,9 @@ TEST(TweenAllocations, TenThousandLiveTweensStepWithoutAllocating) {
             case 1: tw::Scale(t, 2.0f, 0.5f).SetLoops(-1).SetEase(tw::Ease::OutBounce); break;
             case 2: tw::LocalRotate(t, {0, 720, 0}, 2.0f, tw::RotateMode::LocalAxisAdd).SetLoops(-1); break;
             case 3:
-                tw::Jump(t, {0, 0, 4}, 1.0f, 2, 0.75f)
-                    .SetLoops(-1, tw::LoopType::Incremental)
-                    .OnUpdate([&updates] { ++updates; });
+                tw::Jump(t, {0, 0, 4}, 1.0f, 2, 0.75f).SetLoops(-1, tw::LoopType::Incremental).OnUpdate([&updates] {
+                    ++updates;
+                });
                 break;
         }
     }

@@ -1,8 +1,8 @@
+#include "engine/tween/ease.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
-
-#include "engine/tween/ease.h"
 
 using engine::tween::Ease;
 using engine::tween::Evaluate;

@@ -1,6 +1,7 @@
-#include <gtest/gtest.h>
+#include "engine/tween/tween.h"
 
 #include <glm/gtc/quaternion.hpp>
+#include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
@@ -10,7 +11,6 @@
 
 #include "engine/core/log.h"
 #include "engine/core/world.h"
-#include "engine/tween/tween.h"
 #include "engine/tween/tween_manager.h"
 
 namespace tw = engine::tween;
@@ -204,7 +204,7 @@ TEST_F(TweenTest, RotateModesTakeTheirOwnWay) {
         float yawAtHalf;
     };
     const Case cases[] = {
-        {tw::RotateMode::Fast, false, -45},         {tw::RotateMode::Fast, true, -45},
+        {tw::RotateMode::Fast, false, -45},          {tw::RotateMode::Fast, true, -45},
         {tw::RotateMode::FastBeyond360, false, 135}, {tw::RotateMode::FastBeyond360, true, 135},
         {tw::RotateMode::WorldAxisAdd, false, 135},  {tw::RotateMode::LocalAxisAdd, true, 135},
     };
@@ -528,7 +528,7 @@ TEST_F(TweenTest, CompleteJumpsToTheEndOfTheLastLoop) {
         float end;
     };
     const Case cases[] = {
-        {tw::LoopType::Restart, 2, 1}, {tw::LoopType::Yoyo, 2, 0},        {tw::LoopType::Yoyo, 3, 1},
+        {tw::LoopType::Restart, 2, 1},     {tw::LoopType::Yoyo, 2, 0},    {tw::LoopType::Yoyo, 3, 1},
         {tw::LoopType::Incremental, 3, 3}, {tw::LoopType::Restart, 1, 1},
     };
     for (const Case& c : cases) {
@@ -749,11 +749,15 @@ TEST_F(TweenTest, ColourFadeFillAndFreeValues) {
     }
 
     float score = 5;
-    tw::To(*panel, [&] { return score; }, [&](float v) { score = v; }, 10.0f, 0.25f).SetRelative();
+    tw::To(
+        *panel, [&] { return score; }, [&](float v) { score = v; }, 10.0f, 0.25f)
+        .SetRelative();
     glm::vec3 offset(1, 1, 1);
-    tw::To(*object, [&] { return offset; }, [&](glm::vec3 v) { offset = v; }, glm::vec3(2, 4, 8), 0.25f);
+    tw::To(
+        *object, [&] { return offset; }, [&](glm::vec3 v) { offset = v; }, glm::vec3(2, 4, 8), 0.25f);
     glm::vec2 size(0, 0);
-    tw::To(*object, [&] { return size; }, [&](glm::vec2 v) { size = v; }, glm::vec2(3, -3), 0.25f);
+    tw::To(
+        *object, [&] { return size; }, [&](glm::vec2 v) { size = v; }, glm::vec2(3, -3), 0.25f);
     Run(0.25f);
     EXPECT_EQ(score, 15.0f);
     EXPECT_EQ(offset, glm::vec3(2, 4, 8));
@@ -763,7 +767,8 @@ TEST_F(TweenTest, ColourFadeFillAndFreeValues) {
 TEST_F(TweenTest, AnyObjectCanBeATargetThroughItsWorld) {
     auto* panel = object->AddComponent<Panel>();
     float value = 0;
-    tw::To(tw::Target(world, *panel), [&] { return value; }, [&](float v) { value = v; }, 1.0f, 0.25f);
+    tw::To(
+        tw::Target(world, *panel), [&] { return value; }, [&](float v) { value = v; }, 1.0f, 0.25f);
     EXPECT_TRUE(tw::IsTweening(*panel));
     EXPECT_FALSE(tw::IsTweening(*object));
     tw::Kill(*panel, true);
@@ -814,10 +819,16 @@ TEST_F(TweenTest, BadInputIsReportedByNameAndPlaysSafely) {
         {"To: a getter and a setter are needed",
          [&] {
              float v = 0;
-             EXPECT_FALSE(tw::To<float>(*object, nullptr, [&](float x) { v = x; }, 1.0f, 1.0f).IsActive());
+             EXPECT_FALSE(tw::To<float>(
+                              *object, nullptr, [&](float x) { v = x; }, 1.0f, 1.0f)
+                              .IsActive());
          }},
         {"Fill: a getter and a setter are needed",
-         [&] { EXPECT_FALSE(tw::Fill(*object, [] { return 0.0f; }, nullptr, 1.0f, 1.0f).IsActive()); }},
+         [&] {
+             EXPECT_FALSE(tw::Fill(
+                              *object, [] { return 0.0f; }, nullptr, 1.0f, 1.0f)
+                              .IsActive());
+         }},
         {"Then: a tween cannot follow itself",
          [&] {
              tw::Tween a = tw::MoveX(t, 1, 0.25f);

@@ -3,11 +3,11 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/physics/collider.h"
 #include "engine/physics/physics_world.h"
 #include "engine/render/animator.h"
-#include "engine/core/log.h"
 #include "game/animals/animal_kinds.h"
 #include "game/content/data/tuning.h"
 

@@ -161,7 +161,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadData{"no layout", kFields, [](Json& j) { j.erase("grassLayout"); },
                 "tuning/fields.json: grassLayout: missing (expected an object of keys)"},
         BadData{"more blades than a frame can carry", kFields,
-                [](Json& j) { j["grassLayout"] = {{"fieldWidth", 200}, {"spaceX", 0.01}}; },
+                [](Json& j) {
+                    j["grassLayout"] = {{"fieldWidth", 200}, {"spaceX", 0.01}};
+                },
                 "tuning/fields.json: grassLayout: expected at most 250000 blades (fieldWidth / spaceX x 60); this "
                 "plants 1200000, got {\"fieldWidth\":200,\"spaceX\":0.01}"},
         BadData{"species as an object", kSpecies, [](Json& j) { j["species"] = Json::object(); },

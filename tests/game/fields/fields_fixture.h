@@ -15,11 +15,11 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/shapes.h"
+#include "game/animals/animal.h"
 #include "game/content/data/tuning.h"
 #include "game/fields/bonus_grass.h"
 #include "game/fields/field_settings.h"
 #include "game/fields/grass_manager.h"
-#include "game/animals/animal.h"
 #include "game/player/player.h"
 
 namespace fields_test {

@@ -147,7 +147,8 @@ TEST_F(Fixture, InvokeCallbackWaitsGameTimeUnlessUnscaled) {
     auto* probe = world->CreateObject("probe")->AddComponent<Probe>();
     int scaled = 0, unscaled = 0;
     probe->InvokeCallback(0.5f, [&] { ++scaled; });
-    probe->InvokeCallback(0.5f, [&] { ++unscaled; }, true);
+    probe->InvokeCallback(
+        0.5f, [&] { ++unscaled; }, true);
     world->time().SetTimeScale(0);
     for (int i = 0; i < 60; ++i) world->Step(0.1f);
     EXPECT_EQ(scaled, 0);

@@ -1,8 +1,9 @@
 // The follow view over a growing herd: the rider stays in sight over the towers behind it.
+#include "game/player/herd_view_lift.h"
+
 #include <gtest/gtest.h>
 
 #include "game/player/herd.h"
-#include "game/player/herd_view_lift.h"
 
 namespace {
 
@@ -14,8 +15,7 @@ struct HerdView : testing::Test {
 };
 
 TEST_F(HerdView, WalkingBabiesLeaveTheBaseView) {
-    for (int babies : {0, 1, 10, 20})
-        EXPECT_EQ(lift->OffsetFor(babies), lift->baseOffset) << babies << " babies";
+    for (int babies : {0, 1, 10, 20}) EXPECT_EQ(lift->OffsetFor(babies), lift->baseOffset) << babies << " babies";
 }
 
 TEST_F(HerdView, TheLineOfSightToTheRiderPassesOverEveryTower) {
@@ -26,8 +26,8 @@ TEST_F(HerdView, TheLineOfSightToTheRiderPassesOverEveryTower) {
         const float back = -at.z;
         ASSERT_GT(back, 0.0f) << babies;
         if (back > HerdViewLift::kTowerDistance) {
-            const float over = HerdViewLift::kRiderHead +
-                               (at.y - HerdViewLift::kRiderHead) * HerdViewLift::kTowerDistance / back;
+            const float over =
+                HerdViewLift::kRiderHead + (at.y - HerdViewLift::kRiderHead) * HerdViewLift::kTowerDistance / back;
             EXPECT_GT(over, HerdViewLift::TowerTop(babies)) << babies << " babies";
         }
         EXPECT_LE(glm::length(at - glm::vec3(0, HerdViewLift::kRiderHead, 0)), HerdViewLift::kMaxDistance + 1e-3f);

@@ -25,15 +25,15 @@
 #include "engine/ui/canvas.h"
 #include "engine/ui/image.h"
 #include "engine/ui/rect_transform.h"
+#include "game/animals/animal.h"
 #include "game/flow/game.h"
 #include "game/flow/resources_manager.h"
+#include "game/framework/queries.h"
+#include "game/framework/registry.h"
 #include "game/framework/types.h"
-#include "game/animals/animal.h"
 #include "game/player/cam.h"
 #include "game/player/player.h"
 #include "game/player/ui_joystick.h"
-#include "game/framework/queries.h"
-#include "game/framework/registry.h"
 #include "game/progression/save/data_manager.h"
 
 namespace player_test {

@@ -1,3 +1,5 @@
+#include "game/progression/save/data_manager.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -5,7 +7,6 @@
 #include "engine/storage/prefs.h"
 #include "game/framework/a_data_manager.h"
 #include "game/framework/json_utility_array.h"
-#include "game/progression/save/data_manager.h"
 
 using namespace Tarvek;
 
@@ -47,7 +48,8 @@ TEST_P(KeyFormat, PrefixKeyThenVersionDigits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, KeyFormat,
-                         testing::Values(KeyCase{"", 1, "LEVEL", "LEVEL1"}, KeyCase{"", 1, "LEVELANIMAL3", "LEVELANIMAL31"},
+                         testing::Values(KeyCase{"", 1, "LEVEL", "LEVEL1"},
+                                         KeyCase{"", 1, "LEVELANIMAL3", "LEVELANIMAL31"},
                                          KeyCase{"TK_", 2, "COUNT", "TK_COUNT2"}, KeyCase{"", 12, "X", "X12"}));
 
 TEST_F(StoreFixture, BoolIsStoredAsOneOrZeroAndOnlyOneReadsTrue) {
