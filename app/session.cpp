@@ -10,6 +10,7 @@
 #include "engine/input/input.h"
 #include "engine/input/text_keyboard.h"
 #include "engine/platform/platform.h"
+#include "engine/storage/holding_prefs.h"
 #include "engine/ui/font.h"
 #include "engine/ui/ui_system.h"
 #include "game/content/assembly/content.h"
@@ -55,7 +56,8 @@ Session::~Session() {
 std::string Session::Open(const Options& options) {
     const std::string folder = options.saveDir.empty() ? engine::storage::DefaultSaveFolder() : options.saveDir;
     try {
-        _prefs = engine::storage::OpenPrefs(folder);
+        // A save that stops taking writes mid-run keeps play going: the values wait in memory.
+        _prefs = engine::storage::KeepRefusedWrites(engine::storage::OpenPrefs(folder));
     } catch (const std::exception& e) {
         return fmt::format("cannot open the save in '{}': {}", folder, e.what());
     }

@@ -150,28 +150,37 @@ protected:
                 _value.append(value.stringValue);
                 break;
         }
-        if (graze_storage_set(_key.data(), static_cast<int>(_key.size()), _value.data(),
-                              static_cast<int>(_value.size())) == 1) {
+        if (Took(graze_storage_set(_key.data(), static_cast<int>(_key.size()), _value.data(),
+                                   static_cast<int>(_value.size())) == 1)) {
             return true;
         }
-        log::Error("Local storage refused to store preference '{}' (full, or storage disabled)", key);
+        if (!_refusing) log::Error("Local storage refused to store preference '{}' (full, or storage disabled)", key);
+        _refusing = true;
         return false;
     }
 
     bool EraseValue(std::string_view key) override {
         SetKey(key);
-        if (graze_storage_remove(_key.data(), static_cast<int>(_key.size())) == 1) return true;
-        log::Error("Local storage refused to delete preference '{}'", key);
+        if (Took(graze_storage_remove(_key.data(), static_cast<int>(_key.size())) == 1)) return true;
+        if (!_refusing) log::Error("Local storage refused to delete preference '{}'", key);
+        _refusing = true;
         return false;
     }
 
     bool EraseAll() override {
-        if (graze_storage_remove_prefixed(kPrefix) == 1) return true;
-        log::Error("Local storage refused to delete the preferences");
+        if (Took(graze_storage_remove_prefixed(kPrefix) == 1)) return true;
+        if (!_refusing) log::Error("Local storage refused to delete the preferences");
+        _refusing = true;
         return false;
     }
 
 private:
+    // A full storage refuses every write until space comes back: said once, not once per write.
+    bool Took(bool ok) {
+        if (ok) _refusing = false;
+        return ok;
+    }
+
     void SetKey(std::string_view key) {
         _key.assign(kPrefix);
         _key.append(key);
@@ -211,6 +220,7 @@ private:
 
     std::string _key;  // reused across writes, so a write allocates nothing once warmed up
     std::string _value;
+    bool _refusing = false;  // the last write was refused
 };
 
 }  // namespace

@@ -296,8 +296,9 @@ public:
 
     void Save() override {
         const int rc = sqlite3_wal_checkpoint_v2(_db.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-        // Every write is already in the WAL; a checkpoint that has to wait loses nothing.
-        if (rc != SQLITE_OK) {
+        // Every write is already in the WAL; a checkpoint that has to wait loses nothing. A store
+        // that refuses writes has said so already.
+        if (rc != SQLITE_OK && !_refusing) {
             log::Warning("Preferences '{}': checkpoint not done: {}", _path, sqlite3_errmsg(_db.get()));
         }
     }
@@ -336,10 +337,12 @@ private:
     bool Run(sqlite3_stmt* s, const char* verb, std::optional<std::string_view> key) {
         const int rc = sqlite3_step(s);
         const bool done = rc == SQLITE_DONE;
-        if (!done) {
+        // A full disk refuses every write until space comes back: said once, not once per write.
+        if (!done && !_refusing) {
             log::Error("Preferences '{}': could not {} {}: {}", _path, verb,
                        key ? fmt::format("'{}'", *key) : std::string("every key"), sqlite3_errmsg(_db.get()));
         }
+        _refusing = !done;
         // Reset and unbind so the statement holds no lock and no borrowed text past this call.
         sqlite3_reset(s);
         sqlite3_clear_bindings(s);
@@ -351,6 +354,7 @@ private:
     Statement _upsert;
     Statement _deleteKey;
     Statement _deleteAll;
+    bool _refusing = false;  // the last write was refused
 };
 
 // ---- opening
@@ -366,10 +370,12 @@ void EnsureFolder(const std::string& folder) {
     }
 }
 
+const char* VfsOf(const SqlitePrefsOptions& options) { return options.vfs.empty() ? nullptr : options.vfs.c_str(); }
+
 Db Connect(const std::string& path, const SqlitePrefsOptions& options, Failure& failure) {
     sqlite3* raw = nullptr;
-    const int rc =
-        sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                   VfsOf(options));
     Db db(raw);
     if (rc != SQLITE_OK) {
         failure = db ? FailureOf(db.get()) : Failure{rc, sqlite3_errstr(rc)};
@@ -387,6 +393,59 @@ std::unique_ptr<Prefs> Unsaved(const std::string& path, std::string_view why, Pr
     return MakeMemoryPrefs(std::move(values));
 }
 
+// SQLite reads '?' and '#' in a URI as its query and fragment, and '%' as an escape.
+std::string UriOf(const std::string& path) {
+    std::string uri = "file:";
+    for (const char c : path) {
+        if (c == '%' || c == '?' || c == '#') {
+            uri += fmt::format("%{:02X}", static_cast<unsigned char>(c));
+        } else {
+            uri += c;
+        }
+    }
+    return uri;
+}
+
+bool WalHasFrames(const std::string& path) {
+    std::error_code ec;
+    const auto size = fs::file_size(path + "-wal", ec);
+    return !ec && size > 0;
+}
+
+// A file that reads but cannot be written beside (a read-only folder, a full disk) still holds the
+// player's progress: it is read without a write, first read-only, then as immutable. Immutable
+// skips the WAL, so it is taken only when there is no WAL to skip. Nullopt: nothing could be read.
+std::optional<PrefValues> ReadWithoutWriting(const std::string& path, const SqlitePrefsOptions& options,
+                                             std::string& reason) {
+    for (const char* query : {"?mode=ro", "?immutable=1"}) {
+        if (query[1] == 'i' && WalHasFrames(path)) {
+            reason += "; its WAL holds changes that cannot be read without writing beside it";
+            break;
+        }
+        sqlite3* raw = nullptr;
+        const int rc = sqlite3_open_v2((UriOf(path) + query).c_str(), &raw,
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, VfsOf(options));
+        Db db(raw);
+        if (rc != SQLITE_OK) continue;
+        sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        PrefValues values;
+        const Finding finding = Check(db.get(), values);
+        if (finding.verdict == Verdict::Ours || finding.verdict == Verdict::Fresh) return values;
+        if (finding.verdict != Verdict::Unavailable) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::unique_ptr<Prefs> UnsavedButRead(const std::string& path, const SqlitePrefsOptions& options, std::string reason) {
+    std::optional<PrefValues> values = ReadWithoutWriting(path, options, reason);
+    if (!values) return Unsaved(path, reason);
+    log::Error(
+        "Could not open preferences file '{}' for writing: {}; read its {} saved value(s), and nothing will be "
+        "saved this session",
+        path, reason, values->size());
+    return MakeMemoryPrefs(std::move(*values));
+}
+
 }  // namespace
 
 std::unique_ptr<Prefs> OpenSqlitePrefs(const std::string& folder, const SqlitePrefsOptions& options) {
@@ -397,11 +456,14 @@ std::unique_ptr<Prefs> OpenSqlitePrefs(const std::string& folder, const SqlitePr
     for (int pass = 0; pass < 2; ++pass) {
         Failure failure;
         Db db = Connect(path, options, failure);
-        if (!db) return Unsaved(path, failure.message);
+        if (!db) return UnsavedButRead(path, options, failure.message);
 
         PrefValues values;
         const Finding finding = Check(db.get(), values);
-        if (finding.verdict == Verdict::Unavailable) return Unsaved(path, finding.reason);
+        if (finding.verdict == Verdict::Unavailable) {
+            db.reset();
+            return UnsavedButRead(path, options, finding.reason);
+        }
 
         if (finding.verdict == Verdict::Ours || finding.verdict == Verdict::Fresh) {
             sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);

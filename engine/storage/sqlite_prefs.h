@@ -16,6 +16,8 @@ inline constexpr const char* kPrefsFileName = "prefs.sqlite";
 struct SqlitePrefsOptions {
     // How long a write waits for another connection's lock before the write is refused.
     int busyTimeoutMs = 2000;
+    // The SQLite VFS by name; empty: the platform's own (a test names one that refuses writes).
+    std::string vfs;
 };
 
 std::unique_ptr<Prefs> OpenSqlitePrefs(const std::string& folder, const SqlitePrefsOptions& options = {});

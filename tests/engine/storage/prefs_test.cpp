@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "engine/core/log.h"
+#include "engine/storage/holding_prefs.h"
 #include "temp_folder.h"
 
 #ifdef __EMSCRIPTEN__
@@ -31,6 +32,9 @@ struct Backend {
 const Backend kBackends[] = {
     {"Memory", false, [](const std::string&) { return engine::storage::MakeMemoryPrefs(); }},
     {"Platform", true, [](const std::string& folder) { return engine::storage::OpenPrefs(folder); }},
+    // What the game uses: the platform store behind the holder of refused writes.
+    {"Holding", true,
+     [](const std::string& folder) { return engine::storage::KeepRefusedWrites(engine::storage::OpenPrefs(folder)); }},
 };
 
 class PrefsTest : public ::testing::TestWithParam<Backend> {

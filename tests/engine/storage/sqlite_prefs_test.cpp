@@ -16,7 +16,9 @@
 #include <system_error>
 
 #include "engine/core/log.h"
+#include "engine/storage/holding_prefs.h"
 #include "engine/storage/prefs.h"
+#include "faulty_vfs.h"
 #include "temp_folder.h"
 
 namespace {
@@ -25,6 +27,7 @@ namespace fs = std::filesystem;
 using engine::storage::OpenPrefs;
 using engine::storage::Prefs;
 using engine::storage::PrefsError;
+using storage_test::FaultyVfs;
 using storage_test::TempFolder;
 
 std::string ReadBytes(const fs::path& path) {
@@ -356,6 +359,108 @@ TEST_F(SqlitePrefsTest, RefusedWriteThrowsAndLeavesTheStoreAsItWas) {
         prefs.reset();
         EXPECT_EQ(OpenPrefs(own.str())->Entries().size(), written.size());
     }
+}
+
+// What the game holds over the desktop store: a disk that fills during play.
+TEST_F(SqlitePrefsTest, AFullDiskDuringPlayIsSaidOnceAndTheHeldValuesAreWrittenOnceThereIsRoom) {
+    auto prefs = engine::storage::KeepRefusedWrites(
+        engine::storage::OpenSqlitePrefs(folder.str(), {.vfs = FaultyVfs::Install()}));
+    prefs->SetInt("LEVEL1", 4);
+    prefs->SetString("name", "Daisy");
+
+    FaultyVfs::diskFull = true;
+    for (int herd = 1; herd <= 60; ++herd) prefs->SetInt("LITTLEANIMALNUMBER1", herd);
+    prefs->SetInt("LEVEL1", 5);
+    prefs->Save();
+    EXPECT_EQ(ErrorCount(), 1);
+    EXPECT_EQ(sink.Count("database or disk is full"), 1);
+    EXPECT_EQ(sink.Count("'LITTLEANIMALNUMBER1'"), 1) << "the line names the value it could not store";
+    EXPECT_EQ(prefs->GetInt("LITTLEANIMALNUMBER1"), 60);
+    EXPECT_EQ(prefs->GetInt("LEVEL1"), 5);
+
+    FaultyVfs::diskFull = false;
+    prefs->SetInt("stars", 2);
+    prefs.reset();
+    auto reopened = OpenPrefs(folder.str());
+    EXPECT_EQ(reopened->GetInt("LITTLEANIMALNUMBER1"), 60);
+    EXPECT_EQ(reopened->GetInt("LEVEL1"), 5);
+    EXPECT_EQ(reopened->GetInt("stars"), 2);
+    EXPECT_EQ(reopened->GetString("name"), "Daisy");
+    EXPECT_EQ(ErrorCount(), 1);
+}
+
+TEST_F(SqlitePrefsTest, AStoreClosedOnAFullDiskKeepsEverythingItHadTaken) {
+    {
+        auto prefs = engine::storage::KeepRefusedWrites(
+            engine::storage::OpenSqlitePrefs(folder.str(), {.vfs = FaultyVfs::Install()}));
+        prefs->SetInt("LEVEL1", 4);
+        prefs->SetString("name", std::string(3000, 'd'));  // over a page, so a write touches several
+        FaultyVfs::diskFull = true;
+        prefs->SetInt("LEVEL1", 5);
+        prefs->SetString("name", std::string(5000, 'e'));
+        prefs->Save();
+    }
+    FaultyVfs::diskFull = false;
+    auto reopened = OpenPrefs(folder.str());
+    EXPECT_EQ(reopened->GetInt("LEVEL1"), 4);
+    EXPECT_EQ(reopened->GetString("name"), std::string(3000, 'd'));
+    EXPECT_TRUE(AsideFiles(folder.path()).empty());
+    EXPECT_EQ(sink.Count("damaged"), 0);
+}
+
+// Root writes through any permission, so the read-only folder is the VFS's: no new file beside the
+// database, as when the folder is not writable.
+TEST_F(SqlitePrefsTest, AReadableSaveInAFolderThatRefusesWritesIsReadAndSaidUnsavedOnce) {
+    {
+        auto prefs = OpenPrefs(folder.str());
+        prefs->SetInt("LEVEL1", 6);
+        prefs->SetInt("LITTLEANIMALNUMBER1", 31);
+    }
+    ASSERT_FALSE(fs::exists(folder.path() / "prefs.sqlite-wal")) << "a clean close leaves no WAL";
+    FaultyVfs::Install();
+    FaultyVfs::folderReadOnly = true;
+    auto prefs = engine::storage::OpenSqlitePrefs(folder.str(), {.vfs = FaultyVfs::kName});
+    EXPECT_EQ(prefs->GetInt("LEVEL1"), 6);
+    EXPECT_EQ(prefs->GetInt("LITTLEANIMALNUMBER1"), 31);
+    EXPECT_EQ(ErrorCount(), 1);
+    EXPECT_EQ(sink.Count("nothing will be saved this session"), 1);
+    EXPECT_EQ(sink.Count(file().string()), 1);
+    prefs->SetInt("LEVEL1", 7);
+    EXPECT_EQ(prefs->GetInt("LEVEL1"), 7);
+    prefs.reset();
+    FaultyVfs::folderReadOnly = false;
+    EXPECT_EQ(OpenPrefs(folder.str())->GetInt("LEVEL1"), 6) << "the file was never written";
+    EXPECT_TRUE(AsideFiles(folder.path()).empty());
+}
+
+TEST_F(SqlitePrefsTest, AnUnwritableFolderWithNoSaveStartsEmptyAndSaysSoOnce) {
+    FaultyVfs::Install();
+    FaultyVfs::folderReadOnly = true;
+    auto prefs = engine::storage::OpenSqlitePrefs(folder.str(), {.vfs = FaultyVfs::kName});
+    FaultyVfs::folderReadOnly = false;
+    EXPECT_TRUE(prefs->Entries().empty());
+    EXPECT_EQ(ErrorCount(), 1);
+    EXPECT_EQ(sink.Count("will not be saved this session"), 1);
+    prefs->SetInt("x", 1);
+    EXPECT_FALSE(fs::exists(file()));
+}
+
+// A sidecar SQLite cannot open for writing: it reads the file, and refuses every write.
+TEST_F(SqlitePrefsTest, ASharedMemoryFileThatIsAFolderKeepsPlayGoingInMemory) {
+    {
+        auto prefs = OpenPrefs(folder.str());
+        prefs->SetInt("LEVEL1", 3);
+    }
+    fs::create_directory(folder.path() / "prefs.sqlite-shm");
+    auto prefs = engine::storage::KeepRefusedWrites(OpenPrefs(folder.str()));
+    EXPECT_EQ(prefs->GetInt("LEVEL1"), 3);
+    for (int herd = 1; herd <= 20; ++herd) prefs->SetInt("LITTLEANIMALNUMBER1", herd);
+    EXPECT_EQ(prefs->GetInt("LITTLEANIMALNUMBER1"), 20);
+    EXPECT_LE(ErrorCount(), 1);
+    prefs.reset();
+    fs::remove(folder.path() / "prefs.sqlite-shm");
+    EXPECT_EQ(OpenPrefs(folder.str())->GetInt("LEVEL1"), 3);
+    EXPECT_TRUE(AsideFiles(folder.path()).empty());
 }
 
 struct FolderCase {
