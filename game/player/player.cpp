@@ -96,6 +96,7 @@ void Player::OnFirstFrame() {
     const AnimalType herdSpecies = data->GetPreviousAnimal();
     for (int i = 0; i < saved; ++i) onBabyRequested.Invoke(herdSpecies);
     ShowBabiesNumber(static_cast<int>(babies.size()));
+    StartRoutine(SaveHerdEverySecond());
 
     // Joystick input waits for the ridden animal to exist.
     InvokeCallback(0.001f, [this] {
@@ -290,6 +291,18 @@ void Player::OnUpdate() {
 
 void Player::SaveHerd() {
     if (DataManager* data = dataManager()) data->SetLittleAnimalNumber(static_cast<int>(babies.size()));
+}
+
+// Real (unscaled) time: what a kill loses is wall-clock play, and a frozen time scale must not hold
+// the save back. Only a change is written, so a herd that stays put costs nothing.
+engine::Routine Player::SaveHerdEverySecond() {
+    size_t saved = babies.size();
+    for (;;) {
+        co_await engine::RealSeconds{kHerdSaveInterval};
+        if (babies.size() == saved) continue;
+        saved = babies.size();
+        SaveHerd();
+    }
 }
 
 void Player::OnPause(bool paused) {

@@ -128,6 +128,9 @@ private:
     void ListenToTheGame();
     void DumpState(nlohmann::json& out) const;
     void SaveHerd();
+    // Saves the herd's size within a second of a change, so a kill or a crash loses at most that.
+    engine::Routine SaveHerdEverySecond();
+    static constexpr float kHerdSaveInterval = 1;
 
     bool _blockAnimatorOnAnimation = false;
     bool _blockSpeed = false;

@@ -161,7 +161,10 @@ int DataManager::GetStarsNumber() const { return GetInt(STARSNUMBER); }
 void DataManager::SetStarsNumber(int value) { SetInt(STARSNUMBER, value); }
 
 int DataManager::GetLittleAnimalNumber() const { return GetInt(LITTLEANIMALNUMBER); }
-void DataManager::SetLittleAnimalNumber(int value) { SetInt(LITTLEANIMALNUMBER, value); }
+void DataManager::SetLittleAnimalNumber(int value) {
+    if (_littleAnimalNumberKey.empty()) _littleAnimalNumberKey = GetKey(LITTLEANIMALNUMBER);
+    prefs().SetInt(_littleAnimalNumberKey, value);
+}
 
 bool DataManager::GetBuildingUnlock(int index) const { return GetBool(Indexed(BUILDINGUNLOCK, index)); }
 void DataManager::SetBuildingUnlock(int index, bool value) { SetBool(Indexed(BUILDINGUNLOCK, index), value); }

@@ -163,6 +163,10 @@ public:
 
 protected:
     void OnCreate() override;
+
+private:
+    // The herd is saved every second while it changes: its key is built once, not on each write.
+    std::string _littleAnimalNumberKey;
 };
 
 }  // namespace Tarvek

@@ -2,9 +2,11 @@
 // point by saved level, riding a species, stars, and the hooks the herd and the HUD connect to.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <ostream>
 #include <vector>
 
+#include "engine/storage/cached_prefs.h"
 #include "engine/ui/ui.h"
 #include "game/rewards/ui_babies_number.h"
 #include "scene_fixture.h"
@@ -436,6 +438,82 @@ TEST_F(PlayerTest, PausingSavesTheHerdSizeAndResumingDoesNot) {
     EXPECT_EQ(data->GetLittleAnimalNumber(), 4);
     world->Quit();
     EXPECT_EQ(prefs->GetInt(std::string(DataManager::LITTLEANIMALNUMBER) + "1"), 6) << "saved on quit";
+}
+
+// A store that counts the writes that reach it, key by key (an unchanged value never does).
+class CountingStore final : public engine::storage::CachedPrefs {
+public:
+    std::map<std::string, int, std::less<>> writes;
+    void Save() override {}
+
+protected:
+    bool StoreValue(std::string_view key, const engine::storage::PrefView&) override {
+        ++writes[std::string(key)];
+        return true;
+    }
+    bool EraseValue(std::string_view) override { return true; }
+    bool EraseAll() override { return true; }
+};
+
+class HerdSaving : public SceneFixture {
+protected:
+    static constexpr float kDt = 1.0f / 60;
+    static constexpr int kFramesPerSecond = 60;
+    const std::string key = std::string(DataManager::LITTLEANIMALNUMBER) + "1";
+    CountingStore* store = nullptr;
+
+    HerdSaving() {
+        auto counting = std::make_unique<CountingStore>();
+        store = counting.get();
+        prefs = std::move(counting);
+    }
+    int Saved() const { return prefs->GetInt(key, -1); }
+    int Writes() const {
+        const auto it = store->writes.find(key);
+        return it == store->writes.end() ? 0 : it->second;
+    }
+};
+
+class HerdSavingAtTimeScale : public HerdSaving, public ::testing::WithParamInterface<float> {};
+
+TEST_P(HerdSavingAtTimeScale, AHerdGrowingEveryFrameIsSavedWithinASecondAndAtMostOnceASecond) {
+    Start();
+    world->time().SetTimeScale(GetParam());
+    const int before = Writes();
+    std::vector<int> sizes;
+    for (int f = 0; f < 3 * kFramesPerSecond; ++f) {
+        player->babies.emplace_back();
+        Step(1, kDt);
+        sizes.push_back(static_cast<int>(player->babies.size()));
+        // One frame of slack: a second of frames may end just past the frame that reached it.
+        if (f > kFramesPerSecond) {
+            ASSERT_GE(Saved(), sizes[f - kFramesPerSecond - 1]) << "frame " << f;
+        }
+    }
+    EXPECT_GE(Writes() - before, 2);
+    EXPECT_LE(Writes() - before, 3) << "one write a second at most";
+    Step(kFramesPerSecond + 1, kDt);
+    EXPECT_EQ(Saved(), sizes.back()) << "a second after the last change the save has it";
+    EXPECT_LE(Writes() - before, 4);
+}
+
+// Real time: neither a slowed nor a frozen game clock holds the save back.
+INSTANTIATE_TEST_SUITE_P(Scales, HerdSavingAtTimeScale, ::testing::Values(1.0f, 0.25f, 0.0f));
+
+TEST_F(HerdSaving, AHerdThatStaysPutIsNotWrittenAgain) {
+    Load();
+    data->SetLittleAnimalNumber(3);
+    player->onBabyRequested.Subscribe([&](AnimalType) { player->babies.emplace_back(); });
+    Step(5 * kFramesPerSecond, kDt);
+    EXPECT_EQ(Saved(), 3);
+    EXPECT_EQ(Writes(), 1) << "only the test's own";
+}
+
+TEST_F(HerdSaving, ASavedHerdNoHerdTookIsNotOverwrittenWhilePlaying) {
+    Load();
+    data->SetLittleAnimalNumber(2);
+    Step(3 * kFramesPerSecond, kDt);
+    EXPECT_EQ(Saved(), 2);
 }
 
 TEST_F(PlayerTest, DeveloperKeyCAsksForOneCowPerPress) {
