@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/log.h"
+#include "engine/storage/holding_prefs.h"
 #include "engine/storage/prefs.h"
 #include "local_storage_shim.h"
 
@@ -95,6 +96,23 @@ TEST_F(BrowserPrefsTest, RefusedWriteThrowsAndLeavesTheStoreAsItWas) {
     EXPECT_EQ(storage_test::GetRaw("graze:coins"), "i:10");
     storage_test::RefuseLocalStorageWrites(false);
     prefs->SetInt("coins", 11);
+    EXPECT_EQ(storage_test::GetRaw("graze:coins"), "i:11");
+}
+
+// What the game holds over local storage: a quota reached during play.
+TEST_F(BrowserPrefsTest, AFullStorageIsSaidOnceAndTakesTheHeldValuesWithItsNextWrite) {
+    auto prefs = engine::storage::KeepRefusedWrites(OpenPrefs("unused"));
+    prefs->SetInt("coins", 10);
+    storage_test::RefuseLocalStorageWrites(true);
+    for (int herd = 1; herd <= 30; ++herd) prefs->SetInt("herd", herd);
+    prefs->SetString("name", "Daisy");
+    EXPECT_EQ(CountAt(engine::log::Level::Error), 1);
+    EXPECT_EQ(prefs->GetInt("herd"), 30);
+    EXPECT_EQ(storage_test::GetRaw("graze:herd"), "<none>");
+    storage_test::RefuseLocalStorageWrites(false);
+    prefs->SetInt("coins", 11);
+    EXPECT_EQ(storage_test::GetRaw("graze:herd"), "i:30");
+    EXPECT_EQ(storage_test::GetRaw("graze:name"), "s:Daisy");
     EXPECT_EQ(storage_test::GetRaw("graze:coins"), "i:11");
 }
 
