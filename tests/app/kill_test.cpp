@@ -95,7 +95,7 @@ struct GameRun {
 };
 
 GameRun StartAndKill(const std::vector<std::string>& args, std::optional<std::chrono::microseconds> killFromStart,
-                 std::optional<std::chrono::microseconds> killFromPlay) {
+                     std::optional<std::chrono::microseconds> killFromPlay) {
     GameRun run;
     int out[2];
     if (pipe(out) != 0) {
@@ -172,11 +172,10 @@ TEST(KillTool, TheSaveSurvivesKillsAtRandomMomentsOfAMowingRun) {
     std::string error;
     const auto kills = FromEnvironment("GRAZE_KILLS", 5, 100000, error);
     ASSERT_TRUE(kills) << error;
-    const auto seed = FromEnvironment("GRAZE_KILL_SEED", static_cast<long>(std::random_device{}() % 1000000 + 1),
-                                      1000000000, error);
+    const auto seed =
+        FromEnvironment("GRAZE_KILL_SEED", static_cast<long>(std::random_device{}() % 1000000 + 1), 1000000000, error);
     ASSERT_TRUE(seed) << error;
-    std::printf("kill tool: %ld kills, seed %ld (GRAZE_KILL_SEED=%ld replays these moments)\n", *kills, *seed,
-                *seed);
+    std::printf("kill tool: %ld kills, seed %ld (GRAZE_KILL_SEED=%ld replays these moments)\n", *kills, *seed, *seed);
     std::fflush(stdout);
     RecordProperty("seed", static_cast<int>(*seed));
     std::mt19937 random(static_cast<unsigned>(*seed));
@@ -184,10 +183,9 @@ TEST(KillTool, TheSaveSurvivesKillsAtRandomMomentsOfAMowingRun) {
     const fs::path save = fs::temp_directory_path() / fmt::format("graze-kill-{}-{}", getpid(), *seed);
     const fs::path scratch = save.string() + "-read";
     fs::remove_all(save);
-    const std::vector<std::string> args = {GRAZE_BINARY,  "--headless",         "--frames",
-                                           "0",           "--save-dir",         save.string(),
-                                           "--assets",    GRAZE_ASSETS_DIR,     "--script",
-                                           kScript.string(), "--seed",          "1"};
+    const std::vector<std::string> args = {GRAZE_BINARY, "--headless",     "--frames", "0",
+                                           "--save-dir", save.string(),    "--assets", GRAZE_ASSETS_DIR,
+                                           "--script",   kScript.string(), "--seed",   "1"};
     auto withFrames = [&](int frames) {
         std::vector<std::string> a = args;
         a[3] = std::to_string(frames);
@@ -204,7 +202,7 @@ TEST(KillTool, TheSaveSurvivesKillsAtRandomMomentsOfAMowingRun) {
                                              duringStart ? "the start" : "play began");
         SCOPED_TRACE(what);
         const GameRun run = duringStart ? StartAndKill(withFrames(kFrames), at, std::nullopt)
-                                    : StartAndKill(withFrames(kFrames), std::nullopt, at);
+                                        : StartAndKill(withFrames(kFrames), std::nullopt, at);
         ExpectCleanOpen(run, what);
         if (!run.killed) {
             EXPECT_EQ(run.exitCode, 0) << "a run that ends on its own ends clean";
@@ -223,8 +221,8 @@ TEST(KillTool, TheSaveSurvivesKillsAtRandomMomentsOfAMowingRun) {
         EXPECT_GE(after.level, run.lastLevelLine) << "a level the game announced was saved before it said so";
         // Nothing on this run spends babies, so the herd only grows.
         EXPECT_GE(after.herd, before.herd);
-        std::printf("%s: %s; level %d, herd %d, launches %d\n", what.c_str(),
-                    run.killed ? "killed" : "ended first", after.level, after.herd, after.launches);
+        std::printf("%s: %s; level %d, herd %d, launches %d\n", what.c_str(), run.killed ? "killed" : "ended first",
+                    after.level, after.herd, after.launches);
         if (::testing::Test::HasFailure()) break;
         before = after;
     }

@@ -58,7 +58,9 @@ private:
             [](sqlite3_file* f, int page, int size, int extend, void volatile** out) {
                 return R(f)->pMethods->xShmMap(R(f), page, size, extend, out);
             },
-            [](sqlite3_file* f, int offset, int n, int flags) { return R(f)->pMethods->xShmLock(R(f), offset, n, flags); },
+            [](sqlite3_file* f, int offset, int n, int flags) {
+                return R(f)->pMethods->xShmLock(R(f), offset, n, flags);
+            },
             [](sqlite3_file* f) { R(f)->pMethods->xShmBarrier(R(f)); },
             [](sqlite3_file* f, int deleteFlag) { return R(f)->pMethods->xShmUnmap(R(f), deleteFlag); },
             [](sqlite3_file* f, sqlite3_int64 o, int n, void** out) { return R(f)->pMethods->xFetch(R(f), o, n, out); },
@@ -100,9 +102,7 @@ private:
         vfs.xSleep = [](sqlite3_vfs*, int us) { return Real()->xSleep(Real(), us); };
         vfs.xCurrentTime = [](sqlite3_vfs*, double* out) { return Real()->xCurrentTime(Real(), out); };
         vfs.xGetLastError = [](sqlite3_vfs*, int n, char* out) { return Real()->xGetLastError(Real(), n, out); };
-        vfs.xCurrentTimeInt64 = [](sqlite3_vfs*, sqlite3_int64* out) {
-            return Real()->xCurrentTimeInt64(Real(), out);
-        };
+        vfs.xCurrentTimeInt64 = [](sqlite3_vfs*, sqlite3_int64* out) { return Real()->xCurrentTimeInt64(Real(), out); };
         return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK;
     }
 };

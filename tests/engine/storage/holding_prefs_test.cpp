@@ -77,19 +77,23 @@ TEST_F(HoldingPrefsTest, ARefusedChangeIsReadBackAndReachesTheStoreWithTheNextWr
         {"changed string", [](Prefs& p) { p.SetString("name", "Clover"); }},
         {"delete key", [](Prefs& p) { p.DeleteKey("coins"); }},
         {"delete all", [](Prefs& p) { p.DeleteAll(); }},
-        {"delete all, then a value", [](Prefs& p) {
+        {"delete all, then a value",
+         [](Prefs& p) {
              p.DeleteAll();
              p.SetInt("after", 3);
          }},
-        {"a value, then deleted", [](Prefs& p) {
+        {"a value, then deleted",
+         [](Prefs& p) {
              p.SetInt("fresh", 1);
              p.DeleteKey("fresh");
          }},
-        {"deleted, then set again", [](Prefs& p) {
+        {"deleted, then set again",
+         [](Prefs& p) {
              p.DeleteKey("coins");
              p.SetInt("coins", 12);
          }},
-        {"many changes to one key", [](Prefs& p) {
+        {"many changes to one key",
+         [](Prefs& p) {
              for (int i = 0; i < 50; ++i) p.SetInt("coins", i);
          }},
     };
