@@ -103,18 +103,22 @@ struct Workspace {
     fs::path Script() const { return root / "script.jsonl"; }
 };
 
+// A row whose value the tuning and save ranges decide: clamped and logged (exit 0) or refused at the
+// start (exit 1, naming the file); either way no crash, no hang, no other status.
+constexpr int kEndsCleanly = -1;
+
 struct Row {
     const char* name;
     std::vector<std::string> args;  // after the defaults; "{script}" stands for the row's script file
     std::function<void(const Workspace&)> spoil;
-    int exitCode;
+    int exitCode;          // or kEndsCleanly
     const char* fragment;  // on stderr when the row fails the start, in the dump's log when it runs
 };
 
 Outcome RunRow(const Row& row, const Workspace& w) {
     if (row.spoil) row.spoil(w);
-    std::vector<std::string> args{"--headless",    "--frames", kFrames, "--save-dir", w.save.string(), "--dump",
-                                  w.dump.string(), "--assets", w.assets.string()};
+    std::vector<std::string> args{"--headless", "--frames",      kFrames,    "--save-dir",     w.save.string(),
+                                  "--dump",     w.dump.string(), "--assets", w.assets.string()};
     for (std::string a : row.args) {
         if (const size_t at = a.find("{script}"); at != std::string::npos) a.replace(at, 8, w.Script().string());
         args.push_back(a);
@@ -125,6 +129,13 @@ Outcome RunRow(const Row& row, const Workspace& w) {
 void ExpectOutcome(const Row& row, const Workspace& w, const Outcome& o) {
     ASSERT_FALSE(o.hung) << row.name << ": the runner did not end within the time bound";
     ASSERT_EQ(o.signal, 0) << row.name << ": the runner died of signal " << o.signal << "\n" << o.stderrText;
+    if (row.exitCode == kEndsCleanly) {
+        EXPECT_TRUE(o.exitCode == 0 || o.exitCode == 1) << row.name << ": exit " << o.exitCode << "\n" << o.stderrText;
+        if (o.exitCode == 1 && row.fragment) {
+            EXPECT_NE(o.stderrText.find(row.fragment), std::string::npos) << row.name << "\n" << o.stderrText;
+        }
+        return;
+    }
     EXPECT_EQ(o.exitCode, row.exitCode) << row.name << "\n" << o.stderrText;
     if (!row.fragment) return;
     if (row.exitCode != 0) {
@@ -136,7 +147,8 @@ void ExpectOutcome(const Row& row, const Workspace& w, const Outcome& o) {
     const nlohmann::json dump = nlohmann::json::parse(ReadAll(w.dump), nullptr, false);
     ASSERT_TRUE(dump.is_object() && dump["log"].is_array()) << row.name << ": no dump";
     bool found = false;
-    for (const auto& line : dump["log"]) found = found || line.get<std::string>().find(row.fragment) != std::string::npos;
+    for (const auto& line : dump["log"])
+        found = found || line.get<std::string>().find(row.fragment) != std::string::npos;
     EXPECT_TRUE(found) << row.name << ": the dump's log lacks \"" << row.fragment << "\"";
 }
 
@@ -188,7 +200,11 @@ const Row kRows[] = {
     {"ScreenZero", {"--screen", "0x0"}, nullptr, 2, "each side from 16 to 8192 pixels"},
     {"ScreenHuge", {"--screen", "100000x100"}, nullptr, 2, "--screen"},
     {"ScreenHalf", {"--screen", "1080x"}, nullptr, 2, "--screen"},
-    {"ScreenshotFarAway", {"--screenshot", "shot.png", "--at", "1e9"}, nullptr, 2, "--at expects seconds from 0 to 3600"},
+    {"ScreenshotFarAway",
+     {"--screenshot", "shot.png", "--at", "1e9"},
+     nullptr,
+     2,
+     "--at expects seconds from 0 to 3600"},
     {"ScreenshotAtNaN", {"--screenshot", "shot.png", "--at", "nan"}, nullptr, 2, "--at"},
     {"ScreenshotAtNegative", {"--screenshot", "shot.png", "--at", "-1"}, nullptr, 2, "--at"},
     {"PrefIntOverflow", {"--pref", "LEVEL1=int:99999999999"}, nullptr, 2, "is not a whole number"},
@@ -198,8 +214,10 @@ const Row kRows[] = {
     {"SaveLevelNegative", {"--pref", "LEVEL1=int:-5"}, nullptr, 0, nullptr},
     {"SaveLevelHuge", {"--pref", "LEVEL1=int:2147483647"}, nullptr, 0, nullptr},
     {"SaveAnimalLevelNegative", {"--pref", "LEVELANIMAL1=int:-2147483648"}, nullptr, 0, nullptr},
+    {"SaveAnimalLevelHuge", {"--pref", "LEVELANIMAL1=int:2147483647"}, nullptr, 0, nullptr},
     {"SaveStarsNegative", {"--pref", "STARSNUMBER1=int:-1"}, nullptr, 0, nullptr},
     {"SaveFieldHuge", {"--pref", "CURRENTMAXFIELD1=int:1000000"}, nullptr, 0, nullptr},
+    {"SaveSpellNegative", {"--pref", "CURRENTSPELLANIMAL1=int:-7"}, nullptr, 0, nullptr},
     {"SaveLevelAsText", {"--pref", "LEVEL1=string:eight"}, nullptr, 0, nullptr},
     {"SaveLevelAsFloat", {"--pref", "LEVEL1=float:3e38"}, nullptr, 0, nullptr},
     // ---- scripts: not a file, too big, cut, empty, wrong types
@@ -217,11 +235,27 @@ const Row kRows[] = {
      2,
      "a script may hold"},
     {"ScriptEmpty", {"--script", "{script}"}, ScriptOf(""), 0, nullptr},
-    {"ScriptLineCut", {"--script", "{script}"}, ScriptOf("{\"at\": 0.5, \"drag\": {\"from\": [540, 19"), 2, "line 1: not valid JSON"},
-    {"ScriptBinary", {"--script", "{script}"}, ScriptOf(std::string("\x00\xff\xfe\x01garbage", 12)), 2, "not valid JSON"},
-    {"ScriptTimeNegative", {"--script", "{script}"}, ScriptOf("{\"at\": -1, \"key\": \"H\"}\n"), 2, "\"at\" must be seconds"},
+    {"ScriptLineCut",
+     {"--script", "{script}"},
+     ScriptOf("{\"at\": 0.5, \"drag\": {\"from\": [540, 19"),
+     2,
+     "line 1: not valid JSON"},
+    {"ScriptBinary",
+     {"--script", "{script}"},
+     ScriptOf(std::string("\x00\xff\xfe\x01garbage", 12)),
+     2,
+     "not valid JSON"},
+    {"ScriptTimeNegative",
+     {"--script", "{script}"},
+     ScriptOf("{\"at\": -1, \"key\": \"H\"}\n"),
+     2,
+     "\"at\" must be seconds"},
     {"ScriptTimeOverflow", {"--script", "{script}"}, ScriptOf("{\"at\": 1e999, \"key\": \"H\"}\n"), 2, "line 1"},
-    {"ScriptTimeAsText", {"--script", "{script}"}, ScriptOf("{\"at\": \"soon\", \"key\": \"H\"}\n"), 2, "\"at\" must be seconds"},
+    {"ScriptTimeAsText",
+     {"--script", "{script}"},
+     ScriptOf("{\"at\": \"soon\", \"key\": \"H\"}\n"),
+     2,
+     "\"at\" must be seconds"},
     {"ScriptTimeFarAway", {"--script", "{script}"}, ScriptOf("{\"at\": 1e300, \"key\": \"H\"}\n"), 0, nullptr},
     {"ScriptDragForever",
      {"--script", "{script}"},
@@ -229,19 +263,56 @@ const Row kRows[] = {
      0,
      nullptr},
     {"ScriptUnknownKey", {"--script", "{script}"}, ScriptOf("{\"at\": 0, \"key\": \"Hyper\"}\n"), 2, "must name a key"},
-    {"ScriptClickNothing", {"--script", "{script}"}, ScriptOf("{\"at\": 0, \"click\": \"NoSuchButton\"}\n"), 0,
+    {"ScriptClickNothing",
+     {"--script", "{script}"},
+     ScriptOf("{\"at\": 0, \"click\": \"NoSuchButton\"}\n"),
+     0,
      "no active UI object named \"NoSuchButton\""},
     // ---- asset files: cut, empty, the wrong type, huge numbers, missing, a folder
     {"TuningStatsCut", {}, AssetCut("tuning/stats.json", 0.5), 1, "tuning/stats.json"},
     {"TuningStatsEmpty", {}, AssetIs("tuning/stats.json", ""), 1, "tuning/stats.json"},
     {"TuningStatsAnArray", {}, AssetIs("tuning/stats.json", "[1, 2, 3]"), 1, "tuning/stats.json"},
-    {"TuningStatsMissing", {}, [](const Workspace& w) { fs::remove(w.In("tuning/stats.json")); }, 1,
+    {"TuningStatsMissing",
+     {},
+     [](const Workspace& w) { fs::remove(w.In("tuning/stats.json")); },
+     1,
      "tuning/stats.json"},
     {"TuningStatsAFolder", {}, AssetIsAFolder("tuning/stats.json"), 1, "tuning/stats.json"},
-    {"TuningSpeedAsText", {}, AssetValue("tuning/stats.json", "/TestStatsUtils/playerBaseSpeed", "fast"), 1,
+    {"TuningSpeedAsText",
+     {},
+     AssetValue("tuning/stats.json", "/TestStatsUtils/playerBaseSpeed", "fast"),
+     1,
      "playerBaseSpeed"},
+    {"TuningSpeedHuge",
+     {"--frames", "120"},
+     AssetValue("tuning/stats.json", "/TestStatsUtils/playerBaseSpeed", 1e308),
+     kEndsCleanly,
+     "playerBaseSpeed"},
+    {"TuningDifficultyHuge",
+     {"--frames", "120"},
+     AssetValue("tuning/stats.json", "/TestStatsUtils/difficultyMax", 1e308),
+     kEndsCleanly,
+     "difficultyMax"},
+    {"TuningBaseSpeedHuge",
+     {"--frames", "120"},
+     AssetValue("tuning/stats.json", "/baseStats/SPEED", 2147483647),
+     kEndsCleanly,
+     "SPEED"},
+    {"TuningFieldWidthHuge",
+     {"--frames", "120"},
+     AssetValue("tuning/fields.json", "/grassLayout/fieldWidth", 1e30),
+     kEndsCleanly,
+     "fieldWidth"},
+    {"TuningFieldSpacingTiny",
+     {"--frames", "120"},
+     AssetValue("tuning/fields.json", "/grassLayout/spaceX", 1e-30),
+     kEndsCleanly,
+     "spaceX"},
     {"TuningFieldsCut", {}, AssetCut("tuning/fields.json", 0.3), 1, "tuning/fields.json"},
-    {"TuningFieldsEmptyList", {}, AssetValue("tuning/fields.json", "/fields", nlohmann::json::array()), 1,
+    {"TuningFieldsEmptyList",
+     {},
+     AssetValue("tuning/fields.json", "/fields", nlohmann::json::array()),
+     1,
      "tuning/fields.json"},
     {"TuningAnimalsCut", {}, AssetCut("tuning/animals.json", 0.5), 1, "tuning/animals.json"},
     {"TuningAnimalsAString", {}, AssetIs("tuning/animals.json", "\"cows\""), 1, "tuning/animals.json"},
@@ -256,10 +327,16 @@ const Row kRows[] = {
     {"FontHalf", {}, AssetCut("fonts/DejaVuSans.ttf", 0.5), 1, "fonts/DejaVuSans.ttf"},
     {"FontHeaderOnly", {}, AssetCut("fonts/DejaVuSans.ttf", 0, 12), 1, "fonts/DejaVuSans.ttf"},
     {"FontEmpty", {}, AssetIs("fonts/DejaVuSans.ttf", ""), 1, "fonts/DejaVuSans.ttf"},
-    {"FontText", {}, AssetIs("fonts/DejaVuSans.ttf", "not a font, though long enough for a header"), 1,
+    {"FontText",
+     {},
+     AssetIs("fonts/DejaVuSans.ttf", "not a font, though long enough for a header"),
+     1,
      "not a TrueType or OpenType font"},
     {"FontAFolder", {}, AssetIsAFolder("fonts/DejaVuSans.ttf"), 1, "not a regular file"},
-    {"FontMissing", {}, [](const Workspace& w) { fs::remove(w.In("fonts/DejaVuSans.ttf")); }, 1,
+    {"FontMissing",
+     {},
+     [](const Workspace& w) { fs::remove(w.In("fonts/DejaVuSans.ttf")); },
+     1,
      "fonts/DejaVuSans.ttf"},
 };
 
