@@ -77,7 +77,9 @@ TEST_P(DamagedFont, IsRefusedWithAReasonNamingTheFile) {
 }
 
 auto Truncate(double fraction) {
-    return [fraction](std::vector<uint8_t>& b) { b.resize(static_cast<size_t>(static_cast<double>(b.size()) * fraction)); };
+    return [fraction](std::vector<uint8_t>& b) {
+        b.resize(static_cast<size_t>(static_cast<double>(b.size()) * fraction));
+    };
 }
 auto TruncateTo(size_t n) {
     return [n](std::vector<uint8_t>& b) { b.resize(n); };
@@ -97,10 +99,7 @@ INSTANTIATE_TEST_SUITE_P(
         Spoilt{"a collection header cut short", [](auto& b) { b = {'t', 't', 'c', 'f', 0, 1, 0, 0, 0, 0, 0, 1}; },
                "collection cut short"},
         Spoilt{"a collection pointing past its end",
-               [](auto& b) {
-                   b = {'t', 't', 'c', 'f', 0, 1, 0, 0, 0, 0, 0, 1, 0, 0xFF, 0, 0};
-               },
-               "outside the file"},
+               [](auto& b) { b = {'t', 't', 'c', 'f', 0, 1, 0, 0, 0, 0, 0, 1, 0, 0xFF, 0, 0}; }, "outside the file"},
         Spoilt{"a directory of 65535 tables", [](auto& b) { Put16(b, 4, 0xFFFF); }, "table directory runs past"},
         Spoilt{"the cmap table placed past the end",
                [](auto& b) { Put32(b, Entry(b, "cmap") + 8, static_cast<uint32_t>(b.size())); },
