@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "engine/core/log.h"
 
@@ -42,6 +43,7 @@ class FontBytes {
 public:
     explicit FontBytes(const std::vector<uint8_t>& bytes) : _b(bytes) {}
     bool Has(size_t offset, size_t length) const { return offset <= _b.size() && length <= _b.size() - offset; }
+    uint8_t U8(size_t at) const { return _b[at]; }
     uint32_t U16(size_t at) const { return static_cast<uint32_t>(_b[at] << 8 | _b[at + 1]); }
     uint32_t U32(size_t at) const { return U16(at) << 16 | U16(at + 2); }
 
@@ -107,6 +109,66 @@ const char* CheckCharacterMap(const FontBytes& f, const Table& cmap, size_t map)
     return nullptr;
 }
 
+// Why the outline of glyph `g` (bytes [begin, end) of the file) cannot be walked within itself, or
+// nullptr. A composite's components are pushed on `parts` (their depth is checked by the caller).
+const char* CheckGlyph(const FontBytes& f, size_t begin, size_t end, size_t glyphs, std::vector<uint32_t>& parts) {
+    const int contours = static_cast<int16_t>(f.U16(begin));
+    size_t at = begin + 10;
+    auto take = [&](size_t n) {
+        if (n > end - at) return false;
+        at += n;
+        return true;
+    };
+    if (contours > 0) {
+        const size_t ends = at;
+        if (!take(2 * static_cast<size_t>(contours) + 2)) return "is damaged: a glyph's contours run past it";
+        for (int c = 1; c < contours; ++c)
+            if (f.U16(ends + 2 * static_cast<size_t>(c)) <= f.U16(ends + 2 * static_cast<size_t>(c - 1)))
+                return "is damaged: a glyph's contours are out of order";
+        const size_t points = f.U16(ends + 2 * static_cast<size_t>(contours - 1)) + 1;
+        if (!take(f.U16(at - 2))) return "is damaged: a glyph's instructions run past it";
+        // The flags, read as the font reader reads them (a repeat count may run past the points),
+        // then one or two bytes of x and of y a point, as its flags say.
+        std::vector<uint8_t> flags(points);
+        int repeat = 0;
+        uint8_t flag = 0;
+        for (size_t i = 0; i < points; ++i) {
+            if (repeat == 0) {
+                if (!take(1)) return "is damaged: a glyph's points run past it";
+                flag = f.U8(at - 1);
+                if (flag & 8) {
+                    if (!take(1)) return "is damaged: a glyph's points run past it";
+                    repeat = f.U8(at - 1);
+                }
+            } else {
+                --repeat;
+            }
+            flags[i] = flag;
+        }
+        size_t coordinates = 0;
+        for (uint8_t fl : flags) {
+            coordinates += (fl & 2) ? 1 : (fl & 16) ? 0 : 2;
+            coordinates += (fl & 4) ? 1 : (fl & 32) ? 0 : 2;
+        }
+        if (!take(coordinates)) return "is damaged: a glyph's points run past it";
+        return nullptr;
+    }
+    if (contours == 0) return nullptr;
+    for (bool more = true; more;) {
+        if (!take(4)) return "is damaged: a composite glyph runs past it";
+        const uint32_t flags = f.U16(at - 4), part = f.U16(at - 2);
+        // Components placed by matching points are not read by the font reader (it asserts).
+        if (!(flags & 2)) return "has a composite glyph placed by points, which the font reader does not draw";
+        if (part >= glyphs) return "is damaged: a composite glyph names a glyph the font does not have";
+        size_t args = (flags & 1) ? 4 : 2;
+        args += (flags & 8) ? 2 : (flags & 64) ? 4 : (flags & 128) ? 8 : 0;
+        if (!take(args)) return "is damaged: a composite glyph runs past it";
+        parts.push_back(part);
+        more = (flags & 32) != 0;
+    }
+    return nullptr;
+}
+
 // Why these bytes are not a font stb_truetype can read safely, or nullptr; `fontStart` is where the
 // font begins (past a collection's header).
 const char* CheckFont(const std::vector<uint8_t>& bytes, size_t& fontStart) {
@@ -167,14 +229,37 @@ const char* CheckFont(const std::vector<uint8_t>& bytes, size_t& fontStart) {
     if (locaFormat > 1) return "is damaged: its head table names an unknown glyph location format";
     const size_t entry = locaFormat == 0 ? 2 : 4;
     if (loca.length < entry * (glyphs + 1)) return "is damaged: its loca table is too short for its glyphs";
-    size_t previous = 0;
-    for (size_t g = 0; g <= glyphs; ++g) {
+    auto location = [&](size_t g) {
         const size_t at = loca.offset + entry * g;
-        const size_t where = locaFormat == 0 ? 2 * static_cast<size_t>(f.U16(at)) : f.U32(at);
-        if (where < previous || where > glyf.length) return "is damaged: a glyph lies outside its glyf table";
-        if (g > 0 && where > previous && where - previous < 10) return "is damaged: a glyph is too short for its box";
-        previous = where;
+        return locaFormat == 0 ? 2 * static_cast<size_t>(f.U16(at)) : static_cast<size_t>(f.U32(at));
+    };
+    // Each glyph's outline lies within its slice of glyf and walks within it; a composite's parts
+    // form no cycle and nest no deeper than the font reader's recursion can take.
+    std::vector<std::vector<uint32_t>> parts(glyphs);
+    for (size_t g = 0; g < glyphs; ++g) {
+        const size_t begin = location(g), end = location(g + 1);
+        if (begin > end || end > glyf.length) return "is damaged: a glyph lies outside its glyf table";
+        if (begin == end) continue;  // no outline
+        if (end - begin < 10) return "is damaged: a glyph is too short for its box";
+        if (const char* why = CheckGlyph(f, glyf.offset + begin, glyf.offset + end, glyphs, parts[g])) return why;
     }
+    constexpr int kMaxComponentDepth = 8;
+    std::vector<int> depth(glyphs, -1);  // -2: being walked
+    std::function<bool(uint32_t, int)> shallow = [&](uint32_t g, int level) {
+        if (depth[g] >= 0) return level + depth[g] <= kMaxComponentDepth;
+        if (depth[g] == -2 || level > kMaxComponentDepth) return false;
+        depth[g] = -2;
+        int deepest = 0;
+        for (uint32_t p : parts[g]) {
+            if (!shallow(p, level + 1)) return false;
+            deepest = std::max(deepest, depth[p] + 1);
+        }
+        depth[g] = deepest;
+        return true;
+    };
+    for (size_t g = 0; g < glyphs; ++g)
+        if (!parts[g].empty() && !shallow(static_cast<uint32_t>(g), 0))
+            return "is damaged: its composite glyphs nest in a cycle or too deep";
     if (kern.found && kern.length >= 4 && f.U16(kern.offset + 2) >= 1) {
         // The first subtable's pairs, binary-searched: 18 bytes of header, then 6 bytes a pair.
         if (kern.length < 18 || kern.length < 18 + 6 * static_cast<size_t>(f.U16(kern.offset + 10)))
@@ -417,7 +502,9 @@ bool Font::Rasterize(char32_t c, int pixelSize, int outline, Bitmap& out) const 
     int x0, y0, x1, y1;  // y down from the baseline
     stbtt_GetGlyphBitmapBox(&_info->font, glyph, scale, scale, &x0, &y0, &x1, &y1);
     const int w = x1 - x0, h = y1 - y0;
-    if (w <= 0 || h <= 0) return false;
+    // A glyph spans a few ems at most; a box far beyond that is a damaged outline, drawn as nothing.
+    const int limit = 8 * pixelSize + 64;
+    if (w <= 0 || h <= 0 || w > limit || h > limit) return false;
     _raster.assign(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
     stbtt_MakeGlyphBitmap(&_info->font, _raster.data(), w, h, w, scale, scale, glyph);
 

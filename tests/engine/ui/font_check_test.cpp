@@ -8,6 +8,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -40,6 +41,24 @@ size_t Entry(const std::vector<uint8_t>& b, const char* tag) {
     return 0;
 }
 size_t TableAt(const std::vector<uint8_t>& b, const char* tag) { return U32(b, Entry(b, tag) + 8); }
+
+// Where glyph `g`'s outline begins in the file, and how long it is.
+std::pair<size_t, size_t> Glyph(const std::vector<uint8_t>& b, uint32_t g) {
+    const size_t loca = TableAt(b, "loca"), glyf = TableAt(b, "glyf");
+    const bool shortFormat = U16(b, TableAt(b, "head") + 50) == 0;
+    auto at = [&](uint32_t i) -> size_t { return shortFormat ? 2 * U16(b, loca + 2 * i) : U32(b, loca + 4 * i); };
+    return {glyf + at(g), at(g + 1) - at(g)};
+}
+// The first glyph with an outline of `simple` (contours) or composite (components) kind.
+uint32_t FirstGlyph(const std::vector<uint8_t>& b, bool simple) {
+    const uint32_t glyphs = U16(b, TableAt(b, "maxp") + 4);
+    for (uint32_t g = 0; g < glyphs; ++g) {
+        const auto [at, length] = Glyph(b, g);
+        if (length >= 10 && (static_cast<int16_t>(U16(b, at)) > 0) == simple) return g;
+    }
+    ADD_FAILURE() << "the test font has no " << (simple ? "simple" : "composite") << " glyph";
+    return 0;
+}
 
 struct Spoilt {
     const char* what;
@@ -171,6 +190,57 @@ INSTANTIATE_TEST_SUITE_P(
                    Put16(b, map + 14 + 6 * segments + 2, 0xFFF0);
                },
                "pointing outside its table"},
+        Spoilt{"a glyph counting more contours than it holds",
+               [](auto& b) { Put16(b, Glyph(b, FirstGlyph(b, true)).first, 0x7FFF); }, "contours run past it"},
+        Spoilt{"a glyph whose instructions run past it",
+               [](auto& b) {
+                   const size_t at = Glyph(b, FirstGlyph(b, true)).first;
+                   Put16(b, at + 10 + 2 * U16(b, at), 0xFFFF);
+               },
+               "instructions run past it"},
+        Spoilt{"a glyph whose contours end out of order",
+               [](auto& b) {
+                   // The first glyph of two contours or more: its second contour ends before its first.
+                   uint32_t g = FirstGlyph(b, true);
+                   while (U16(b, Glyph(b, g).first) < 2) ++g;
+                   const size_t ends = Glyph(b, g).first + 10;
+                   Put16(b, ends + 2, U16(b, ends));
+               },
+               "out of order"},
+        Spoilt{"a glyph whose points run past it",
+               [](auto& b) {
+                   // The last contour ends at the last point a 16-bit count can name.
+                   const size_t at = Glyph(b, FirstGlyph(b, true)).first;
+                   Put16(b, at + 10 + 2 * (U16(b, at) - 1), 0xFFFE);
+               },
+               "points run past it"},
+        Spoilt{"a composite glyph naming itself",
+               [](auto& b) {
+                   const uint32_t g = FirstGlyph(b, false);
+                   Put16(b, Glyph(b, g).first + 12, g);
+               },
+               "cycle"},
+        Spoilt{"a composite glyph naming a glyph past the last",
+               [](auto& b) { Put16(b, Glyph(b, FirstGlyph(b, false)).first + 12, 0xFFFF); },
+               "a glyph the font does not have"},
+        Spoilt{"a composite glyph placed by points",
+               [](auto& b) {
+                   const size_t at = Glyph(b, FirstGlyph(b, false)).first + 10;
+                   Put16(b, at, U16(b, at) & ~2u);
+               },
+               "placed by points"},
+        Spoilt{"a composite glyph whose last part says more follow",
+               [](auto& b) {
+                   // Every part of the first composite says another follows: the last runs past it.
+                   const auto [begin, length] = Glyph(b, FirstGlyph(b, false));
+                   for (size_t at = begin + 10; at + 4 <= begin + length;) {
+                       const uint32_t flags = U16(b, at);
+                       Put16(b, at, flags | 32);
+                       at += 4 + ((flags & 1) ? 4 : 2) + ((flags & 8) ? 2 : (flags & 64) ? 4 : (flags & 128) ? 8 : 0);
+                       if (!(flags & 32)) break;
+                   }
+               },
+               "runs past it"},
         Spoilt{"a kern table claiming 65535 pairs", [](auto& b) { Put16(b, TableAt(b, "kern") + 10, 0xFFFF); },
                "kern table is cut short"}),
     [](const testing::TestParamInfo<Spoilt>& info) {
