@@ -30,9 +30,9 @@ std::atomic<uint32_t> g_nextFontId{0};
 
 // ---------------------------------------------------------------- checking a font's bytes
 // stb_truetype trusts the file: every offset it follows is read without a bound. So before it
-// sees a font, the table directory and every table it reads must lie within the bytes, and the
-// structures it walks inside them (the character map, the metrics, the glyph locations, the kerning
-// pairs) must fit their tables.
+// sees a font, the table directory and every table must lie within the bytes, and the structures
+// it walks inside the tables it reads (the character map, the metrics, the glyph locations and
+// outlines, the kerning pairs of kern and GPOS) must fit them.
 
 struct Table {
     size_t offset = 0, length = 0;
@@ -169,6 +169,76 @@ const char* CheckGlyph(const FontBytes& f, size_t begin, size_t end, size_t glyp
     return nullptr;
 }
 
+// Why the pair kerning stb_truetype reads from GPOS (lookups of type 2, values of x advance) would
+// lead it outside the table, or nullptr. What it skips (other lookups, formats) is not walked.
+const char* CheckPositioning(const FontBytes& f, const Table& gpos) {
+    const size_t end = gpos.offset + gpos.length;
+    auto within = [&](size_t at, size_t n) { return at >= gpos.offset && at <= end && n <= end - at; };
+    const char* bad = "is damaged: its GPOS kerning points outside its table";
+    if (!within(gpos.offset, 4)) return bad;
+    if (f.U16(gpos.offset) != 1 || f.U16(gpos.offset + 2) != 0) return nullptr;  // a version it does not read
+    if (!within(gpos.offset, 10)) return bad;
+    // The largest index a coverage table can give (-1: none), or false when it runs out of the table.
+    auto coverage = [&](size_t at, long& maxIndex) {
+        maxIndex = -1;
+        if (!within(at, 4)) return false;
+        const uint32_t format = f.U16(at), count = f.U16(at + 2);
+        if (format == 1) {
+            maxIndex = static_cast<long>(count) - 1;
+            return within(at + 4, 2 * static_cast<size_t>(count));
+        }
+        if (format != 2) return true;
+        if (!within(at + 4, 6 * static_cast<size_t>(count))) return false;
+        for (size_t r = 0; r < count; ++r) {
+            const size_t range = at + 4 + 6 * r;
+            const long first = f.U16(range), last = f.U16(range + 2), start = f.U16(range + 4);
+            if (last >= first) maxIndex = std::max(maxIndex, start + last - first);
+        }
+        return true;
+    };
+    auto classes = [&](size_t at) {
+        if (!within(at, 2)) return false;
+        const uint32_t format = f.U16(at);
+        if (format == 1) return within(at, 6) && within(at + 6, 2 * static_cast<size_t>(f.U16(at + 4)));
+        if (format == 2) return within(at, 4) && within(at + 4, 6 * static_cast<size_t>(f.U16(at + 2)));
+        return true;
+    };
+    const size_t list = gpos.offset + f.U16(gpos.offset + 8);
+    if (!within(list, 2) || !within(list + 2, 2 * static_cast<size_t>(f.U16(list)))) return bad;
+    for (size_t i = 0; i < f.U16(list); ++i) {
+        const size_t lookup = list + f.U16(list + 2 + 2 * i);
+        if (!within(lookup, 6)) return bad;
+        if (f.U16(lookup) != 2) continue;
+        const size_t subtables = f.U16(lookup + 4);
+        if (!within(lookup + 6, 2 * subtables)) return bad;
+        for (size_t k = 0; k < subtables; ++k) {
+            const size_t table = lookup + f.U16(lookup + 6 + 2 * k);
+            if (!within(table, 4)) return bad;
+            long maxIndex = -1;
+            if (!coverage(table + f.U16(table + 2), maxIndex)) return bad;
+            if (maxIndex < 0) continue;
+            if (!within(table, 8)) return bad;
+            if (f.U16(table + 4) != 4 || f.U16(table + 6) != 0) continue;  // value formats it skips
+            const uint32_t format = f.U16(table);
+            if (format == 1) {
+                // Its pair set offset is read for any coverage index, before the count is checked.
+                const size_t sets = std::min<size_t>(f.U16(table + 8), static_cast<size_t>(maxIndex) + 1);
+                if (!within(table + 10, 2 * (static_cast<size_t>(maxIndex) + 1))) return bad;
+                for (size_t c = 0; c < sets; ++c) {
+                    const size_t pairs = table + f.U16(table + 10 + 2 * c);
+                    if (!within(pairs, 2) || !within(pairs + 2, 4 * static_cast<size_t>(f.U16(pairs)))) return bad;
+                }
+            } else if (format == 2) {
+                if (!within(table, 16) || !classes(table + f.U16(table + 8)) || !classes(table + f.U16(table + 10)))
+                    return bad;
+                const size_t records = static_cast<size_t>(f.U16(table + 12)) * f.U16(table + 14);
+                if (!within(table + 16, 2 * records)) return bad;
+            }
+        }
+    }
+    return nullptr;
+}
+
 // Why these bytes are not a font stb_truetype can read safely, or nullptr; `fontStart` is where the
 // font begins (past a collection's header).
 const char* CheckFont(const std::vector<uint8_t>& bytes, size_t& fontStart) {
@@ -260,11 +330,19 @@ const char* CheckFont(const std::vector<uint8_t>& bytes, size_t& fontStart) {
     for (size_t g = 0; g < glyphs; ++g)
         if (!parts[g].empty() && !shallow(static_cast<uint32_t>(g), 0))
             return "is damaged: its composite glyphs nest in a cycle or too deep";
-    if (kern.found && kern.length >= 4 && f.U16(kern.offset + 2) >= 1) {
+    if (kern.found) {
         // The first subtable's pairs, binary-searched: 18 bytes of header, then 6 bytes a pair.
-        if (kern.length < 18 || kern.length < 18 + 6 * static_cast<size_t>(f.U16(kern.offset + 10)))
-            return "is damaged: its kern table is cut short";
+        const char* cut = "is damaged: its kern table is cut short";
+        if (kern.length < 4) return cut;
+        if (f.U16(kern.offset + 2) >= 1) {
+            if (kern.length < 12) return cut;
+            if (f.U16(kern.offset + 8) == 1 &&
+                (kern.length < 18 || kern.length < 18 + 6 * static_cast<size_t>(f.U16(kern.offset + 10))))
+                return cut;
+        }
     }
+    if (found[8].found)
+        if (const char* why = CheckPositioning(f, found[8])) return why;
     return nullptr;
 }
 

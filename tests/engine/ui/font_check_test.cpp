@@ -241,6 +241,19 @@ INSTANTIATE_TEST_SUITE_P(
                    }
                },
                "runs past it"},
+        Spoilt{"a GPOS lookup list past its table", [](auto& b) { Put16(b, TableAt(b, "GPOS") + 8, 0xFFFF); },
+               "GPOS kerning points outside its table"},
+        Spoilt{"a GPOS pair lookup claiming 65535 subtables",
+               [](auto& b) {
+                   const size_t gpos = TableAt(b, "GPOS"), list = gpos + U16(b, gpos + 8);
+                   bool spoilt = false;
+                   for (uint32_t i = 0; i < U16(b, list) && !spoilt; ++i) {
+                       const size_t lookup = list + U16(b, list + 2 + 2 * i);
+                       if (U16(b, lookup) == 2) Put16(b, lookup + 4, 0xFFFF), spoilt = true;
+                   }
+                   ASSERT_TRUE(spoilt) << "the test font kerns through GPOS";
+               },
+               "GPOS kerning points outside its table"},
         Spoilt{"a kern table claiming 65535 pairs", [](auto& b) { Put16(b, TableAt(b, "kern") + 10, 0xFFFF); },
                "kern table is cut short"}),
     [](const testing::TestParamInfo<Spoilt>& info) {
