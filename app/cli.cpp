@@ -50,8 +50,8 @@ const std::map<std::string, Flag>& Flags() {
          {true,
           [](Options& o, const std::string& v) {
               long long n = 0;
-              if (!ParseInt(v, n) || n < 0 || n > 100000000)
-                  return fmt::format("--frames expects a count of frames (0 or more), got '{}'", v);
+              if (!ParseInt(v, n) || n < 0 || n > kMaxFrames)
+                  return fmt::format("--frames expects a count of frames from 0 to {}, got '{}'", kMaxFrames, v);
               o.frames = static_cast<int>(n);
               return std::string();
           }}},
@@ -59,8 +59,9 @@ const std::map<std::string, Flag>& Flags() {
          {true,
           [](Options& o, const std::string& v) {
               float s = 0;
-              if (!ParseFloat(v, s) || s <= 0 || s > 1)
-                  return fmt::format("--fixed-dt expects seconds per frame in (0, 1], got '{}'", v);
+              if (!ParseFloat(v, s) || s < kMinFixedDt || s > kMaxFixedDt)
+                  return fmt::format("--fixed-dt expects seconds per frame from {} to {}, got '{}'", kMinFixedDt,
+                                     kMaxFixedDt, v);
               o.fixedDt = s;
               return std::string();
           }}},
@@ -68,8 +69,8 @@ const std::map<std::string, Flag>& Flags() {
          {true,
           [](Options& o, const std::string& v) {
               long long n = 0;
-              if (!ParseInt(v, n) || n < 0)
-                  return fmt::format("--seed expects a whole number (0 or more), got '{}'", v);
+              if (!ParseInt(v, n) || n < 0 || n > kMaxSeed)
+                  return fmt::format("--seed expects a whole number from 0 to {}, got '{}'", kMaxSeed, v);
               o.seed = static_cast<uint64_t>(n);
               return std::string();
           }}},
@@ -91,7 +92,8 @@ const std::map<std::string, Flag>& Flags() {
          {true,
           [](Options& o, const std::string& v) {
               float s = 0;
-              if (!ParseFloat(v, s) || s < 0) return fmt::format("--at expects seconds (0 or more), got '{}'", v);
+              if (!ParseFloat(v, s) || s < 0 || s > kMaxScreenshotAt)
+                  return fmt::format("--at expects seconds from 0 to {}, got '{}'", kMaxScreenshotAt, v);
               o.screenshotAt = s;
               return std::string();
           }}},
@@ -100,9 +102,10 @@ const std::map<std::string, Flag>& Flags() {
           [](Options& o, const std::string& v) {
               long long w = 0, h = 0;
               const size_t x = v.find('x');
-              if (x == std::string::npos || !ParseInt(v.substr(0, x), w) || !ParseInt(v.substr(x + 1), h) || w < 16 ||
-                  h < 16 || w > 8192 || h > 8192)
-                  return fmt::format("--screen expects WIDTHxHEIGHT in pixels (16 to 8192), got '{}'", v);
+              if (x == std::string::npos || !ParseInt(v.substr(0, x), w) || !ParseInt(v.substr(x + 1), h) ||
+                  w < kMinScreenSide || h < kMinScreenSide || w > kMaxScreenSide || h > kMaxScreenSide)
+                  return fmt::format("--screen expects WIDTHxHEIGHT, each side from {} to {} pixels, got '{}'",
+                                     kMinScreenSide, kMaxScreenSide, v);
               o.screenWidth = static_cast<int>(w);
               o.screenHeight = static_cast<int>(h);
               return std::string();
@@ -201,15 +204,15 @@ std::string Usage() {
            "             [--screenshot FILE [--at SECONDS]] [--screen WxH] [--scene NAME]\n"
            "             [--script FILE] [--pref NAME=TYPE:VALUE]... [--assets DIR]\n"
            "  --headless      run without a window (tests, replays, the autoplay bot)\n"
-           "  --frames N      frames to run headless (default 60)\n"
-           "  --fixed-dt S    seconds per headless frame (default 1/60)\n"
-           "  --seed N        random seed (default 1)\n"
+           "  --frames N      frames to run headless, 0 to 100000000 (default 60)\n"
+           "  --fixed-dt S    seconds per headless frame, 0.0001 to 1 (default 1/60)\n"
+           "  --seed N        random seed, 0 to 2^63-1 (default 1)\n"
            "  --save-dir DIR  where the save lives (default: the user's data folder)\n"
            "  --dump FILE     write the final state as JSON\n"
            "  --screenshot F  headless: render one frame to the PNG file F\n"
-           "  --at SECONDS    when to take the screenshot (default: after the last frame)\n"
-           "  --screen WxH    headless screen size in pixels (default 1080x2340)\n"
-           "  --script FILE   headless: replay the timed inputs in FILE (JSON lines)\n"
+           "  --at SECONDS    when to take the screenshot, 0 to 3600 (default: after the last frame)\n"
+           "  --screen WxH    headless screen size in pixels, each side 16 to 8192 (default 1080x2340)\n"
+           "  --script FILE   headless: replay the timed inputs in FILE (JSON lines; a regular file of 4 MB at most)\n"
            "  --pref N=T:V    seed the save before start: N=int:8, N=float:0.5, N=string:text (repeatable)\n"
            "  --assets DIR    where the game's data lives (default: beside the binary)\n"
            "  --scene NAME    the scene to run (default: the level; \"Demo\" shows the engine's demo)\n";

@@ -16,6 +16,15 @@ struct SeedPref {
     std::string stringValue;
 };
 
+// The ranges of the numeric options; a value outside (or NaN, or inf) is refused with the range.
+inline constexpr long long kMaxFrames = 100000000;  // --frames: 0 to this (about 19 days at 60 fps)
+inline constexpr float kMinFixedDt = 1e-4f;         // --fixed-dt: seconds per frame, this to kMaxFixedDt
+inline constexpr float kMaxFixedDt = 1.0f;
+inline constexpr long long kMaxSeed = INT64_MAX;  // --seed: 0 to this
+inline constexpr int kMinScreenSide = 16;         // --screen: each side this to kMaxScreenSide pixels
+inline constexpr int kMaxScreenSide = 8192;
+inline constexpr float kMaxScreenshotAt = 3600.0f;  // --at: 0 to this many seconds (an hour of game)
+
 struct Options {
     bool headless = false;
     int frames = 60;

@@ -2,9 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "app/egl/headless_context.h"
@@ -32,13 +32,12 @@ RunResult RunHeadless(const Options& options) {
     }
     std::optional<ScriptPlayer> script;
     if (!options.scriptFile.empty()) {
-        std::ifstream in(options.scriptFile);
-        if (!in) {
+        std::string text;
+        if (std::string err = ReadScriptFile(options.scriptFile, text); !err.empty()) {
             result.exitCode = 2;
-            result.error = fmt::format("cannot read the script '{}'", options.scriptFile);
+            result.error = err;
             return result;
         }
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         Script parsed;
         if (std::string err = ParseScript(text, options.scriptFile, parsed); !err.empty()) {
             result.exitCode = 2;
@@ -57,7 +56,9 @@ RunResult RunHeadless(const Options& options) {
     int frames = options.frames;
     int shotFrame = frames;  // after the last frame
     if (gl && options.screenshotAt >= 0) {
-        shotFrame = static_cast<int>(std::ceil(options.screenshotAt / options.fixedDt - 1e-4));
+        // The command line bounds --at and --fixed-dt, so the frame fits; the clamp keeps it so.
+        const double frame = std::ceil(static_cast<double>(options.screenshotAt) / options.fixedDt - 1e-4);
+        shotFrame = static_cast<int>(std::clamp(frame, 0.0, static_cast<double>(kMaxFrames)));
         frames = std::max(frames, shotFrame);
     }
     bool shot = false;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 
 #include "engine/core/log.h"
@@ -82,6 +84,29 @@ std::string ParseLine(const nlohmann::json& j, ScriptEvent& e) {
 }
 
 }  // namespace
+
+std::string ReadScriptFile(const std::string& path, std::string& text) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (ec || !fs::exists(status)) return fmt::format("cannot read the script '{}': there is no such file", path);
+    if (fs::is_directory(status)) return fmt::format("the script '{}' is a folder, not a file of JSON lines", path);
+    if (!fs::is_regular_file(status))
+        return fmt::format("the script '{}' is not a regular file (a device, a pipe or a socket)", path);
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (ec) return fmt::format("cannot read the script '{}': {}", path, ec.message());
+    if (size > kMaxScriptBytes)
+        return fmt::format("the script '{}' holds {} bytes, more than the {} a script may hold", path, size,
+                           kMaxScriptBytes);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return fmt::format("cannot read the script '{}'", path);
+    // Read no more than the limit even if the file grew after the check.
+    text.assign(static_cast<size_t>(size), '\0');
+    in.read(text.data(), static_cast<std::streamsize>(size));
+    text.resize(static_cast<size_t>(in.gcount()));
+    if (in.bad()) return fmt::format("cannot read the script '{}'", path);
+    return {};
+}
 
 std::string ParseScript(const std::string& text, const std::string& fileName, Script& out) {
     out.events.clear();

@@ -9,8 +9,11 @@
 //   {"at": 4, "pause": true}   {"at": 9, "quit": true}
 // Times are seconds of real (unscaled) time since the start, so an ad freezing the game does not
 // shift what comes after it.
+// A script is a regular file of at most kMaxScriptBytes (4 MB: hours of dense input); a folder,
+// a device, a pipe or a bigger file is refused before it is read (ReadScriptFile).
 #include <glm/glm.hpp>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,6 +35,11 @@ struct ScriptEvent {
 struct Script {
     std::vector<ScriptEvent> events;  // sorted by time, file order kept among equal times
 };
+
+inline constexpr std::uintmax_t kMaxScriptBytes = 4u << 20;
+
+// The text of the script file `path` into `text`, or an error naming the file and why it is refused.
+std::string ReadScriptFile(const std::string& path, std::string& text);
 
 // The script in `text`, or an error naming `fileName` and the line.
 std::string ParseScript(const std::string& text, const std::string& fileName, Script& out);

@@ -87,8 +87,9 @@ std::string Session::Open(const Options& options) {
         !err.empty())
         return err;
     _world->Emplace<Tarvek::Velkit::TKConfig>(config);
-    if (!engine::ui::UISystem::Of(*_world).LoadDefaultFont(assets + "/" + engine::ui::kDefaultFontAsset))
-        return fmt::format("cannot load the interface font from '{}/{}'", assets, engine::ui::kDefaultFontAsset);
+    if (std::string why;
+        !engine::ui::UISystem::Of(*_world).LoadDefaultFont(assets + "/" + engine::ui::kDefaultFontAsset, &why))
+        return fmt::format("cannot load the interface font: {}", why);
     engine::ui::UISystem::Of(*_world).AttachInput();
     if (std::string err = Tarvek::content::InstallTuning(*_world, assets); !err.empty()) return err;
     if (std::string err = Tarvek::content::InstallUiLayouts(*_world, assets); !err.empty()) return err;

@@ -18,6 +18,10 @@ int Time::TakeFixedSteps() {
     int steps = 0;
     // A small epsilon so 1/60 frames against a 1/60 step do not drift into skipped steps.
     while (_fixedAccumulator + 1e-7 >= _fixedDeltaTime) {
+        if (steps == kMaximumFixedSteps) {
+            _fixedAccumulator = 0;  // the spiral of death: what could not be stepped is dropped
+            break;
+        }
         _fixedAccumulator -= _fixedDeltaTime;
         ++steps;
     }

@@ -24,8 +24,11 @@ public:
 
     // Host side: start a frame that lasted `unscaledDt` seconds of real time.
     void BeginFrame(float unscaledDt);
-    // How many fixed steps this frame owes; consumes them.
+    // How many fixed steps this frame owes; consumes them. At most kMaximumFixedSteps: when a frame
+    // owes more (a tiny fixed step, a huge time scale), the time left over is dropped rather than
+    // carried, so a frame that cannot keep up never spirals into ever longer frames.
     int TakeFixedSteps();
+    static constexpr int kMaximumFixedSteps = 100;
 
 private:
     float _deltaTime = 0;

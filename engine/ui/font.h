@@ -33,9 +33,12 @@ struct TextLine {
 
 class Font {
 public:
-    // Nothing, with an error naming the file, when it is missing, unreadable or not a font.
-    static std::shared_ptr<Font> Load(const std::string& path);
-    // From a font file's bytes; nothing, with `error` saying why, when they are not a font.
+    // Nothing, with an error naming the file (logged, and in `error` when given), when it is missing,
+    // not a regular file, larger than kMaxFontBytes, unreadable or not a font.
+    static std::shared_ptr<Font> Load(const std::string& path, std::string* error = nullptr);
+    static constexpr size_t kMaxFontBytes = 64u << 20;  // far above any UI font
+    // From a font file's bytes; nothing, with `error` saying why, when they are not a font or not one
+    // that can be read safely (a table past the end, a structure too long for its table, CFF outlines).
     static std::shared_ptr<Font> FromMemory(std::vector<uint8_t> bytes, std::string name, std::string* error = nullptr);
 
     ~Font();
@@ -76,6 +79,7 @@ public:
 private:
     Font() = default;
     int GlyphIndex(char32_t c) const;
+    int LookUpGlyph(char32_t c) const;  // the character map, checked against the glyph count
     float Scale(float size) const;
 
     std::string _name;

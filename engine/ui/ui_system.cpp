@@ -57,8 +57,8 @@ const Sprite& UISystem::sprite(SpriteShape shape) {
 
 void UISystem::SetDefaultFont(std::shared_ptr<Font> font) { _defaultFont = std::move(font); }
 
-bool UISystem::LoadDefaultFont(const std::string& path) {
-    auto font = Font::Load(path);
+bool UISystem::LoadDefaultFont(const std::string& path, std::string* error) {
+    auto font = Font::Load(path, error);
     if (!font) return false;
     SetDefaultFont(std::move(font));
     return true;

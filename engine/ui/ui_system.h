@@ -62,8 +62,9 @@ public:
     const Sprite& sprite(SpriteShape shape);
     const std::shared_ptr<Font>& defaultFont() const { return _defaultFont; }
     void SetDefaultFont(std::shared_ptr<Font> font);
-    // Font::Load, then SetDefaultFont; false (the error logged names the file) when it fails.
-    bool LoadDefaultFont(const std::string& path);
+    // Font::Load, then SetDefaultFont; false (the error logged, and in `error`, names the file) when
+    // it fails.
+    bool LoadDefaultFont(const std::string& path, std::string* error = nullptr);
 
     // ---- screen
     glm::vec2 screenSize() const;

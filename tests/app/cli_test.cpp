@@ -53,6 +53,48 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{{"--pref", "V=bool:1"}, "the type 'bool'"}, BadCase{{"--pref", "=int:1"}, "NAME=int:V"},
                     BadCase{{"--screen", "1080"}, "WIDTHxHEIGHT"}, BadCase{{"--screen", "4x4"}, "WIDTHxHEIGHT"}));
 
+// Each numeric option's range: the message names the option and its range; the bounds are inside.
+struct RangeCase {
+    std::vector<std::string> args;
+    const char* mentions;  // nullptr: accepted
+};
+
+class OptionRanges : public testing::TestWithParam<RangeCase> {};
+
+TEST_P(OptionRanges, OutsideIsRefusedNamingTheRangeAndTheBoundsAreIn) {
+    auto r = ParseCommandLine(GetParam().args);
+    if (!GetParam().mentions) {
+        EXPECT_TRUE(r.options) << r.error;
+        return;
+    }
+    EXPECT_FALSE(r.options);
+    EXPECT_NE(r.error.find(GetParam().mentions), std::string::npos) << r.error;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OptionRanges,
+    testing::Values(RangeCase{{"--frames", "0"}, nullptr}, RangeCase{{"--frames", "100000000"}, nullptr},
+                    RangeCase{{"--frames", "100000001"}, "--frames expects a count of frames from 0 to 100000000"},
+                    RangeCase{{"--frames", "99999999999999999999"}, "--frames"},
+                    RangeCase{{"--fixed-dt", "0.0001"}, nullptr}, RangeCase{{"--fixed-dt", "1"}, nullptr},
+                    RangeCase{{"--fixed-dt", "1e-30"}, "--fixed-dt expects seconds per frame from 0.0001 to 1"},
+                    RangeCase{{"--fixed-dt", "0.00009"}, "from 0.0001 to 1"},
+                    RangeCase{{"--fixed-dt", "1.01"}, "from 0.0001 to 1"},
+                    RangeCase{{"--fixed-dt", "inf"}, "--fixed-dt"}, RangeCase{{"--fixed-dt", "-inf"}, "--fixed-dt"},
+                    RangeCase{{"--fixed-dt", "1e999"}, "--fixed-dt"}, RangeCase{{"--fixed-dt", "1e-999"}, "--fixed-dt"},
+                    RangeCase{{"--seed", "0"}, nullptr}, RangeCase{{"--seed", "9223372036854775807"}, nullptr},
+                    RangeCase{{"--seed", "9223372036854775808"}, "--seed expects a whole number from 0 to"},
+                    RangeCase{{"--seed", "-1"}, "--seed"}, RangeCase{{"--screen", "16x8192"}, nullptr},
+                    RangeCase{{"--screen", "15x100"}, "each side from 16 to 8192 pixels"},
+                    RangeCase{{"--screen", "100x8193"}, "--screen"}, RangeCase{{"--screen", "-100x100"}, "--screen"},
+                    RangeCase{{"--screen", "x"}, "--screen"}, RangeCase{{"--at", "0"}, nullptr},
+                    RangeCase{{"--at", "3600"}, nullptr},
+                    RangeCase{{"--at", "1e9"}, "--at expects seconds from 0 to 3600"},
+                    RangeCase{{"--at", "nan"}, "--at"}, RangeCase{{"--at", "inf"}, "--at"},
+                    RangeCase{{"--at", "-0.5"}, "--at"}, RangeCase{{"--pref", "X1=float:inf"}, "'inf' is not a number"},
+                    RangeCase{{"--pref", "N1=int:2147483648"}, "is not a whole number"},
+                    RangeCase{{"--pref", "N1=int:-2147483648"}, nullptr}));
+
 TEST(CommandLine, SeededPrefsKeepTheirTypesAndOrder) {
     auto r = ParseCommandLine({"--pref", "LEVEL1=int:8", "--pref=VOLUME1=float:0.25", "--pref", "NAME1=string:a:b"});
     ASSERT_TRUE(r.options) << r.error;

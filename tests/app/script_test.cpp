@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "engine/input/input.h"
 
 using graze::app::ParseScript;
@@ -28,6 +31,35 @@ TEST(Script, EveryKindOfLineParsesAndSortsByTime) {
     EXPECT_EQ(s.events[3].line, 1);
     EXPECT_EQ(s.events[4].name, "ButtonPlay");
     EXPECT_TRUE(s.events[5].flag);
+}
+
+// What the runner reads as a script: a regular file below the size limit, or a message naming it.
+TEST(ScriptFile, OnlyARegularFileBelowTheLimitIsRead) {
+    const std::string folder = ::testing::TempDir() + "script_file_test";
+    std::filesystem::create_directories(folder);
+    const std::string good = folder + "/ride.jsonl", big = folder + "/big.jsonl", edge = folder + "/edge.jsonl";
+    std::ofstream(good) << "{\"at\": 1, \"key\": \"H\"}\n";
+    std::ofstream(big) << std::string(graze::app::kMaxScriptBytes + 1, ' ');
+    std::ofstream(edge) << std::string(graze::app::kMaxScriptBytes, ' ');
+    struct Case {
+        std::string path;
+        const char* mentions;  // nullptr: read
+    };
+    for (const Case& c :
+         {Case{good, nullptr}, Case{edge, nullptr}, Case{big, "more than the 4194304 a script may hold"},
+          Case{folder, "is a folder"}, Case{"/dev/zero", "is not a regular file"},
+          Case{folder + "/missing.jsonl", "there is no such file"}}) {
+        std::string text;
+        const std::string err = graze::app::ReadScriptFile(c.path, text);
+        if (!c.mentions) {
+            EXPECT_EQ(err, "") << c.path;
+            EXPECT_EQ(text.size(), std::filesystem::file_size(c.path)) << c.path;
+            continue;
+        }
+        EXPECT_NE(err.find(c.mentions), std::string::npos) << err;
+        EXPECT_NE(err.find("'" + c.path + "'"), std::string::npos) << err;
+    }
+    std::filesystem::remove_all(folder);
 }
 
 struct BadLine {

@@ -109,6 +109,27 @@ TEST(Time, LongHitchIsClampedForGameTimeOnly) {
     EXPECT_LE(t.TakeFixedSteps(), 17);
 }
 
+// A step too small to change the accumulator, or a frame owing more than the bound, takes the
+// bounded number of steps and drops the rest instead of looping on or carrying a debt.
+TEST(Time, FixedStepsPerFrameAreBoundedAndTheExcessDropped) {
+    struct Case {
+        float fixedStep, frame;
+        int steps;
+    };
+    for (const Case& c : {Case{1e-30f, 1.0f / 60, engine::Time::kMaximumFixedSteps},
+                          Case{1e-6f, 1.0f / 3, engine::Time::kMaximumFixedSteps},
+                          Case{0.001f, 0.25f, engine::Time::kMaximumFixedSteps}, Case{0.02f, 0.1f, 5}}) {
+        engine::Time t;
+        t.SetFixedDeltaTime(c.fixedStep);
+        t.BeginFrame(c.frame);
+        EXPECT_EQ(t.TakeFixedSteps(), c.steps) << c.fixedStep;
+        // Nothing is owed afterwards: a frame without time takes no step (beyond what a sub-epsilon
+        // step owes on its own, which the bound holds too).
+        t.BeginFrame(0);
+        EXPECT_LE(t.TakeFixedSteps(), c.fixedStep < 1e-7f ? engine::Time::kMaximumFixedSteps : 0) << c.fixedStep;
+    }
+}
+
 TEST(Log, MemorySinkSeesLinesWithLevelsUntilItDies) {
     engine::log::SetConsoleEnabled(false);
     {
