@@ -35,7 +35,9 @@ std::string Num(double v) { return fmt::format("{}", v); }
 
 double NumberOf(const Json& v, const std::string& path, const std::string& expected) {
     if (!v.is_number()) Fail(path, expected, v);
-    return v.get<double>();
+    const double d = v.get<double>();
+    if (!std::isfinite(d)) Fail(path, fmt::format("expected {}, got an infinity", expected));
+    return d;
 }
 
 int WholeOf(const Json& v, const std::string& path, const std::string& expected) {
@@ -109,6 +111,24 @@ float Object::NumberIn(std::string_view key, double min, double max, std::string
     return static_cast<float>(v);
 }
 
+float Object::NumberAtLeast(std::string_view key, double min, double max) {
+    const std::string expected = fmt::format("a number of {} or more", Num(min));
+    const Json& j = Get(key, expected);
+    const double v = NumberOf(j, PathOf(key), expected);
+    if (v < min) Fail(PathOf(key), expected, j);
+    if (v > max) Fail(PathOf(key), fmt::format("a number from {} to {}", Num(min), Num(max)), j);
+    return static_cast<float>(v);
+}
+
+float Object::NumberAbove(std::string_view key, double min, double max) {
+    const std::string expected = fmt::format("a number above {}", Num(min));
+    const Json& j = Get(key, expected);
+    const double v = NumberOf(j, PathOf(key), expected);
+    if (v <= min) Fail(PathOf(key), expected, j);
+    if (v > max) Fail(PathOf(key), fmt::format("a number above {} and at most {}", Num(min), Num(max)), j);
+    return static_cast<float>(v);
+}
+
 int Object::Whole(std::string_view key) { return WholeOf(Get(key, "a whole number"), PathOf(key), "a whole number"); }
 
 int Object::WholeAtLeast(std::string_view key, int min) {
@@ -123,6 +143,19 @@ int Object::WholeIn(std::string_view key, int min, int max, const std::string& e
     const Json& j = Get(key, expected);
     const int v = WholeOf(j, PathOf(key), expected);
     if (v < min || v > max) Fail(PathOf(key), expected, j);
+    return v;
+}
+
+int Object::Whole(std::string_view key, int min, int max) {
+    const Json& j = Get(key, "a whole number");
+    const int v = WholeOf(j, PathOf(key), "a whole number");
+    if (v < min || v > max) Fail(PathOf(key), fmt::format("a whole number from {} to {}", min, max), j);
+    return v;
+}
+
+int Object::WholeAtLeast(std::string_view key, int min, int max) {
+    const int v = WholeAtLeast(key, min);
+    if (v > max) Fail(PathOf(key), fmt::format("a whole number from {} to {}", min, max), _value[std::string(key)]);
     return v;
 }
 
