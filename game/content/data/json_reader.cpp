@@ -41,8 +41,7 @@ double NumberOf(const Json& v, const std::string& path, const std::string& expec
 }
 
 int WholeOf(const Json& v, const std::string& path, const std::string& expected) {
-    if (!v.is_number()) Fail(path, expected, v);
-    const double d = v.get<double>();
+    const double d = NumberOf(v, path, expected);
     if (d != std::floor(d) || d < std::numeric_limits<int32_t>::min() || d > std::numeric_limits<int32_t>::max())
         Fail(path, expected, v);
     return static_cast<int>(d);
@@ -193,7 +192,7 @@ void Object::Done() const {
     }
 }
 
-std::string JsonError(const Json::parse_error& e) {
+std::string JsonError(const Json::exception& e) {
     std::string what = e.what();
     if (const size_t tag = what.find("] "); what.rfind("[json.exception", 0) == 0 && tag != std::string::npos)
         what = what.substr(tag + 2);
@@ -219,6 +218,9 @@ std::string ParseJson(std::string_view text, std::string_view file, Json& out) {
     try {
         out = Json::parse(text.begin(), text.end());
     } catch (const Json::parse_error& e) {
+        return fmt::format("{}: not valid JSON: {}", file, JsonError(e));
+    } catch (const Json::exception& e) {
+        // A number too large for a double (1e999) is refused by the parser itself.
         return fmt::format("{}: not valid JSON: {}", file, JsonError(e));
     }
     return {};

@@ -28,7 +28,8 @@ std::string Index(const std::string& path, size_t i);
 // Number formatting for messages: 0.8, not 0.800000.
 std::string Num(double v);
 
-// A finite number: JSON cannot hold NaN, but 1e999 parses as an infinity, which no value may be.
+// A finite number. The parser already refuses text like 1e999; a document built in code may still
+// hold an infinity, and no value may be one.
 double NumberOf(const Json& v, const std::string& path, const std::string& expected);
 int WholeOf(const Json& v, const std::string& path, const std::string& expected);
 
@@ -77,7 +78,7 @@ private:
 };
 
 // nlohmann's parse message without its exception tag, which says nothing to a designer.
-std::string JsonError(const Json::parse_error& e);
+std::string JsonError(const Json::exception& e);
 // `file` under the assets folder `root`.
 std::string JoinPath(const std::string& root, std::string_view file);
 // The whole file into `text`; "" on success, otherwise the problem, naming the file.
