@@ -17,8 +17,8 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path TempFolder(const std::string& name) {
-    fs::path p = fs::temp_directory_path() / ("graze-ranges-" + name + "-" +
-                                              std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fs::path p = fs::temp_directory_path() /
+                 ("graze-ranges-" + name + "-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     fs::remove_all(p);
     return p;
 }

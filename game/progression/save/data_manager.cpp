@@ -178,6 +178,8 @@ void DataManager::SetCurrentUpgradeValueSpellAnimal(AnimalType species, int valu
 int DataManager::GetStarsNumber() const { return GetIntIn(STARSNUMBER, AMOUNT_RANGE.min, AMOUNT_RANGE.max); }
 void DataManager::SetStarsNumber(int value) { SetInt(STARSNUMBER, value); }
 
+static_assert(content::HerdTuning{}.maxHerd == DataManager::DEFAULT_MAX_HERD, "one default cap for the herd");
+
 int DataManager::GetLittleAnimalNumber() const {
     // One baby is built per saved unit, so the herd's cap bounds the start's time and memory.
     const auto* tuning = world().Get<content::Tuning>();

@@ -78,7 +78,7 @@ public:
     static constexpr const char* LEVELANIMAL = "LEVELANIMAL";  // <s>: 0..10000 (COW 1..10000)
     static constexpr const char* PROGRESSUPGRADECOSTANIMAL = "PROGRESSUPGRADECOSTANIMAL";  // <s>: 0..1000000
     static constexpr const char* PREVIOUSANIMAL = "PREVIOUSANIMAL";                        // a species, 0..6; else COW
-    static constexpr const char* CURRENTMAXFIELD = "CURRENTMAXFIELD";        // 0..100000, one field won a level
+    static constexpr const char* CURRENTMAXFIELD = "CURRENTMAXFIELD";        // 0..100000, the furthest field won
     static constexpr const char* CURRENTSPELLANIMAL = "CURRENTSPELLANIMAL";  // <s>: a tier, 0..kMaxSpellTiers-1
     static constexpr const char* CURRENTUPGRADEVALUESPELLANIMAL = "CURRENTUPGRADEVALUESPELLANIMAL";  // <s>: 0..1000000
     static constexpr const char* STARSNUMBER = "STARSNUMBER";                                        // 0..1000000

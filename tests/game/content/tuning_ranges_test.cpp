@@ -105,8 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "1000000.0"},
         RangeCase{"an infinite difficulty below", kStats, Mark(Ptr("/TestStatsUtils/difficultyMax")), "-1e999",
                   "tuning/stats.json: not valid JSON: number overflow parsing '-1e999'"},
-        RangeCase{"an incubation longer than a year", kStats, Set(Ptr("/TestStatsUtils/timerDragonMax"), 4e7),
-                  nullptr,
+        RangeCase{"an incubation longer than a year", kStats, Set(Ptr("/TestStatsUtils/timerDragonMax"), 4e7), nullptr,
                   "tuning/stats.json: TestStatsUtils.timerDragonMax: expected a number above 0 and at most "
                   "31536000, got 40000000.0"},
         RangeCase{"a base stat past 1000", kStats, Set(Ptr("/baseStats/SPEED"), 1001), nullptr,
@@ -171,8 +170,8 @@ INSTANTIATE_TEST_SUITE_P(
                   nullptr,
                   "tuning/animals.json: species[3].baseCostUpgrade: expected a whole number from 0 to 100000, got "
                   "100001"},
-        RangeCase{"an evolution past the saved levels", kSpecies, Set(Ptr("/species/0/evolutions/1/levelNeeded"), 10001),
-                  nullptr,
+        RangeCase{"an evolution past the saved levels", kSpecies,
+                  Set(Ptr("/species/0/evolutions/1/levelNeeded"), 10001), nullptr,
                   "tuning/animals.json: species[0].evolutions[1].levelNeeded: expected a whole number from 1 to "
                   "10000, got 10001"},
         RangeCase{"a third evolution", kSpecies,
@@ -191,19 +190,18 @@ INSTANTIATE_TEST_SUITE_P(
                   nullptr,
                   "tuning/animals.json: species[1].spells[0].cooldown: expected a number of 0 or more, got "
                   "\"Infinity\""},
-        RangeCase{"more spell tiers than are saved", kSpecies,
-                  [](Json& j) {
-                      Json list = Json::array();
-                      for (int i = 0; i <= kMaxSpellTiers; ++i)
-                          list.push_back({{"nameSpell", "Moo " + std::to_string(i)},
-                                          {"duration", 1},
-                                          {"cooldown", 1},
-                                          {"rarity", 0}});
-                      j["species"][0]["spells"] = list;
-                  },
-                  nullptr,
-                  "tuning/animals.json: species[0].spells: expected at most 10 spell tiers, got "
-                  "[{\"cooldown\":1,\"duration\":1,\"nameSpell\":\"Moo ..."}),
+        RangeCase{
+            "more spell tiers than are saved", kSpecies,
+            [](Json& j) {
+                Json list = Json::array();
+                for (int i = 0; i <= kMaxSpellTiers; ++i)
+                    list.push_back(
+                        {{"nameSpell", "Moo " + std::to_string(i)}, {"duration", 1}, {"cooldown", 1}, {"rarity", 0}});
+                j["species"][0]["spells"] = list;
+            },
+            nullptr,
+            "tuning/animals.json: species[0].spells: expected at most 10 spell tiers, got "
+            "[{\"cooldown\":1,\"duration\":1,\"nameSpell\":\"Moo ..."}),
     [](const ::testing::TestParamInfo<RangeCase>& info) { return "Case" + std::to_string(info.index); });
 
 TEST(TuningRanges, TheShippedTuningLoadsWithinEveryRange) {
