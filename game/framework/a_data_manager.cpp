@@ -2,7 +2,11 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
+
+#include "engine/core/log.h"
 
 namespace Tarvek {
 
@@ -42,5 +46,57 @@ std::string ADataManager::GetString(std::string_view key, const std::string& val
     return prefs().GetString(GetKey(key), value);
 }
 void ADataManager::SetString(std::string_view key, const std::string& value) { prefs().SetString(GetKey(key), value); }
+
+bool ADataManager::FirstReport(const std::string& storedKey) const {
+    if (std::find(_reported.begin(), _reported.end(), storedKey) != _reported.end()) return false;
+    _reported.push_back(storedKey);
+    return true;
+}
+
+int ADataManager::GetIntIn(std::string_view key, int min, int max, int defaultValue) const {
+    const std::string stored = GetKey(key);
+    const int value = prefs().GetInt(stored, defaultValue);
+    if (value >= min && value <= max) return value;
+    const int clamped = std::clamp(value, min, max);
+    if (FirstReport(stored))
+        engine::log::Warning("{}: saved {} = {} is outside {}..{}; playing with {}", StoreName(), stored, value, min,
+                             max, clamped);
+    return clamped;
+}
+
+float ADataManager::GetFloatIn(std::string_view key, float min, float max, float defaultValue) const {
+    const std::string stored = GetKey(key);
+    const float value = prefs().GetFloat(stored, defaultValue);
+    if (value >= min && value <= max) return value;
+    const float clamped = std::isfinite(value) ? std::clamp(value, min, max) : defaultValue;
+    if (FirstReport(stored))
+        engine::log::Warning("{}: saved {} = {} is outside {}..{}; playing with {}", StoreName(), stored, value, min,
+                             max, clamped);
+    return clamped;
+}
+
+bool ADataManager::GetFlag(std::string_view key, bool defaultValue) const {
+    const std::string stored = GetKey(key);
+    const int value = prefs().GetInt(stored, defaultValue ? 1 : 0);
+    if (value == 0 || value == 1) return value == 1;
+    if (FirstReport(stored))
+        engine::log::Warning("{}: saved {} = {} is neither 1 nor 0; playing with 0", StoreName(), stored, value);
+    return false;
+}
+
+std::string ADataManager::GetTextUpTo(std::string_view key, size_t maxBytes, const std::string& defaultValue) const {
+    const std::string stored = GetKey(key);
+    std::string value = prefs().GetString(stored, defaultValue);
+    if (value.size() <= maxBytes) return value;
+    const size_t length = value.size();
+    size_t cut = maxBytes;
+    // Never split a UTF-8 sequence: step back over continuation bytes.
+    while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;
+    value.resize(cut);
+    if (FirstReport(stored))
+        engine::log::Warning("{}: saved {} is {} bytes long, more than {}; playing with its first {}", StoreName(),
+                             stored, length, maxBytes, cut);
+    return value;
+}
 
 }  // namespace Tarvek

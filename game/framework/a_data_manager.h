@@ -35,6 +35,20 @@ public:
     std::string GetString(std::string_view key, const std::string& value = "") const;
     void SetString(std::string_view key, const std::string& value);
 
+    // A saved number read through its documented range: outside it the value is clamped (a float
+    // that is not finite reads as the default), and the first such read of a key says so in one
+    // line; an absent key reads the default as it is.
+    int GetIntIn(std::string_view key, int min, int max, int defaultValue = 0) const;
+    float GetFloatIn(std::string_view key, float min, float max, float defaultValue = 0) const;
+    // A saved flag is 1 or 0; anything else reads false, and the first such read says so.
+    bool GetFlag(std::string_view key, bool defaultValue = false) const;
+    // A saved text of at most `maxBytes` bytes; a longer one is cut at a character boundary.
+    std::string GetTextUpTo(std::string_view key, size_t maxBytes, const std::string& defaultValue = "") const;
+
+    // True the first time `storedKey` is reported by this store, so a bad value is told once
+    // however often it is read.
+    bool FirstReport(const std::string& storedKey) const;
+
     // JSON text of the value; bad text fails with the JSON library's error.
     template <class T>
     T GetObject(std::string_view key, const std::string& value = "{}") const {
@@ -55,9 +69,14 @@ public:
 
 protected:
     engine::storage::Prefs& prefs() const;
+    // How the store's log lines begin, e.g. "DataManager".
+    virtual std::string_view StoreName() const { return "ADataManager"; }
 
     int _version = 1;
     std::string _prefix;
+
+private:
+    mutable std::vector<std::string> _reported;
 };
 
 }  // namespace Tarvek

@@ -71,7 +71,7 @@ std::string TKConfig::Parse(std::string_view text, std::string_view fileName, TK
     Json root;
     try {
         root = Json::parse(text.begin(), text.end());
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {  // a syntax error, or a number past a double (1e999)
         return fmt::format("{}: not valid JSON: {}", fileName, e.what());
     }
     if (!root.is_object())

@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
+#include <limits>
 
 #include "engine/core/log.h"
 #include "game/services/analytics_manager.h"
@@ -13,24 +15,32 @@ namespace Tarvek::Velkit {
 namespace {
 
 // Distinct from every key of the game's save: both stores share the empty prefix and version 1.
-constexpr const char* TK_PLAYER_LAUNCH_COUNT = "TK_PLAYER_LAUNCH_COUNT";
-constexpr const char* TK_PLAYER_GAME_COUNT = "TK_PLAYER_GAME_COUNT";
-constexpr const char* ADVERTISING_ID = "ADVERTISING_ID";
-constexpr const char* IOS_CONSENT_SHOWN = "IOS_CONSENT_SHOWN";
-constexpr const char* VIBRATION = "VIBRATION";
-constexpr const char* SOUNDEFFECT = "SOUNDEFFECT";
-constexpr const char* SOUNDMUSIC = "SOUNDMUSIC";
-constexpr const char* TK_PLAYER_SAMPLE = "TK_PLAYER_SAMPLE";
-constexpr const char* GREYFEN_REVENUE = "GREYFEN_REVENUE";
-constexpr const char* LANGUAGE = "LANGUAGE";
-constexpr const char* GDPR_ADS = "GDPR_ADS";
-constexpr const char* GDPR_ANALYTICS = "GDPR_ANALYTICS";
-constexpr const char* INTERSTITIALS_NB = "INTERSTITIALS_NB";
-constexpr const char* REWARDEDS_NB = "REWARDEDS_NB";
-constexpr const char* TIMESTAMP = "TIMESTAMP";
-constexpr const char* LEVEL_PLAYED = "LEVEL_PLAYED";
-constexpr const char* LEVEL_WON = "LEVEL_WON";
-constexpr const char* MMP_EVENT_ = "MMP_EVENT_";
+// Each value read has a range no real play reaches; outside it, it is clamped and reported once.
+constexpr const char* TK_PLAYER_LAUNCH_COUNT = "TK_PLAYER_LAUNCH_COUNT";  // 0..kCountMax
+constexpr const char* TK_PLAYER_GAME_COUNT = "TK_PLAYER_GAME_COUNT";      // 0..kCountMax
+constexpr const char* ADVERTISING_ID = "ADVERTISING_ID";                  // at most kTextMaxBytes
+constexpr const char* IOS_CONSENT_SHOWN = "IOS_CONSENT_SHOWN";            // 1 or 0
+constexpr const char* VIBRATION = "VIBRATION";                            // 1 or 0
+constexpr const char* SOUNDEFFECT = "SOUNDEFFECT";                        // 1 or 0
+constexpr const char* SOUNDMUSIC = "SOUNDMUSIC";                          // 1 or 0
+constexpr const char* TK_PLAYER_SAMPLE = "TK_PLAYER_SAMPLE";              // at most kTextMaxBytes
+constexpr const char* GREYFEN_REVENUE = "GREYFEN_REVENUE";    // a map of amounts, each 0..kRevenueMax dollars
+constexpr const char* LANGUAGE = "LANGUAGE";                  // at most kTextMaxBytes
+constexpr const char* GDPR_ADS = "GDPR_ADS";                  // 1 or 0
+constexpr const char* GDPR_ANALYTICS = "GDPR_ANALYTICS";      // 1 or 0
+constexpr const char* INTERSTITIALS_NB = "INTERSTITIALS_NB";  // 0..kCountMax
+constexpr const char* REWARDEDS_NB = "REWARDEDS_NB";          // 0..kCountMax
+constexpr const char* TIMESTAMP = "TIMESTAMP";                // kFirstTimestamp..INT32_MAX seconds since 1970
+constexpr const char* LEVEL_PLAYED = "LEVEL_PLAYED";          // 0..kCountMax
+constexpr const char* LEVEL_WON = "LEVEL_WON";                // 0..kCountMax
+constexpr const char* MMP_EVENT_ = "MMP_EVENT_";              // <name>: 1 or 0
+
+// Counters stop here, far from overflow: ten million launches, games or ads.
+constexpr int kCountMax = 10'000'000;
+constexpr size_t kTextMaxBytes = 256;
+constexpr double kRevenueMax = 1'000'000;
+// 2020-01-01T00:00:00Z: no install is older. The upper end is the counter's own, 2038-01-19.
+constexpr int kFirstTimestamp = 1'577'836'800;
 constexpr const char* kDefaultLanguage = "EN";
 
 }  // namespace
@@ -43,45 +53,56 @@ void TKDataManager::OnCreate() {
 }
 
 int TKDataManager::Increment(const char* key) {
-    const int value = GetInt(key) + 1;
+    const int value = std::min(GetIntIn(key, 0, kCountMax) + 1, kCountMax);
     SetInt(key, value);
     return value;
 }
 
-int TKDataManager::GetPlayerLaunchCount() const { return GetInt(TK_PLAYER_LAUNCH_COUNT); }
+int TKDataManager::GetPlayerLaunchCount() const { return GetIntIn(TK_PLAYER_LAUNCH_COUNT, 0, kCountMax); }
 void TKDataManager::SetPlayerLaunchCount(int amount) { SetInt(TK_PLAYER_LAUNCH_COUNT, amount); }
 void TKDataManager::IncrementPlayerLaunchCount() { Increment(TK_PLAYER_LAUNCH_COUNT); }
 
-int TKDataManager::GetPlayerGameCount() const { return GetInt(TK_PLAYER_GAME_COUNT); }
+int TKDataManager::GetPlayerGameCount() const { return GetIntIn(TK_PLAYER_GAME_COUNT, 0, kCountMax); }
 void TKDataManager::SetPlayerGameCount(int amount) { SetInt(TK_PLAYER_GAME_COUNT, amount); }
 void TKDataManager::IncrementPlayerGameCount() { Increment(TK_PLAYER_GAME_COUNT); }
 
-std::string TKDataManager::GetAdvertisingId() const { return GetString(ADVERTISING_ID); }
+std::string TKDataManager::GetAdvertisingId() const { return GetTextUpTo(ADVERTISING_ID, kTextMaxBytes); }
 void TKDataManager::SetAdvertisingId(const std::string& id) { SetString(ADVERTISING_ID, id); }
 
-bool TKDataManager::GetIosConsentFlowShown() const { return GetBool(IOS_CONSENT_SHOWN); }
+bool TKDataManager::GetIosConsentFlowShown() const { return GetFlag(IOS_CONSENT_SHOWN); }
 void TKDataManager::SetIosConsentFlowShown() { SetBool(IOS_CONSENT_SHOWN, true); }
 
-bool TKDataManager::GetVibration() const { return GetInt(VIBRATION, DEFAULT_VIBRATION) == 1; }
+bool TKDataManager::GetVibration() const { return GetFlag(VIBRATION, DEFAULT_VIBRATION == 1); }
 void TKDataManager::SetVibration(bool enable) { SetInt(VIBRATION, enable ? 1 : 0); }
 void TKDataManager::ToggleVibration() { SetInt(VIBRATION, 1 - (GetVibration() ? 1 : 0)); }
 
-bool TKDataManager::GetSoundEffect() const { return GetInt(SOUNDEFFECT, DEFAULT_SOUNDEFFECT) == 1; }
+bool TKDataManager::GetSoundEffect() const { return GetFlag(SOUNDEFFECT, DEFAULT_SOUNDEFFECT == 1); }
 void TKDataManager::SetSoundEffect(bool enable) { SetInt(SOUNDEFFECT, enable ? 1 : 0); }
 void TKDataManager::ToggleSoundEffect() { SetInt(SOUNDEFFECT, 1 - (GetSoundEffect() ? 1 : 0)); }
 
-bool TKDataManager::GetSoundMusic() const { return GetInt(SOUNDMUSIC, DEFAULT_SOUNDMUSIC) == 1; }
+bool TKDataManager::GetSoundMusic() const { return GetFlag(SOUNDMUSIC, DEFAULT_SOUNDMUSIC == 1); }
 void TKDataManager::SetSoundMusic(bool enable) { SetInt(SOUNDMUSIC, enable ? 1 : 0); }
 void TKDataManager::ToggleSoundMusic() { SetInt(SOUNDMUSIC, 1 - (GetSoundMusic() ? 1 : 0)); }
 
-std::string TKDataManager::GetPlayerSample() const { return GetString(TK_PLAYER_SAMPLE); }
+std::string TKDataManager::GetPlayerSample() const { return GetTextUpTo(TK_PLAYER_SAMPLE, kTextMaxBytes); }
 void TKDataManager::SetPlayerSample(const std::string& sample) { SetString(TK_PLAYER_SAMPLE, sample); }
 bool TKDataManager::HasPlayerSample() const { return HasKey(TK_PLAYER_SAMPLE); }
 void TKDataManager::DeletePlayerSample() { DeleteKey(TK_PLAYER_SAMPLE); }
 
 std::map<std::string, double> TKDataManager::GetGreyfenRevenue() const {
     try {
-        return GetObject<std::map<std::string, double>>(GREYFEN_REVENUE, "{}");
+        auto revenue = GetObject<std::map<std::string, double>>(GREYFEN_REVENUE, "{}");
+        for (auto it = revenue.begin(); it != revenue.end();) {
+            if (it->second >= 0 && it->second <= kRevenueMax) {
+                ++it;
+                continue;
+            }
+            if (FirstReport(GetKey(GREYFEN_REVENUE)))
+                engine::log::Warning("[Velkit] TKDataManager : {} holds {} = {}, outside 0..{}; that amount is dropped",
+                                     GetKey(GREYFEN_REVENUE), it->first, it->second, kRevenueMax);
+            it = revenue.erase(it);
+        }
+        return revenue;
     } catch (const nlohmann::json::exception& e) {
         // Amounts below a ten-thousandth of a dollar are not worth refusing to start for.
         engine::log::Warning("[Velkit] TKDataManager : {} is not a map of revenues ({}); starting from none",
@@ -91,21 +112,21 @@ std::map<std::string, double> TKDataManager::GetGreyfenRevenue() const {
 }
 void TKDataManager::SetGreyfenRevenue(const std::map<std::string, double>& dict) { SetObject(GREYFEN_REVENUE, dict); }
 
-std::string TKDataManager::GetLanguage() const { return GetString(LANGUAGE, kDefaultLanguage); }
+std::string TKDataManager::GetLanguage() const { return GetTextUpTo(LANGUAGE, kTextMaxBytes, kDefaultLanguage); }
 void TKDataManager::SetLanguage(const std::string& lang) { SetString(LANGUAGE, lang); }
 bool TKDataManager::HasLanguage() const { return HasKey(LANGUAGE); }
 
-bool TKDataManager::GetGdprAds() const { return GetBool(GDPR_ADS, true); }
+bool TKDataManager::GetGdprAds() const { return GetFlag(GDPR_ADS, true); }
 void TKDataManager::SetGdprAds(bool consent) { SetBool(GDPR_ADS, consent); }
-bool TKDataManager::GetGdprAnalytics() const { return GetBool(GDPR_ANALYTICS, true); }
+bool TKDataManager::GetGdprAnalytics() const { return GetFlag(GDPR_ANALYTICS, true); }
 void TKDataManager::SetGdprAnalytics(bool analytics) { SetBool(GDPR_ANALYTICS, analytics); }
 
-int TKDataManager::GetInterstitialsNb() const { return GetInt(INTERSTITIALS_NB); }
+int TKDataManager::GetInterstitialsNb() const { return GetIntIn(INTERSTITIALS_NB, 0, kCountMax); }
 void TKDataManager::IncrementInterstitialsNb() {
     CheckMmpEvent(Increment(INTERSTITIALS_NB), _interstitialsWatchedMilestones, "_interstitials_watched");
 }
 
-int TKDataManager::GetRewardedsNb() const { return GetInt(REWARDEDS_NB); }
+int TKDataManager::GetRewardedsNb() const { return GetIntIn(REWARDEDS_NB, 0, kCountMax); }
 void TKDataManager::IncrementRewardedsNb() {
     CheckMmpEvent(Increment(REWARDEDS_NB), _rewardedsWatchedMilestones, "_rewardeds_watched");
 }
@@ -115,10 +136,14 @@ int TKDataManager::GetTimestamp() {
     return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(since).count() / 1000);
 }
 
-int TKDataManager::GetDiffTimestamp() const { return GetTimestamp() - GetInt(TIMESTAMP); }
+int TKDataManager::GetDiffTimestamp() const {
+    // Both ends lie in kFirstTimestamp..INT32_MAX, so the difference cannot overflow.
+    return std::max(GetTimestamp(), kFirstTimestamp) -
+           GetIntIn(TIMESTAMP, kFirstTimestamp, std::numeric_limits<int>::max(), GetTimestamp());
+}
 
-int TKDataManager::GetLevelPlayed() const { return GetInt(LEVEL_PLAYED); }
-int TKDataManager::GetLevelWon() const { return GetInt(LEVEL_WON); }
+int TKDataManager::GetLevelPlayed() const { return GetIntIn(LEVEL_PLAYED, 0, kCountMax); }
+int TKDataManager::GetLevelWon() const { return GetIntIn(LEVEL_WON, 0, kCountMax); }
 
 void TKDataManager::IncrementLevelPlayed(bool win) {
     CheckMmpEvent(Increment(LEVEL_PLAYED), _levelPlayedMilestones, "_level_played");
@@ -127,7 +152,7 @@ void TKDataManager::IncrementLevelPlayed(bool win) {
     if (hub && hub->analyticsManager) hub->analyticsManager->LogEvent("tk_level_finished");
 }
 
-bool TKDataManager::IsMmpEventSent(const std::string& name) const { return GetBool(MMP_EVENT_ + name); }
+bool TKDataManager::IsMmpEventSent(const std::string& name) const { return GetFlag(MMP_EVENT_ + name); }
 void TKDataManager::SetMmpEventSent(const std::string& name, bool value) { SetBool(MMP_EVENT_ + name, value); }
 
 void TKDataManager::CheckMmpEvent(int value, const std::vector<int>& milestones, const std::string& endString) {

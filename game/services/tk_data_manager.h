@@ -83,6 +83,7 @@ public:
 
 protected:
     void OnCreate() override;
+    std::string_view StoreName() const override { return "[Velkit] TKDataManager"; }
 
 private:
     // At the first milestone equal to `value` not sent yet: attribution event, mark, analytics

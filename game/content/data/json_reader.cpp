@@ -35,12 +35,13 @@ std::string Num(double v) { return fmt::format("{}", v); }
 
 double NumberOf(const Json& v, const std::string& path, const std::string& expected) {
     if (!v.is_number()) Fail(path, expected, v);
-    return v.get<double>();
+    const double d = v.get<double>();
+    if (!std::isfinite(d)) Fail(path, fmt::format("expected {}, got an infinity", expected));
+    return d;
 }
 
 int WholeOf(const Json& v, const std::string& path, const std::string& expected) {
-    if (!v.is_number()) Fail(path, expected, v);
-    const double d = v.get<double>();
+    const double d = NumberOf(v, path, expected);
     if (d != std::floor(d) || d < std::numeric_limits<int32_t>::min() || d > std::numeric_limits<int32_t>::max())
         Fail(path, expected, v);
     return static_cast<int>(d);
@@ -109,6 +110,24 @@ float Object::NumberIn(std::string_view key, double min, double max, std::string
     return static_cast<float>(v);
 }
 
+float Object::NumberAtLeast(std::string_view key, double min, double max) {
+    const std::string expected = fmt::format("a number of {} or more", Num(min));
+    const Json& j = Get(key, expected);
+    const double v = NumberOf(j, PathOf(key), expected);
+    if (v < min) Fail(PathOf(key), expected, j);
+    if (v > max) Fail(PathOf(key), fmt::format("a number from {} to {}", Num(min), Num(max)), j);
+    return static_cast<float>(v);
+}
+
+float Object::NumberAbove(std::string_view key, double min, double max) {
+    const std::string expected = fmt::format("a number above {}", Num(min));
+    const Json& j = Get(key, expected);
+    const double v = NumberOf(j, PathOf(key), expected);
+    if (v <= min) Fail(PathOf(key), expected, j);
+    if (v > max) Fail(PathOf(key), fmt::format("a number above {} and at most {}", Num(min), Num(max)), j);
+    return static_cast<float>(v);
+}
+
 int Object::Whole(std::string_view key) { return WholeOf(Get(key, "a whole number"), PathOf(key), "a whole number"); }
 
 int Object::WholeAtLeast(std::string_view key, int min) {
@@ -123,6 +142,19 @@ int Object::WholeIn(std::string_view key, int min, int max, const std::string& e
     const Json& j = Get(key, expected);
     const int v = WholeOf(j, PathOf(key), expected);
     if (v < min || v > max) Fail(PathOf(key), expected, j);
+    return v;
+}
+
+int Object::Whole(std::string_view key, int min, int max) {
+    const Json& j = Get(key, "a whole number");
+    const int v = WholeOf(j, PathOf(key), "a whole number");
+    if (v < min || v > max) Fail(PathOf(key), fmt::format("a whole number from {} to {}", min, max), j);
+    return v;
+}
+
+int Object::WholeAtLeast(std::string_view key, int min, int max) {
+    const int v = WholeAtLeast(key, min);
+    if (v > max) Fail(PathOf(key), fmt::format("a whole number from {} to {}", min, max), _value[std::string(key)]);
     return v;
 }
 
@@ -160,7 +192,7 @@ void Object::Done() const {
     }
 }
 
-std::string JsonError(const Json::parse_error& e) {
+std::string JsonError(const Json::exception& e) {
     std::string what = e.what();
     if (const size_t tag = what.find("] "); what.rfind("[json.exception", 0) == 0 && tag != std::string::npos)
         what = what.substr(tag + 2);
@@ -186,6 +218,9 @@ std::string ParseJson(std::string_view text, std::string_view file, Json& out) {
     try {
         out = Json::parse(text.begin(), text.end());
     } catch (const Json::parse_error& e) {
+        return fmt::format("{}: not valid JSON: {}", file, JsonError(e));
+    } catch (const Json::exception& e) {
+        // A number too large for a double (1e999) is refused by the parser itself.
         return fmt::format("{}: not valid JSON: {}", file, JsonError(e));
     }
     return {};

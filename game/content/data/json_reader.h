@@ -28,6 +28,8 @@ std::string Index(const std::string& path, size_t i);
 // Number formatting for messages: 0.8, not 0.800000.
 std::string Num(double v);
 
+// A finite number. The parser already refuses text like 1e999; a document built in code may still
+// hold an infinity, and no value may be one.
 double NumberOf(const Json& v, const std::string& path, const std::string& expected);
 int WholeOf(const Json& v, const std::string& path, const std::string& expected);
 
@@ -50,9 +52,16 @@ public:
     float NumberAtLeast(std::string_view key, double min);
     float NumberAbove(std::string_view key, double min);
     float NumberIn(std::string_view key, double min, double max, std::string_view what = "a number");
+    // The same with an upper end: a missing value, one of another kind or below the lower end is
+    // refused as the one-ended reading words it; one above `max` with the whole range.
+    float NumberAtLeast(std::string_view key, double min, double max);
+    float NumberAbove(std::string_view key, double min, double max);
     int Whole(std::string_view key);
     int WholeAtLeast(std::string_view key, int min);
     int WholeIn(std::string_view key, int min, int max, const std::string& expected);
+    // As above: the kind and the lower end worded as Whole and WholeAtLeast do, then the range.
+    int Whole(std::string_view key, int min, int max);
+    int WholeAtLeast(std::string_view key, int min, int max);
     bool Flag(std::string_view key);
     // A text that is not empty.
     std::string Text(std::string_view key, const std::string& expected = "a text");
@@ -69,7 +78,7 @@ private:
 };
 
 // nlohmann's parse message without its exception tag, which says nothing to a designer.
-std::string JsonError(const Json::parse_error& e);
+std::string JsonError(const Json::exception& e);
 // `file` under the assets folder `root`.
 std::string JoinPath(const std::string& root, std::string_view file);
 // The whole file into `text`; "" on success, otherwise the problem, naming the file.

@@ -20,20 +20,24 @@ void ReadStats(Object& root, StatsTuning& out) {
     Object t = root.Child("TestStatsUtils");
     out.maxSpeedPercent = t.NumberIn("maxSpeedPercent", 0, 100, "a percentage");
     out.minSpeedPercent = t.NumberIn("minSpeedPercent", 0, 100, "a percentage");
-    out.difficultyModifier = t.NumberAtLeast("difficultyModifier", 0);
-    out.difficultyMax = t.Number("difficultyMax");
-    out.playerBaseSpeed = t.NumberAbove("playerBaseSpeed", 0);
-    out.scalingSpeed = t.NumberAtLeast("scalingSpeed", 0);
-    out.scalingRange = t.NumberAtLeast("scalingRange", 0);
-    out.scalingStrengh = t.NumberAtLeast("scalingStrengh", 0);
-    out.scalingProductivity = t.NumberAtLeast("scalingProductivity", 0);
-    out.timerDragonMax = t.NumberAbove("timerDragonMax", 0);
+    out.difficultyModifier = t.NumberAtLeast("difficultyModifier", 0, 1000);
+    out.difficultyMax = t.NumberIn("difficultyMax", -100000, 100000);
+    out.playerBaseSpeed = t.NumberAbove("playerBaseSpeed", 0, 500);
+    out.scalingSpeed = t.NumberAtLeast("scalingSpeed", 0, 100);
+    out.scalingRange = t.NumberAtLeast("scalingRange", 0, 100);
+    out.scalingStrengh = t.NumberAtLeast("scalingStrengh", 0, 100);
+    out.scalingProductivity = t.NumberAtLeast("scalingProductivity", 0, 100);
+    out.timerDragonMax = t.NumberAbove("timerDragonMax", 0, 31536000);
     t.Done();
 
     Object base = root.Child("baseStats");
     for (int i = 0; i < kStatsTypeCount; ++i)
-        out.baseStats[static_cast<size_t>(i)] = base.NumberAtLeast(Name(static_cast<StatsType>(i)), 0);
+        out.baseStats[static_cast<size_t>(i)] = base.NumberAtLeast(Name(static_cast<StatsType>(i)), 0, 1000);
     base.Done();
+}
+
+void ReadHerd(Object& root, HerdTuning& out) {
+    out.maxHerd = root.WholeIn("maxHerd", 1, 20000, "a herd's cap from 1 to 20000 babies");
     root.Done();
 }
 
@@ -67,17 +71,19 @@ void ReadFields(Object& root, std::vector<FieldTuning>& out, GrassLayoutTuning& 
     const Json& list = root.Array("fields", "an array of fields");
     // The field start-up shows field 0 on two parts and field 1 on the third.
     if (list.size() < 2) Fail(root.PathOf("fields"), "at least 2 fields", list);
+    if (list.size() > static_cast<size_t>(kMaxFields))
+        Fail(root.PathOf("fields"), fmt::format("from 2 to {} fields", kMaxFields), list);
     std::vector<FieldTuning> fields;
     for (size_t i = 0; i < list.size(); ++i) {
         Object f(list[i], Index("fields", i));
         FieldTuning field;
         field.fieldColor = ColourOf(f.Get("fieldColor", "a colour \"#RRGGBB\""), f.PathOf("fieldColor"));
-        field.strengh = f.Whole("strengh");
+        field.strengh = f.Whole("strengh", 0, 1000000);
         // A field counts as reached only when it is tougher than every one before it.
         if (i > 0 && field.strengh <= fields.back().strengh)
             Fail(f.PathOf("strengh"), fmt::format("a toughness above {} (field {}'s)", fields.back().strengh, i - 1),
                  list[i]["strengh"]);
-        field.grassValue = f.NumberAbove("grassValue", 0);
+        field.grassValue = f.NumberAbove("grassValue", 0, 1000);
         f.Done();
         fields.push_back(field);
     }
@@ -101,15 +107,18 @@ std::string EvolvedModels(AnimalType type) {
 void ReadEvolutions(Object& s, AnimalType type, std::vector<EvolutionTuning>& out) {
     const Json& list = s.Array("evolutions", "an array of evolutions");
     const std::string path = s.PathOf("evolutions");
+    // Each evolution has a model of its own.
+    if (list.size() > static_cast<size_t>(kEvolutionStages - 1))
+        Fail(path, fmt::format("at most {} evolutions", kEvolutionStages - 1), list);
     for (size_t i = 0; i < list.size(); ++i) {
         Object e(list[i], Index(path, i));
         EvolutionTuning evo;
-        evo.levelNeeded = e.WholeAtLeast("levelNeeded", 1);
+        evo.levelNeeded = e.WholeAtLeast("levelNeeded", 1, 10000);
         if (i > 0 && evo.levelNeeded <= out.back().levelNeeded)
             Fail(e.PathOf("levelNeeded"),
                  fmt::format("a level above {} (the previous evolution's)", out.back().levelNeeded),
                  list[i]["levelNeeded"]);
-        evo.cost = e.WholeAtLeast("cost", 0);
+        evo.cost = e.WholeAtLeast("cost", 0, 1000000);
         const std::string expected = fmt::format("{} (the {}'s evolved models)", EvolvedModels(type), LowerName(type));
         evo.model = e.Text("model", expected);
         const std::optional<ModelRef> ref = ParseModelPath(evo.model);
@@ -122,6 +131,8 @@ void ReadEvolutions(Object& s, AnimalType type, std::vector<EvolutionTuning>& ou
 void ReadSpells(Object& s, std::vector<SpellTuning>& out) {
     const Json& list = s.Array("spells", "an array of spell tiers");
     const std::string path = s.PathOf("spells");
+    if (list.size() > static_cast<size_t>(kMaxSpellTiers))
+        Fail(path, fmt::format("at most {} spell tiers", kMaxSpellTiers), list);
     for (size_t i = 0; i < list.size(); ++i) {
         Object o(list[i], Index(path, i));
         SpellTuning spell;
@@ -130,8 +141,8 @@ void ReadSpells(Object& s, std::vector<SpellTuning>& out) {
         for (const SpellTuning& earlier : out)
             if (earlier.nameSpell == spell.nameSpell)
                 Fail(o.PathOf("nameSpell"), "a name no earlier tier uses", list[i]["nameSpell"]);
-        spell.duration = o.NumberAtLeast("duration", 0);
-        spell.cooldown = o.NumberAtLeast("cooldown", 0);
+        spell.duration = o.NumberAtLeast("duration", 0, 600);
+        spell.cooldown = o.NumberAtLeast("cooldown", 0, 3600);
         spell.rarity = o.WholeIn("rarity", 0, 2, "a rarity of 0, 1 or 2");
         o.Done();
         out.push_back(std::move(spell));
@@ -153,19 +164,19 @@ void ReadSpecies(Object& root, std::array<SpeciesTuning, kAnimalTypeCount>& out)
         const Json& typeValue = s.Get("type", expectedType);
         if (!typeValue.is_string() || typeValue.get<std::string>() != Name(type))
             Fail(s.PathOf("type"), expectedType, typeValue);
-        sp.maxCapacity = s.NumberAbove("maxCapacity", 0);
-        sp.power = s.Whole("power");
-        sp.buyCost = s.WholeAtLeast("buyCost", 0);
-        sp.baseCostUpgrade = s.WholeAtLeast("baseCostUpgrade", 0);
+        sp.maxCapacity = s.NumberAbove("maxCapacity", 0, 100000);
+        sp.power = s.Whole("power", 0, 100000);
+        sp.buyCost = s.WholeAtLeast("buyCost", 0, 1000000);
+        sp.baseCostUpgrade = s.WholeAtLeast("baseCostUpgrade", 0, 100000);
         sp.needToBeUnlock = s.Flag("needToBeUnlock");
         sp.needToBeBought = s.Flag("needToBeBought");
-        sp.baseRadius = s.NumberAbove("baseRadius", 0);
-        sp.scaleRadius = s.NumberAtLeast("scaleRadius", 0);
+        sp.baseRadius = s.NumberAbove("baseRadius", 0, 10);
+        sp.scaleRadius = s.NumberAtLeast("scaleRadius", 0, 0.1);
         // The radius fields each species' class declares, and no others.
         if (type == AnimalType::COW || type == AnimalType::SHEEP)
-            sp.skillScaleUpRadius = s.NumberAbove("skillScaleUpRadius", 0);
+            sp.skillScaleUpRadius = s.NumberAbove("skillScaleUpRadius", 0, 10);
         if (type == AnimalType::DONKEY || type == AnimalType::UNICORN)
-            sp.bonusBuffRadius = s.NumberAtLeast("bonusBuffRadius", 0);
+            sp.bonusBuffRadius = s.NumberAtLeast("bonusBuffRadius", 0, 10);
         ReadEvolutions(s, type, sp.evolutions);
         ReadSpells(s, sp.spells);
         s.Done();
@@ -185,6 +196,7 @@ std::string ParseTuningFile(std::string_view fileKind, std::string_view text, st
         Object top(root, "");
         if (fileKind == kTuningFiles[0]) {
             ReadStats(top, next.stats);
+            ReadHerd(top, next.herd);
         } else if (fileKind == kTuningFiles[1]) {
             ReadMaps(top, next.maps);
         } else if (fileKind == kTuningFiles[2]) {

@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "engine/core/log.h"
+#include "game/content/data/tuning.h"
 #include "game/framework/dump.h"
 
 namespace Tarvek {
@@ -91,16 +92,26 @@ double DateTime::SecondsSince(const DateTime& earlier) const {
 namespace {
 
 std::string Indexed(const char* key, int index) { return fmt::format("{}{}", key, index); }
+
+int64_t FirstTickOfYear(int year) {
+    return DateTime::kUnixEpochTicks + DaysFromCivil(year, 1, 1) * 86400 * DateTime::kTicksPerSecond;
+}
+
+bool InTimerYears(const DateTime& value) {
+    return value.UtcTicks() >= FirstTickOfYear(DataManager::DRAGONTIMER_FIRST_YEAR) &&
+           value.UtcTicks() < FirstTickOfYear(DataManager::DRAGONTIMER_LAST_YEAR + 1);
+}
 int Of(AnimalType species) { return static_cast<int>(species); }
 int Of(StatsType stat) { return static_cast<int>(stat); }
 
 }  // namespace
 
-int DataManager::GetLevel() const { return GetInt(LEVEL, DEFAULT_LEVEL); }
+int DataManager::GetLevel() const { return GetIntIn(LEVEL, LEVEL_RANGE.min, LEVEL_RANGE.max, DEFAULT_LEVEL); }
 
 int DataManager::NextLevel() {
-    const int level = GetLevel() + 1;
-    SetInt(LEVEL, GetLevel() + 1);
+    // The last level of the range replays itself.
+    const int level = std::min(GetLevel() + 1, LEVEL_RANGE.max);
+    SetInt(LEVEL, level);
     return level;
 }
 
@@ -111,18 +122,21 @@ int DataManager::PrevLevel() {
 }
 
 int DataManager::GetLevelAnimal(AnimalType species) const {
-    return GetInt(Indexed(LEVELANIMAL, Of(species)), species == AnimalType::COW ? 1 : 0);
+    // The cow is ridden from the start, so it never stands below level 1.
+    const int first = species == AnimalType::COW ? 1 : 0;
+    return GetIntIn(Indexed(LEVELANIMAL, Of(species)), std::max(first, LEVELANIMAL_RANGE.min), LEVELANIMAL_RANGE.max,
+                    first);
 }
 
 int DataManager::UpgradeLevelAnimal(AnimalType species) {
-    const int level = GetLevelAnimal(species) + 1;
+    const int level = std::min(GetLevelAnimal(species) + 1, LEVELANIMAL_RANGE.max);
     SetInt(Indexed(LEVELANIMAL, Of(species)), level);
     onAnimalLevelUp.Invoke(species);
     return level;
 }
 
 int DataManager::GetProgressUpgradeCostAnimal(AnimalType species) const {
-    return GetInt(Indexed(PROGRESSUPGRADECOSTANIMAL, Of(species)));
+    return GetIntIn(Indexed(PROGRESSUPGRADECOSTANIMAL, Of(species)), AMOUNT_RANGE.min, AMOUNT_RANGE.max);
 }
 void DataManager::SetProgressUpgradeCostAnimal(AnimalType species, int value) {
     SetInt(Indexed(PROGRESSUPGRADECOSTANIMAL, Of(species)), value);
@@ -132,7 +146,9 @@ AnimalType DataManager::GetPreviousAnimal() const {
     const int stored = GetInt(PREVIOUSANIMAL, Of(AnimalType::COW));
     if (IsAnimalType(stored)) return static_cast<AnimalType>(stored);
     // A value no species has would index past every per-species list.
-    engine::log::Warning("[DataManager] {} holds {}, which is no species; riding COW", GetKey(PREVIOUSANIMAL), stored);
+    if (FirstReport(GetKey(PREVIOUSANIMAL)))
+        engine::log::Warning("[DataManager] {} holds {}, which is no species; riding COW", GetKey(PREVIOUSANIMAL),
+                             stored);
     return AnimalType::COW;
 }
 
@@ -140,44 +156,54 @@ void DataManager::SetPreviousAnimal(AnimalType species) {
     SetInt(PREVIOUSANIMAL, species == AnimalType::DRAGON ? Of(AnimalType::COW) : Of(species));
 }
 
-int DataManager::GetCurrentMaxFIeld() const { return GetInt(CURRENTMAXFIELD); }
+int DataManager::GetCurrentMaxFIeld() const {
+    return GetIntIn(CURRENTMAXFIELD, CURRENTMAXFIELD_RANGE.min, CURRENTMAXFIELD_RANGE.max);
+}
 void DataManager::SetCurrentMaxFIeld(int value) { SetInt(CURRENTMAXFIELD, value); }
 
 int DataManager::GetCurrentSpellAnimal(AnimalType species) const {
-    return GetInt(Indexed(CURRENTSPELLANIMAL, Of(species)));
+    return GetIntIn(Indexed(CURRENTSPELLANIMAL, Of(species)), 0, content::kMaxSpellTiers - 1);
 }
 void DataManager::SetCurrentSpellAnimal(AnimalType species, int index) {
     SetInt(Indexed(CURRENTSPELLANIMAL, Of(species)), index);
 }
 
 int DataManager::GetCurrentUpgradeValueSpellAnimal(AnimalType species) const {
-    return GetInt(Indexed(CURRENTUPGRADEVALUESPELLANIMAL, Of(species)));
+    return GetIntIn(Indexed(CURRENTUPGRADEVALUESPELLANIMAL, Of(species)), AMOUNT_RANGE.min, AMOUNT_RANGE.max);
 }
 void DataManager::SetCurrentUpgradeValueSpellAnimal(AnimalType species, int value) {
     SetInt(Indexed(CURRENTUPGRADEVALUESPELLANIMAL, Of(species)), value);
 }
 
-int DataManager::GetStarsNumber() const { return GetInt(STARSNUMBER); }
+int DataManager::GetStarsNumber() const { return GetIntIn(STARSNUMBER, AMOUNT_RANGE.min, AMOUNT_RANGE.max); }
 void DataManager::SetStarsNumber(int value) { SetInt(STARSNUMBER, value); }
 
-int DataManager::GetLittleAnimalNumber() const { return GetInt(LITTLEANIMALNUMBER); }
+static_assert(content::HerdTuning{}.maxHerd == DataManager::DEFAULT_MAX_HERD, "one default cap for the herd");
+
+int DataManager::GetLittleAnimalNumber() const {
+    // One baby is built per saved unit, so the herd's cap bounds the start's time and memory.
+    const auto* tuning = world().Get<content::Tuning>();
+    return GetIntIn(LITTLEANIMALNUMBER, 0, tuning ? tuning->herd.maxHerd : DEFAULT_MAX_HERD);
+}
 void DataManager::SetLittleAnimalNumber(int value) {
     if (_littleAnimalNumberKey.empty()) _littleAnimalNumberKey = GetKey(LITTLEANIMALNUMBER);
     prefs().SetInt(_littleAnimalNumberKey, value);
 }
 
-bool DataManager::GetBuildingUnlock(int index) const { return GetBool(Indexed(BUILDINGUNLOCK, index)); }
+bool DataManager::GetBuildingUnlock(int index) const { return GetFlag(Indexed(BUILDINGUNLOCK, index)); }
 void DataManager::SetBuildingUnlock(int index, bool value) { SetBool(Indexed(BUILDINGUNLOCK, index), value); }
 
-bool DataManager::GetAnimalToUnlock(AnimalType species) const { return GetBool(Indexed(ANIMALTOUNLOCK, Of(species))); }
+bool DataManager::GetAnimalToUnlock(AnimalType species) const { return GetFlag(Indexed(ANIMALTOUNLOCK, Of(species))); }
 void DataManager::SetAnimalToUnlock(AnimalType species, bool value) {
     SetBool(Indexed(ANIMALTOUNLOCK, Of(species)), value);
 }
 
-float DataManager::GetStats(StatsType stat) const { return GetFloat(Indexed(STATS, Of(stat))); }
+float DataManager::GetStats(StatsType stat) const { return GetFloatIn(Indexed(STATS, Of(stat)), 0, STATS_MAX); }
 void DataManager::SetStats(StatsType stat, float value) { SetFloat(Indexed(STATS, Of(stat)), value); }
 
-int DataManager::GetStatsCost(StatsType stat) const { return GetInt(Indexed(STATSCOST, Of(stat))); }
+int DataManager::GetStatsCost(StatsType stat) const {
+    return GetIntIn(Indexed(STATSCOST, Of(stat)), AMOUNT_RANGE.min, AMOUNT_RANGE.max);
+}
 void DataManager::SetStatsCost(StatsType stat, int value) { SetInt(Indexed(STATSCOST, Of(stat)), value); }
 
 DateTime DataManager::GetDragonTimer() const {
@@ -187,29 +213,38 @@ DateTime DataManager::GetDragonTimer() const {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), binary);
     std::optional<DateTime> value;
     if (error == std::errc{} && end == text.data() + text.size()) value = DateTime::FromBinary(binary);
-    if (value) return *value;
+    if (value && (*value == DateTime{} || InTimerYears(*value))) return *value;
     // Restarting the incubation beats refusing to start the game.
-    engine::log::Warning("[DataManager] {} holds \"{}\", which is no date-time; the dragon timer starts over",
-                         GetKey(DRAGONTIMER), text);
+    if (FirstReport(GetKey(DRAGONTIMER))) {
+        if (value)
+            engine::log::Warning(
+                "[DataManager] {} holds \"{}\", a date outside the years {}..{}; the dragon timer starts over",
+                GetKey(DRAGONTIMER), text, DRAGONTIMER_FIRST_YEAR, DRAGONTIMER_LAST_YEAR);
+        else
+            engine::log::Warning("[DataManager] {} holds \"{}\", which is no date-time; the dragon timer starts over",
+                                 GetKey(DRAGONTIMER), text);
+    }
     return DateTime{};
 }
 
 void DataManager::SetDragonTimer(const DateTime& value) { SetString(DRAGONTIMER, fmt::to_string(value.ToBinary())); }
 
-int DataManager::GetDragonSpeedUp() const { return GetInt(DRAGONSPEEDUP); }
+int DataManager::GetDragonSpeedUp() const { return GetIntIn(DRAGONSPEEDUP, AMOUNT_RANGE.min, AMOUNT_RANGE.max); }
 void DataManager::SetDragonSpeedUp(int value) { SetInt(DRAGONSPEEDUP, value); }
 
-std::string DataManager::GetPseudo() const { return GetString(PSEUDO, "Player"); }
+std::string DataManager::GetPseudo() const { return GetTextUpTo(PSEUDO, PSEUDO_MAX_BYTES, "Player"); }
 void DataManager::SetPseudo(const std::string& value) { SetString(PSEUDO, value); }
 
-int DataManager::GetNumCharacter() const { return GetInt(NUMCHARACTER, -1); }
+int DataManager::GetNumCharacter() const {
+    return GetIntIn(NUMCHARACTER, NUMCHARACTER_RANGE.min, NUMCHARACTER_RANGE.max, -1);
+}
 void DataManager::SetNumCharacter(int value) { SetInt(NUMCHARACTER, value); }
 
 void DataManager::UnlockNumCharacter(int num) { SetInt(Indexed(NUMCHARACTER, num), 1); }
 
 bool DataManager::IsUnlockNumCharacter(int num) {
     UnlockNumCharacter(0);
-    return GetInt(Indexed(NUMCHARACTER, num)) == 1;
+    return GetFlag(Indexed(NUMCHARACTER, num));
 }
 
 }  // namespace Tarvek

@@ -70,24 +70,45 @@ public:
     void RegisterIn(Registry& registry) override { registry.Set<DataManager>(this); }
 
 public:
-    static constexpr const char* LEVEL = "LEVEL";
-    static constexpr const char* LEVELANIMAL = "LEVELANIMAL";
-    static constexpr const char* PROGRESSUPGRADECOSTANIMAL = "PROGRESSUPGRADECOSTANIMAL";
-    static constexpr const char* PREVIOUSANIMAL = "PREVIOUSANIMAL";
-    static constexpr const char* CURRENTMAXFIELD = "CURRENTMAXFIELD";
-    static constexpr const char* CURRENTSPELLANIMAL = "CURRENTSPELLANIMAL";
-    static constexpr const char* CURRENTUPGRADEVALUESPELLANIMAL = "CURRENTUPGRADEVALUESPELLANIMAL";
-    static constexpr const char* STARSNUMBER = "STARSNUMBER";
-    static constexpr const char* LITTLEANIMALNUMBER = "LITTLEANIMALNUMBER";
-    static constexpr const char* BUILDINGUNLOCK = "BUILDINGUNLOCK";
-    static constexpr const char* ANIMALTOUNLOCK = "ANIMALTOUNLOCK";
-    static constexpr const char* STATS = "STATS";
-    static constexpr const char* STATSCOST = "STATSCOST";
-    static constexpr const char* DRAGONTIMER = "DRAGONTIMER";
-    static constexpr const char* DRAGONSPEEDUP = "DRAGONSPEEDUP";
-    static constexpr const char* PSEUDO = "PSEUDO";
-    static constexpr const char* NUMCHARACTER = "NUMCHARACTER";
+    // Every saved value has a range no real play reaches, small enough that the arithmetic on it
+    // (start points, next levels, costs, sums of levels and strengths) stays far from overflow. A
+    // value read outside its range is clamped and reported once per key. <s> is a species, <t> a
+    // stat, <i> a building or a character.
+    static constexpr const char* LEVEL = "LEVEL";              // 1..100000, the level played
+    static constexpr const char* LEVELANIMAL = "LEVELANIMAL";  // <s>: 0..10000 (COW 1..10000)
+    static constexpr const char* PROGRESSUPGRADECOSTANIMAL = "PROGRESSUPGRADECOSTANIMAL";  // <s>: 0..1000000
+    static constexpr const char* PREVIOUSANIMAL = "PREVIOUSANIMAL";                        // a species, 0..6; else COW
+    static constexpr const char* CURRENTMAXFIELD = "CURRENTMAXFIELD";        // 0..100000, the furthest field won
+    static constexpr const char* CURRENTSPELLANIMAL = "CURRENTSPELLANIMAL";  // <s>: a tier, 0..kMaxSpellTiers-1
+    static constexpr const char* CURRENTUPGRADEVALUESPELLANIMAL = "CURRENTUPGRADEVALUESPELLANIMAL";  // <s>: 0..1000000
+    static constexpr const char* STARSNUMBER = "STARSNUMBER";                                        // 0..1000000
+    static constexpr const char* LITTLEANIMALNUMBER = "LITTLEANIMALNUMBER";  // 0..the tuning's maxHerd
+    static constexpr const char* BUILDINGUNLOCK = "BUILDINGUNLOCK";          // <i>: 1 or 0
+    static constexpr const char* ANIMALTOUNLOCK = "ANIMALTOUNLOCK";          // <s>: 1 or 0
+    static constexpr const char* STATS = "STATS";                            // <t>: 0..1000 (0: the base stat)
+    static constexpr const char* STATSCOST = "STATSCOST";                    // <t>: 0..1000000
+    static constexpr const char* DRAGONTIMER = "DRAGONTIMER";                // never started, or 2000..2199
+    static constexpr const char* DRAGONSPEEDUP = "DRAGONSPEEDUP";            // 0..1000000
+    static constexpr const char* PSEUDO = "PSEUDO";                          // at most 64 bytes
+    static constexpr const char* NUMCHARACTER = "NUMCHARACTER";              // -1..99; <i>: 1 or 0
     static constexpr int DEFAULT_LEVEL = 1;
+
+    struct Range {
+        int min;
+        int max;
+    };
+    static constexpr Range LEVEL_RANGE{DEFAULT_LEVEL, 100'000};
+    static constexpr Range LEVELANIMAL_RANGE{0, 10'000};
+    static constexpr Range AMOUNT_RANGE{0, 1'000'000};  // costs, progress, stars, speed-ups
+    static constexpr Range CURRENTMAXFIELD_RANGE{0, 100'000};
+    static constexpr Range NUMCHARACTER_RANGE{-1, 99};
+    static constexpr float STATS_MAX = 1000;
+    static constexpr size_t PSEUDO_MAX_BYTES = 64;
+    // The dragon's timer is a date of these years (UTC), or tick 0 when never started.
+    static constexpr int DRAGONTIMER_FIRST_YEAR = 2000;
+    static constexpr int DRAGONTIMER_LAST_YEAR = 2199;
+    // The herd's cap when the world has no tuning.
+    static constexpr int DEFAULT_MAX_HERD = 5000;
 
     static constexpr int kExecutionOrder = -1;
 
@@ -163,6 +184,7 @@ public:
 
 protected:
     void OnCreate() override;
+    std::string_view StoreName() const override { return "DataManager"; }
 
 private:
     // The herd is saved every second while it changes: its key is built once, not on each write.
