@@ -141,6 +141,9 @@ void BM_SteadyFrame(benchmark::State& state, float widthFactor) {
     const double drawListMedian = Median(drawList);
     state.counters["cpu_ms"] = cpuMedian;
     state.counters["drawlist_ms"] = drawListMedian;
+    state.counters["renderers"] = renderer.meshRendererCount();
+    state.counters["visible_renderers"] = renderer.stats().visibleRenderers;
+    state.counters["instance_batches"] = renderer.stats().visibleInstanceBatches;
 
     auto* player = w.FindObjectOfType<Tarvek::Player>();
     const auto* grass = Tarvek::GrassManager::Instance(w);

@@ -113,6 +113,10 @@ void InstanceBatch::Clear() {
 }
 
 Bounds InstanceBatch::bounds() const {
+    if (_boundsMesh != mesh.get()) {
+        _boundsMesh = mesh.get();
+        _boundsStale = _shown > 0;
+    }
     if (_boundsStale) {
         _boundsStale = false;
         _hasBounds = false;

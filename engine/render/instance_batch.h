@@ -44,7 +44,8 @@ public:
 
     int count() const { return static_cast<int>(_instances.size()); }
     int shownCount() const { return _shown; }
-    // The world box of the shown instances (empty at the origin when none is shown).
+    // The world box of the shown instances (empty at the origin when none is shown); remade when the
+    // mesh is replaced.
     Bounds bounds() const;
     // Whether the last prepared frame found it inside the view.
     bool isVisible() const;
@@ -71,7 +72,8 @@ private:
     int _dirtyBegin = 0, _dirtyEnd = 0;
     mutable Bounds _bounds;
     mutable bool _hasBounds = false;
-    mutable bool _boundsStale = false;  // an instance moved: the box is remade from the shown ones
+    mutable bool _boundsStale = false;          // an instance moved: the box is remade from the shown ones
+    mutable const Mesh* _boundsMesh = nullptr;  // the mesh the box was made for
     // The GPU copy: its buffer, its size in instances, and the context it belongs to.
     uint32_t _buffer = 0;
     size_t _bufferCapacity = 0;

@@ -1,12 +1,12 @@
 // InstanceBatch: one batch of the draw list culled as one box, its instances placed by its owner,
 // hidden slots drawing nothing, only the written slots uploaded.
-#include <gtest/gtest.h>
+#include "engine/render/instance_batch.h"
 
 #include <glm/gtc/matrix_transform.hpp>
+#include <gtest/gtest.h>
 
 #include <vector>
 
-#include "engine/render/instance_batch.h"
 #include "render_fixture.h"
 
 using namespace rendertest;
@@ -115,6 +115,11 @@ TEST_F(Instanced, HidingKeepsTheBoxMovingRemakesItShowingGrowsIt) {
     EXPECT_TRUE(batch->IsShown(far));
     EXPECT_EQ(batch->shownCount(), 2);
     EXPECT_NEAR(batch->bounds().max().x, 4.5f, 1e-5);
+
+    // Another mesh, another box: a cube twice as large.
+    batch->mesh = shapes::Box({2, 2, 2});
+    EXPECT_NEAR(batch->bounds().max().x, 5.0f, 1e-5);
+    EXPECT_NEAR(batch->bounds().min().x, -4.0f, 1e-5);
 
     // A hidden matrix given to Set hides; slots out of range change nothing.
     batch->Set(far, glm::mat4(0.0f));
