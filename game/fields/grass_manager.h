@@ -124,7 +124,8 @@ public:
     // Blades cut since the manager started.
     int bladesCut() const { return _bladesCut; }
     // What draws the standing blades: one batch per part and blade look (mesh and material), in
-    // part order. A blade's own renderer draws it only while it flies.
+    // part order, filled when the manager starts and told of every cut, landing and regrowth (the
+    // manager itself stays where it starts). A blade's own renderer draws it only while it flies.
     int partBatchCount() const { return static_cast<int>(_partBatches.size()); }
     engine::render::InstanceBatch* partBatch(int i) const;
     // The part (0 to 2) whose batch draws `blade`, or -1 when a batch does not draw it.
