@@ -276,10 +276,10 @@ void Renderer::GatherRenderers(const Frustum& frustum, const glm::vec3& eye, con
         const float depth = glm::dot(box.center - eye, forward);
         const int lastSub = mesh->subMeshCount() - 1;
         for (size_t i = 0; i < r->_materials.size(); ++i) {
-            Material* material = r->_materials[i].get();
+            Material* material = i == 0 ? r->_firstMaterial : r->_materials[i].get();
             if (!material) continue;
             const BatchKey key{mesh, material, std::min(static_cast<int>(i), lastSub), BatchKind::Mesh, 0};
-            int& cached = r->_batchCache[i];
+            int& cached = i == 0 ? r->_firstBatch : r->_batchCache[i];
             if (cached < 0 || cached >= static_cast<int>(_batches.size()) ||
                 !(_batches[static_cast<size_t>(cached)].key == key))
                 cached = BatchFor(key);
