@@ -1,6 +1,7 @@
 // One frame of steady play in the real level: the ridden cow walking forward through the field
-// with a herd of 300 following. Reports the median frame time and the allocations per frame, and
-// the same frame with four times the blades (a field four times as wide: the cuts per frame stay).
+// with a herd of 300 following. Reports the median frame time and the allocations per frame, the
+// median CPU cost of a shown frame (the step plus building its draw list, no GL), and the same with
+// four times the blades (a field four times as wide: the cuts per frame stay).
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
@@ -13,6 +14,7 @@
 #include "alloc_counter.h"
 #include "app/session.h"
 #include "engine/input/input.h"
+#include "engine/render/renderer.h"
 #include "figures.h"
 #include "game/fields/grass_manager.h"
 #include "game/player/object_pool_manager.h"
@@ -60,8 +62,14 @@ struct Level {
     }
 };
 
-// The 12k field's median, for the ratio the 50k run reports (the two run in this order).
+// The 12k field's medians, for the ratios the 50k run reports (the two run in this order).
 double g_median12k = 0;
+double g_cpu12k = 0;
+
+double Median(std::vector<double>& v) {
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+}
 
 size_t PoolSize(engine::World& world) {
     const auto* pool = Tarvek::ObjectPoolManager::Instance(world);
@@ -115,6 +123,28 @@ void BM_SteadyFrame(benchmark::State& state, float widthFactor) {
             outsideGrowth += n;
         grew = growing;
     }
+    // A shown frame: the step, then its draw list, as the host does before it submits.
+    engine::render::Renderer& renderer = engine::render::Renderer::Of(w);
+    std::vector<double> cpu, drawList;
+    cpu.reserve(kCounted);
+    drawList.reserve(kCounted);
+    for (int i = 0; i < kCounted; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        w.Step(kFrame);
+        const auto t1 = std::chrono::steady_clock::now();
+        renderer.PrepareFrame(renderer.viewport());
+        const auto t2 = std::chrono::steady_clock::now();
+        cpu.push_back(std::chrono::duration<double, std::milli>(t2 - t0).count());
+        drawList.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+    }
+    const double cpuMedian = Median(cpu);
+    const double drawListMedian = Median(drawList);
+    state.counters["cpu_ms"] = cpuMedian;
+    state.counters["drawlist_ms"] = drawListMedian;
+    state.counters["renderers"] = renderer.meshRendererCount();
+    state.counters["visible_renderers"] = renderer.stats().visibleRenderers;
+    state.counters["instance_batches"] = renderer.stats().visibleInstanceBatches;
+
     auto* player = w.FindObjectOfType<Tarvek::Player>();
     const auto* grass = Tarvek::GrassManager::Instance(w);
     state.counters["median_ms"] = median;
@@ -123,6 +153,9 @@ void BM_SteadyFrame(benchmark::State& state, float widthFactor) {
     state.counters["blades"] = grass ? grass->baseNumberGrass() : 0;
     if (widthFactor == 1) {
         bench::Report("frame.steady_ms", median, "ms");
+        bench::Report("frame.cpu_ms", cpuMedian, "ms");
+        bench::Report("frame.drawlist_ms", drawListMedian, "ms");
+        g_cpu12k = cpuMedian;
         bench::Report("frame.allocs", static_cast<double>(all) / kCounted, "allocs");
         bench::Report("frame.allocs_outside_pool_growth",
                       static_cast<double>(outsideGrowth) / std::max(1, kCounted - growthFrames), "allocs");
@@ -136,6 +169,7 @@ void BM_SteadyFrame(benchmark::State& state, float widthFactor) {
     } else {
         bench::Report("frame.blades_50k", grass ? grass->baseNumberGrass() : 0, "blades");
         if (g_median12k > 0) bench::Report("frame.flat_50k_vs_12k", median / g_median12k, "x");
+        if (g_cpu12k > 0) bench::Report("frame.cpu_flat_50k_vs_12k", cpuMedian / g_cpu12k, "x");
     }
     level.session.Quit();
 }

@@ -1,8 +1,11 @@
-// A frame of the field at phone size: 20,000 grass blades (one mesh, three materials), 300 animals
-// (hierarchies of ten rigid parts over a handful of meshes and materials, walking), blob shadows,
-// the sky gradient and fog. Figures: the draw calls and triangles of that frame, the CPU time to
-// build its draw list (no GL), its heap allocations once steady, and the time of a whole headless
-// frame at 1080 x 2340 (software GL here: for the record, not a target).
+// A frame of the field at phone size: 12,700 grass blades (one mesh, three fields' materials, each
+// field one InstanceBatch as the game's field parts are), 300 animals (hierarchies of ten rigid
+// parts over a handful of meshes and materials, walking), blob shadows, the sky gradient and fog.
+// Figures: the CPU time to build its draw list (no GL) and its heap allocations once steady; the
+// same with four times the blades (a field four times as wide), whose ratio to the first says the
+// draw list does not grow with the grass; the same field drawn by one MeshRenderer per blade, for
+// the record; the draw calls and triangles of the frame and the time of a whole headless frame at
+// 1080 x 2340 (software GL here: for the record, not a target).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -16,6 +19,7 @@
 #include "engine/core/world.h"
 #include "engine/render/animator.h"
 #include "engine/render/camera.h"
+#include "engine/render/instance_batch.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/renderer.h"
 #include "engine/render/shapes.h"
@@ -31,7 +35,7 @@ namespace {
 
 using namespace engine::render;
 
-constexpr int kBlades = 20000;
+constexpr int kBlades = 12700;  // the level's field
 constexpr int kAnimals = 300;
 constexpr float kFrame = 1.0f / 60;
 constexpr Viewport kPhone{1080, 2340};
@@ -48,8 +52,12 @@ struct FieldScene {
     engine::World world;
     Renderer& renderer = Renderer::Of(world);
     Camera* camera = nullptr;
+    int blades = 0;
+    bool instanced = true;
 
-    FieldScene() {
+    // `widthFactor` times the blades over a field that many times as wide; `instanced`: each field's
+    // blades in one InstanceBatch, else one object with a MeshRenderer each.
+    FieldScene(int widthFactor, bool inBatches) : blades(kBlades * widthFactor), instanced(inBatches) {
         engine::Random random(42);
         Environment& env = renderer.environment;
         env.skyGradient = true;
@@ -73,14 +81,33 @@ struct FieldScene {
                                               MakeMaterial("Grass B", Rgba8(230, 245, 200), true),
                                               MakeMaterial("Grass C", Rgba8(200, 230, 255), true)};
         for (auto& g : grass) g->SetFloat("_WindStrength", 0.05f);
-        for (int i = 0; i < kBlades; ++i) {
-            engine::GameObject* o = world.CreateObject("blade");
+        InstanceBatch* parts[3] = {};
+        if (instanced)
+            for (int f = 0; f < 3; ++f) {
+                parts[f] = world.CreateObject("field part")->AddComponent<InstanceBatch>(blade, grass[f]);
+                parts[f]->Reserve(blades / 3 + 1);
+            }
+        const float halfWidth = 8.0f * static_cast<float>(widthFactor);
+        for (int i = 0; i < blades; ++i) {
             // Three fields one behind the other, 16 m wide and 18 m deep, from the camera's feet on:
             // what a portrait screen looks over.
             const int field = i % 3;
-            o->transform().SetPosition({random.Range(-8.0f, 8.0f), 0, random.Range(0.0f, 18.0f) + field * 18.0f - 4});
-            o->transform().SetEulerAngles({0, random.Range(0.0f, 360.0f), 0});
-            o->transform().SetLocalScale(random.Range(0.7f, 1.3f));
+            const glm::vec3 at{random.Range(-halfWidth, halfWidth), 0, random.Range(0.0f, 18.0f) + field * 18.0f - 4};
+            const float yaw = random.Range(0.0f, 360.0f);
+            const float scale = random.Range(0.7f, 1.3f);
+            if (instanced) {
+                engine::Transform& t = world.CreateObject("placing")->transform();
+                t.SetPosition(at);
+                t.SetEulerAngles({0, yaw, 0});
+                t.SetLocalScale(scale);
+                parts[field]->Add(t.localToWorldMatrix());
+                world.DestroyImmediate(&t.gameObject());
+                continue;
+            }
+            engine::GameObject* o = world.CreateObject("blade");
+            o->transform().SetPosition(at);
+            o->transform().SetEulerAngles({0, yaw, 0});
+            o->transform().SetLocalScale(scale);
             o->AddComponent<MeshRenderer>(blade, grass[field]);
         }
 
@@ -137,17 +164,30 @@ struct FieldScene {
     }
 };
 
+// Made on first use and kept: Google Benchmark calls a benchmark more than once.
 FieldScene& Scene() {
-    static FieldScene scene;
+    static FieldScene scene(1, true);
+    return scene;
+}
+FieldScene& WideScene() {
+    static FieldScene scene(4, true);
+    return scene;
+}
+FieldScene& RenderersScene() {
+    static FieldScene scene(1, false);
     return scene;
 }
 
-void CheckFrame(benchmark::State& state, const Renderer& renderer) {
-    const FrameStats& stats = renderer.stats();
-    state.counters["batches"] = static_cast<double>(renderer.frameBatches().size());
-    state.counters["visible"] = stats.visibleRenderers;
-    state.counters["culled"] = stats.culledRenderers;
-    if (stats.visibleRenderers < kBlades / 2) state.SkipWithError("most of the field should be in view");
+void CheckFrame(benchmark::State& state, const FieldScene& s) {
+    const FrameStats& stats = s.renderer.stats();
+    state.counters["batches"] = static_cast<double>(s.renderer.frameBatches().size());
+    state.counters["visible"] = stats.visibleRenderers + stats.visibleInstanceBatches;
+    state.counters["culled"] = stats.culledRenderers + stats.culledInstanceBatches;
+    int grass = 0;
+    for (const BatchInfo& b : s.renderer.frameBatches())
+        if (b.mesh && b.mesh->name() == "GrassBlade") grass += b.instances;
+    state.counters["grass_instances"] = grass;
+    if (grass < s.blades / 2) state.SkipWithError("most of the field should be in view");
 }
 
 // The draw list alone: the herd stands still, so every world matrix is already known.
@@ -163,9 +203,25 @@ void BM_RenderDrawList(benchmark::State& state) {
                   "allocs");
     for (auto _ : state) s.renderer.PrepareFrame(kPhone);
     bench::Report("render.batches", static_cast<double>(s.renderer.frameBatches().size()), "batches");
-    CheckFrame(state, s.renderer);
+    CheckFrame(state, s);
 }
 BENCHMARK(BM_RenderDrawList)->Unit(benchmark::kMillisecond);
+
+// Four times the blades, the herd the same.
+void BM_RenderDrawList50k(benchmark::State& state) {
+    FieldScene& s = WideScene();
+    for (auto _ : state) s.renderer.PrepareFrame(kPhone);
+    CheckFrame(state, s);
+}
+BENCHMARK(BM_RenderDrawList50k)->Unit(benchmark::kMillisecond);
+
+// The 12,700 blades as one MeshRenderer each: what the field parts' batches replace.
+void BM_RenderDrawListRenderers(benchmark::State& state) {
+    FieldScene& s = RenderersScene();
+    for (auto _ : state) s.renderer.PrepareFrame(kPhone);
+    CheckFrame(state, s);
+}
+BENCHMARK(BM_RenderDrawListRenderers)->Unit(benchmark::kMillisecond);
 
 // The same with the herd walking: the draw list also pays for the world matrices of the 3,300
 // parts that moved since the last frame (the transforms compute them lazily).
@@ -177,7 +233,7 @@ void BM_RenderDrawListWalking(benchmark::State& state) {
         state.ResumeTiming();
         s.renderer.PrepareFrame(kPhone);
     }
-    CheckFrame(state, s.renderer);
+    CheckFrame(state, s);
 }
 BENCHMARK(BM_RenderDrawListWalking)->Unit(benchmark::kMillisecond);
 
@@ -223,6 +279,9 @@ BENCHMARK(BM_RenderFrame1080x2340)->Unit(benchmark::kMillisecond);
 [[maybe_unused]] const bool kFigures = [] {
     bench::TimeOf("render.drawlist_ms", "BM_RenderDrawList", "ms");
     bench::TimeOf("render.drawlist_walking_ms", "BM_RenderDrawListWalking", "ms");
+    bench::TimeOf("render.drawlist_renderers_ms", "BM_RenderDrawListRenderers", "ms");
+    bench::Ratio("render.drawlist_flat_50k_vs_12k", "BM_RenderDrawList50k", "BM_RenderDrawList");
+    bench::Ratio("render.drawlist_batches_vs_renderers", "BM_RenderDrawList", "BM_RenderDrawListRenderers");
 #ifdef GRAZE_HAVE_EGL
     bench::TimeOf("render.frame_ms_1080x2340", "BM_RenderFrame1080x2340", "ms");
 #endif

@@ -232,7 +232,8 @@ out vec3 v_world;
 void main() {
     mat4 model = mat4(i_model0, i_model1, i_model2, i_model3);
     vec4 world = model * vec4(a_position, 1.0);
-    if (u_wind != 0.0) {
+    // A hidden instance (the zero matrix) stays one point: it must not sway into a sliver.
+    if (u_wind != 0.0 && i_model3.w != 0.0) {
         // Tips sway, roots stay: the swing grows with uv.y squared; the phase drifts across the field.
         float sway = a_uv.y * a_uv.y * u_wind;
         float t = u_time * 1.7 + world.x * 0.35 + world.z * 0.23;

@@ -21,16 +21,19 @@ void MeshRenderer::SetSharedMaterial(std::shared_ptr<Material> material) {
         _materials.push_back(std::move(material));
         _ownsMaterial.push_back(false);
         _batchCache.push_back(-1);
-        return;
+    } else {
+        _materials[0] = std::move(material);
+        _ownsMaterial[0] = false;
     }
-    _materials[0] = std::move(material);
-    _ownsMaterial[0] = false;
+    _firstMaterial = _materials[0].get();
 }
 
 void MeshRenderer::SetSharedMaterials(std::vector<std::shared_ptr<Material>> materials) {
     _materials = std::move(materials);
     _ownsMaterial.assign(_materials.size(), false);
     _batchCache.assign(_materials.size(), -1);
+    _firstMaterial = _materials.empty() ? nullptr : _materials[0].get();
+    _firstBatch = -1;
 }
 
 const std::shared_ptr<Material>& MeshRenderer::material(int slot) {
@@ -39,6 +42,7 @@ const std::shared_ptr<Material>& MeshRenderer::material(int slot) {
     if (!_ownsMaterial[i] && _materials[i]) {
         _materials[i] = _materials[i]->Instantiate();
         _ownsMaterial[i] = true;
+        if (i == 0) _firstMaterial = _materials[0].get();
     }
     return _materials[i];
 }

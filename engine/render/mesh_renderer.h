@@ -50,6 +50,10 @@ private:
     std::vector<std::shared_ptr<Material>> _materials;
     std::vector<bool> _ownsMaterial;  // slot holds this renderer's own instance
     std::vector<int> _batchCache;     // the renderer's draw batch per slot, checked by key each frame
+    // Slot 0 kept beside the renderer too: the draw list reads it for every renderer of every frame,
+    // and most renderers have only that slot.
+    Material* _firstMaterial = nullptr;
+    int _firstBatch = -1;
     Renderer* _renderer = nullptr;
     int _registryIndex = -1;
     uint64_t _visibleFrame = 0;

@@ -15,6 +15,7 @@
 #include "engine/render/animator.h"
 #include "engine/render/camera.h"
 #include "engine/render/gpu.h"
+#include "engine/render/instance_batch.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/outline.h"
 #include "engine/render/particles.h"
@@ -103,6 +104,7 @@ Renderer::~Renderer() {
     // Components that outlive this (they should not) must not call back into it.
     for (Camera* c : _cameras) c->_renderer = nullptr, c->_registryIndex = -1;
     for (MeshRenderer* r : _meshRenderers) r->_renderer = nullptr, r->_registryIndex = -1;
+    for (InstanceBatch* b : _instanceBatches) b->_renderer = nullptr, b->_registryIndex = -1;
     for (ParticleSystem* p : _particleSystems) p->_renderer = nullptr, p->_registryIndex = -1;
     for (Outline* o : _outlines) o->_renderer = nullptr, o->_registryIndex = -1;
 }
@@ -152,6 +154,11 @@ void Renderer::Register(MeshRenderer* r) { Add(_meshRenderers, r); }
 void Renderer::Unregister(MeshRenderer* r) {
     Remove(_meshRenderers, r);
     _prepared = false;  // the prepared list may point at its mesh and material
+}
+void Renderer::Register(InstanceBatch* b) { Add(_instanceBatches, b); }
+void Renderer::Unregister(InstanceBatch* b) {
+    Remove(_instanceBatches, b);
+    _prepared = false;
 }
 void Renderer::Register(ParticleSystem* p) { Add(_particleSystems, p); }
 void Renderer::Unregister(ParticleSystem* p) {
@@ -224,7 +231,7 @@ int Renderer::BatchFor(const BatchKey& key) {
     return index;
 }
 
-Renderer::Batch& Renderer::Touch(int index, Mesh* mesh, Material* material) {
+Renderer::Batch& Renderer::Touch(int index, Mesh* mesh, Material* material, InstanceBatch* source) {
     Batch& b = _batches[static_cast<size_t>(index)];
     if (b.frame != _frame) {
         b.frame = _frame;
@@ -239,6 +246,7 @@ Renderer::Batch& Renderer::Touch(int index, Mesh* mesh, Material* material) {
     // renderers that hold them this frame keep these alive.
     b.mesh = mesh;
     b.material = material;
+    b.source = source;
     return b;
 }
 
@@ -249,8 +257,8 @@ void Renderer::Append(Batch& b, const glm::mat4& model, const Color& tint, float
     b.maxDepth = std::max(b.maxDepth, depth);
 }
 
-void Renderer::GatherRenderers(const glm::vec3& eye, const glm::vec3& forward, uint32_t cullingMask) {
-    const Frustum frustum = Frustum::FromViewProjection(_viewProjection);
+void Renderer::GatherRenderers(const Frustum& frustum, const glm::vec3& eye, const glm::vec3& forward,
+                               uint32_t cullingMask) {
     const Environment& env = environment;
     for (MeshRenderer* r : _meshRenderers) {
         Mesh* mesh = r->mesh.get();
@@ -268,10 +276,10 @@ void Renderer::GatherRenderers(const glm::vec3& eye, const glm::vec3& forward, u
         const float depth = glm::dot(box.center - eye, forward);
         const int lastSub = mesh->subMeshCount() - 1;
         for (size_t i = 0; i < r->_materials.size(); ++i) {
-            Material* material = r->_materials[i].get();
+            Material* material = i == 0 ? r->_firstMaterial : r->_materials[i].get();
             if (!material) continue;
             const BatchKey key{mesh, material, std::min(static_cast<int>(i), lastSub), BatchKind::Mesh, 0};
-            int& cached = r->_batchCache[i];
+            int& cached = i == 0 ? r->_firstBatch : r->_batchCache[i];
             if (cached < 0 || cached >= static_cast<int>(_batches.size()) ||
                 !(_batches[static_cast<size_t>(cached)].key == key))
                 cached = BatchFor(key);
@@ -290,6 +298,38 @@ void Renderer::GatherRenderers(const glm::vec3& eye, const glm::vec3& forward, u
             Append(Touch(_shadowBatch, _groundQuad.get(), _shadowMaterial.get()), m,
                    Color(1, 1, 1, env.shadowStrength * fade), depth);
         }
+    }
+}
+
+void Renderer::GatherInstanceBatches(const Frustum& frustum, const glm::vec3& eye, const glm::vec3& forward,
+                                     uint32_t cullingMask) {
+    // A marker no renderer's key holds (theirs have 0), so a batch's key never names a renderer's batch.
+    constexpr uint32_t kOwnBuffer = 1;
+    const glm::vec3 reach = glm::abs(forward);
+    for (InstanceBatch* s : _instanceBatches) {
+        Mesh* mesh = s->mesh.get();
+        Material* material = s->material.get();
+        if (!mesh || mesh->indexCount() == 0 || !material || s->_shown == 0) continue;
+        const int layer = s->gameObject().layer();
+        if (layer >= 0 && layer < 32 && !((cullingMask >> layer) & 1u)) continue;
+        const Bounds box = s->bounds();
+        if (!frustum.Intersects(box)) {
+            ++_stats.culledInstanceBatches;
+            continue;
+        }
+        ++_stats.visibleInstanceBatches;
+        s->_visibleFrame = _frame;
+        const BatchKey key{s, material, -1, BatchKind::Mesh, kOwnBuffer};
+        int& cached = s->_batchIndex;
+        if (cached < 0 || cached >= static_cast<int>(_batches.size()) ||
+            !(_batches[static_cast<size_t>(cached)].key == key))
+            cached = BatchFor(key);
+        Batch& b = Touch(cached, mesh, material, s);
+        // The box's nearest and farthest points along the view stand for its instances.
+        const float centre = glm::dot(box.center - eye, forward);
+        const float half = glm::dot(box.extents, reach);
+        b.minDepth = centre - half;
+        b.maxDepth = centre + half;
     }
 }
 
@@ -378,7 +418,8 @@ void Renderer::SortAndList() {
         const bool transparent = b.material && b.material->isTransparent();
         _frameBatches.push_back({b.kind, b.mesh, b.kind == BatchKind::Outline ? nullptr : b.material, b.subMesh,
                                  b.material ? b.material->renderQueue : Material::kQueueGeometry,
-                                 static_cast<int>(b.instances.size()), transparent ? b.maxDepth : b.minDepth});
+                                 b.source ? b.source->count() : static_cast<int>(b.instances.size()),
+                                 transparent ? b.maxDepth : b.minDepth});
     };
     for (int index : _opaque) info(index);
     for (int index : _outlineBatches) info(index);
@@ -397,6 +438,7 @@ void Renderer::Prune() {
         b.live = false;
         b.mesh = nullptr;
         b.material = nullptr;
+        b.source = nullptr;
         std::vector<Instance>().swap(b.instances);
         std::vector<float>().swap(b.depths);
         _freeBatches.push_back(static_cast<int>(i));
@@ -427,7 +469,9 @@ void Renderer::PrepareFrame(const Viewport& viewport, Camera* camera) {
     _viewProjection = _camera->viewProjectionMatrix();
     _eye = _camera->transform().position();
     const glm::vec3 forward = _camera->transform().forward();
-    GatherRenderers(_eye, forward, _camera->cullingMask);
+    const Frustum frustum = Frustum::FromViewProjection(_viewProjection);
+    GatherRenderers(frustum, _eye, forward, _camera->cullingMask);
+    GatherInstanceBatches(frustum, _eye, forward, _camera->cullingMask);
     GatherOutlines(_eye, forward);
     GatherParticles(_eye, forward);
     SortAndList();
@@ -495,8 +539,38 @@ bool Renderer::EnsureGpu() {
     return true;
 }
 
+void Renderer::UploadInstances(InstanceBatch& s) {
+    if (s._bufferContext != ContextEpoch()) {
+        // Went with its context: made again, and filled whole.
+        s._buffer = 0;
+        s._bufferCapacity = 0;
+        s._bufferContext = ContextEpoch();
+    }
+    if (!s._buffer) {
+        GLuint id = 0;
+        glGenBuffers(1, &id);
+        s._buffer = id;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, s._buffer);
+    const size_t n = s._instances.size();
+    constexpr size_t kSize = sizeof(InstanceBatch::Instance);
+    static_assert(kSize == sizeof(Instance), "an InstanceBatch keeps its instances in the GPU layout");
+    if (n > s._bufferCapacity) {
+        s._bufferCapacity = std::max(n + n / 2, size_t(64));
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(s._bufferCapacity * kSize), nullptr, GL_DYNAMIC_DRAW);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(n * kSize), s._instances.data());
+    } else if (s._dirtyBegin < s._dirtyEnd) {
+        const size_t begin = static_cast<size_t>(s._dirtyBegin), end = std::min(static_cast<size_t>(s._dirtyEnd), n);
+        if (begin < end)
+            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(begin * kSize),
+                            static_cast<GLsizeiptr>((end - begin) * kSize), s._instances.data() + begin);
+    }
+    s._dirtyBegin = s._dirtyEnd = 0;
+}
+
 void Renderer::DrawBatch(const Batch& b) {
-    if (!b.mesh || b.instances.empty() || !GpuAccess::Prepare(*b.mesh)) return;
+    if (!b.mesh || (b.source ? b.source->_instances.empty() : b.instances.empty()) || !GpuAccess::Prepare(*b.mesh))
+        return;
     const Gpu::Lit& l = _gpu->lit;
     const Material& m = *b.material;
     GpuAccess::Bind(m.mainTexture ? *m.mainTexture : *_white);
@@ -532,9 +606,16 @@ void Renderer::DrawBatch(const Batch& b) {
     }
     if (count == 0) return;
     glBindVertexArray(GpuAccess::Vao(mesh));
-    glBindBuffer(GL_ARRAY_BUFFER, _gpu->instances);
-    PointInstances(b.gpuOffset);
-    const GLsizei instances = static_cast<GLsizei>(b.instances.size());
+    GLsizei instances;
+    if (b.source) {
+        UploadInstances(*b.source);
+        PointInstances(0);
+        instances = static_cast<GLsizei>(b.source->_instances.size());
+    } else {
+        glBindBuffer(GL_ARRAY_BUFFER, _gpu->instances);
+        PointInstances(b.gpuOffset);
+        instances = static_cast<GLsizei>(b.instances.size());
+    }
     glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
                             reinterpret_cast<void*>(static_cast<uintptr_t>(start) * sizeof(uint32_t)), instances);
     ++_stats.drawCalls;

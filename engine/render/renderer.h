@@ -11,7 +11,8 @@
 //   passes (the UI), in their order, with a QuadBatch for screen-space quads.
 // Renderers that share a mesh, a material and a sub-mesh form one batch, drawn in one instanced call
 // with a model matrix and a tint per instance. The draw list is rebuilt every frame from the
-// registered renderers in reused arrays: no allocation once the scene is steady.
+// registered renderers in reused arrays: no allocation once the scene is steady. An InstanceBatch
+// is one batch of its own: culled as one box, drawn from its own buffer, its instances not copied.
 //
 // Front faces wind clockwise as seen from outside (the engine's world is left-handed: +Z forward).
 #include <cstdint>
@@ -35,6 +36,7 @@ namespace engine::render {
 
 class Camera;
 class MeshRenderer;
+class InstanceBatch;
 class Animator;
 class Outline;
 class ParticleSystem;
@@ -76,6 +78,8 @@ struct FrameStats {
     int instances = 0;
     int visibleRenderers = 0;
     int culledRenderers = 0;
+    int visibleInstanceBatches = 0;
+    int culledInstanceBatches = 0;
     int particles = 0;
 };
 
@@ -153,12 +157,15 @@ public:
     bool gpuUsable() const { return !_gpuFailed; }
 
     int meshRendererCount() const { return static_cast<int>(_meshRenderers.size()); }
+    int instanceBatchCount() const { return static_cast<int>(_instanceBatches.size()); }
 
     // Components register themselves when enabled.
     void Register(Camera* camera);
     void Unregister(Camera* camera);
     void Register(MeshRenderer* renderer);
     void Unregister(MeshRenderer* renderer);
+    void Register(InstanceBatch* batch);
+    void Unregister(InstanceBatch* batch);
     void Register(ParticleSystem* system);
     void Unregister(ParticleSystem* system);
     void Register(Outline* outline);
@@ -199,6 +206,7 @@ private:
         int idleFrames = 0;
         bool live = false;
         size_t gpuOffset = 0;
+        InstanceBatch* source = nullptr;  // this frame's: its instances are its own, in its own buffer
     };
     struct Pass {
         PassId id;
@@ -216,9 +224,12 @@ private:
     void Remove(std::vector<T*>& list, T* item);
     int BatchFor(const BatchKey& key);
     void InsertPass(Pass pass);
-    Batch& Touch(int index, Mesh* mesh, Material* material);
+    Batch& Touch(int index, Mesh* mesh, Material* material, InstanceBatch* source = nullptr);
     void Append(Batch& b, const glm::mat4& model, const Color& tint, float depth);
-    void GatherRenderers(const glm::vec3& eye, const glm::vec3& forward, uint32_t cullingMask);
+    void GatherRenderers(const Frustum& frustum, const glm::vec3& eye, const glm::vec3& forward, uint32_t cullingMask);
+    void GatherInstanceBatches(const Frustum& frustum, const glm::vec3& eye, const glm::vec3& forward,
+                               uint32_t cullingMask);
+    void UploadInstances(InstanceBatch& batch);
     void GatherParticles(const glm::vec3& eye, const glm::vec3& forward);
     void GatherOutlines(const glm::vec3& eye, const glm::vec3& forward);
     void SortAndList();
@@ -234,6 +245,7 @@ private:
 
     std::vector<Camera*> _cameras;
     std::vector<MeshRenderer*> _meshRenderers;
+    std::vector<InstanceBatch*> _instanceBatches;
     std::vector<ParticleSystem*> _particleSystems;
     std::vector<Outline*> _outlines;
     std::vector<Animator*> _animators;  // their pending poses are applied before a frame is drawn

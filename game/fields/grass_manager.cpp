@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string_view>
 
 #include "engine/core/log.h"
@@ -46,6 +48,7 @@ void GrassManager::OnCreate() {
 
     InitGrassRows();
     if (grassRows.empty()) return;
+    DrawPartsInstanced();
     _flights.reserve(64);
     _freeFlights.reserve(64);
     StartRoutine(UpdateFieldAB());
@@ -98,6 +101,7 @@ void GrassManager::OnDestroy() {
     _flights.clear();
     _freeFlights.clear();
     _flyingCount = 0;
+    DropPartBatches(false);
     _bonusDecorations = engine::Pool();
     if (engine::GameObject* holder = _spareHolder.get()) world().Destroy(holder);
     registry().Release(this);
@@ -114,6 +118,7 @@ void GrassManager::SuppressField() {
     _flights.clear();
     _freeFlights.clear();
     _flyingCount = 0;
+    DropPartBatches(false);
     grassRows.clear();
     for (int i = transform().childCount() - 1; i >= 0; --i)
         world().DestroyImmediate(&transform().GetChild(i)->gameObject());
@@ -194,6 +199,105 @@ void GrassManager::GenerateField() {
         engine::log::Warning("GrassManager: {} grid points found no ground below them and have no blade", misses);
 }
 
+// ---------------------------------------------------------------- drawing the parts
+
+void GrassManager::DrawPartsInstanced() {
+    DropPartBatches(true);
+    const int partRows = (static_cast<int>(grassRows.size()) + 1) / 3;
+    size_t blades = 0;
+    for (const Row& row : grassRows) blades += static_cast<size_t>(row.listGrassParent->childCount());
+    _bladeSlots.reserve(blades);
+    for (size_t r = 0; r < grassRows.size(); ++r) {
+        const int part = std::min(static_cast<int>(r) / partRows, 2);
+        engine::Transform& row = *grassRows[r].listGrassParent;
+        for (int i = 0; i < row.childCount(); ++i) {
+            engine::GameObject& blade = row.GetChild(i)->gameObject();
+            auto* renderer = blade.GetComponent<engine::render::MeshRenderer>();
+            // Only a plain blade joins a batch (one mesh, one material, no shadow); any other draws itself.
+            if (!renderer || !renderer->enabled() || !renderer->mesh || renderer->materialCount() != 1 ||
+                !renderer->sharedMaterial() || renderer->castShadow)
+                continue;
+            int index = -1;
+            for (size_t b = 0; b < _partBatches.size() && index < 0; ++b) {
+                const engine::render::InstanceBatch* batch = _partBatches[b].batch.get();
+                if (_partBatches[b].part == part && batch && batch->mesh == renderer->mesh &&
+                    batch->material == renderer->sharedMaterial())
+                    index = static_cast<int>(b);
+            }
+            if (index < 0) {
+                if (!_batchRoot) _batchRoot = world().CreateObject("GrassBatches");
+                engine::GameObject* holder =
+                    world().CreateObject(fmt::format("Part {}", part), &_batchRoot->transform());
+                holder->SetLayer(blade.layer());
+                auto* batch =
+                    holder->AddComponent<engine::render::InstanceBatch>(renderer->mesh, renderer->sharedMaterial());
+                batch->Reserve(partRows * row.childCount());
+                index = static_cast<int>(_partBatches.size());
+                _partBatches.push_back({part, batch});
+            }
+            engine::render::InstanceBatch& batch = *_partBatches[static_cast<size_t>(index)].batch;
+            const int slot = batch.Add(blade.transform().localToWorldMatrix(), renderer->color);
+            _bladeSlots.push_back({&blade, index, slot, engine::Ref<engine::render::MeshRenderer>(renderer)});
+            renderer->SetEnabled(false);
+        }
+    }
+    std::sort(_bladeSlots.begin(), _bladeSlots.end(),
+              [](const BladeSlot& a, const BladeSlot& b) { return std::less<const void*>()(a.blade, b.blade); });
+    // A blade already hidden under its row starts hidden.
+    for (const BladeSlot& s : _bladeSlots) SyncBlade(*s.blade);
+}
+
+void GrassManager::DropPartBatches(bool restoreRenderers) {
+    // Blades that stay draw themselves again; blades about to go need not.
+    if (restoreRenderers)
+        for (BladeSlot& s : _bladeSlots)
+            if (engine::render::MeshRenderer* r = s.renderer.get()) r->SetEnabled(true);
+    _bladeSlots.clear();
+    _partBatches.clear();
+    if (engine::GameObject* root = _batchRoot.get()) world().Destroy(root);
+    _batchRoot.Reset();
+}
+
+const GrassManager::BladeSlot* GrassManager::SlotOf(const engine::GameObject& blade) const {
+    auto it = std::lower_bound(_bladeSlots.begin(), _bladeSlots.end(), &blade,
+                               [](const BladeSlot& s, const void* b) { return std::less<const void*>()(s.blade, b); });
+    // The renderer's owner confirms the key: an address can be reused once its blade is gone.
+    if (it == _bladeSlots.end() || it->blade != &blade) return nullptr;
+    const engine::render::MeshRenderer* r = it->renderer.get();
+    return r && &r->gameObject() == &blade ? &*it : nullptr;
+}
+
+void GrassManager::SyncBlade(const engine::GameObject& blade) {
+    const BladeSlot* s = SlotOf(blade);
+    if (!s) return;
+    engine::render::InstanceBatch* batch = _partBatches[static_cast<size_t>(s->batch)].batch.get();
+    if (!batch) return;
+    const engine::Transform& t = blade.transform();
+    const engine::render::MeshRenderer* own = s->renderer.get();
+    // A blade under its row, or one its own renderer draws, is not the batch's to show.
+    if ((own && own->enabled()) || t.localPosition().y < -kHiddenDepth / 2)
+        batch->Hide(s->slot);
+    else
+        batch->Set(s->slot, t.localToWorldMatrix());
+}
+
+engine::render::InstanceBatch* GrassManager::partBatch(int i) const {
+    if (i < 0 || i >= partBatchCount()) return nullptr;
+    return _partBatches[static_cast<size_t>(i)].batch.get();
+}
+
+int GrassManager::PartOf(const engine::GameObject& blade) const {
+    const BladeSlot* s = SlotOf(blade);
+    return s ? _partBatches[static_cast<size_t>(s->batch)].part : -1;
+}
+
+bool GrassManager::ShownInPart(const engine::GameObject& blade) const {
+    const BladeSlot* s = SlotOf(blade);
+    if (!s) return false;
+    const engine::render::InstanceBatch* batch = _partBatches[static_cast<size_t>(s->batch)].batch.get();
+    return batch && batch->IsShown(s->slot) && batch->model(s->slot) == blade.transform().localToWorldMatrix();
+}
+
 // ---------------------------------------------------------------- cutting
 
 int GrassManager::TakeFlight() {
@@ -231,6 +335,11 @@ FieldSettings GrassManager::GrassCutted(engine::GameObject& grass, engine::Trans
 
     // The blade stops touching anything while it flies, so it is eaten once.
     if (auto* collider = grass.GetComponent<engine::Collider>()) collider->SetEnabled(false);
+    // It leaves its part's batch and flies drawn by its own renderer.
+    if (const BladeSlot* s = SlotOf(grass)) {
+        if (engine::render::MeshRenderer* own = s->renderer.get()) own->SetEnabled(true);
+        SyncBlade(grass);
+    }
     engine::tween::Tween shrink = engine::tween::ScaleY(blade, 0, kCutDuration);
     blade.SetParent(&animal, true);
     const int slot = TakeFlight();
@@ -287,6 +396,10 @@ void GrassManager::Land(int slot) {
         t.SetLocalPosition(f.position - glm::vec3(0, kHiddenDepth, 0));
         t.SetLocalScale(_baseScaleGrass);
         if (auto* collider = blade->GetComponent<engine::Collider>()) collider->SetEnabled(true);
+        if (const BladeSlot* s = SlotOf(*blade)) {
+            if (engine::render::MeshRenderer* own = s->renderer.get()) own->SetEnabled(false);
+            SyncBlade(*blade);
+        }
     }
     f = {};
     _freeFlights.push_back(slot);
@@ -347,6 +460,7 @@ void GrassManager::GrassGrow(engine::Transform& parentObject, float chanceToBonu
         }
         const glm::vec3 p = blade.position();
         blade.SetPosition({p.x, 0, p.z});
+        SyncBlade(grass);
     }
     engine::PhysicsWorld::Of(world()).MarkMoved(parentObject);
 }

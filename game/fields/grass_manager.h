@@ -15,7 +15,9 @@
 #include "engine/core/game_object.h"
 #include "engine/core/pool.h"
 #include "engine/core/routine.h"
+#include "engine/render/instance_batch.h"
 #include "engine/render/material.h"
+#include "engine/render/mesh_renderer.h"
 #include "engine/render/particles.h"
 #include "engine/tween/tween.h"
 #include "game/fields/field_settings.h"
@@ -121,6 +123,15 @@ public:
     int flyingCount() const { return _flyingCount; }
     // Blades cut since the manager started.
     int bladesCut() const { return _bladesCut; }
+    // What draws the standing blades: one batch per part and blade look (mesh and material), in
+    // part order, filled when the manager starts and told of every cut, landing and regrowth (the
+    // manager itself stays where it starts). A blade's own renderer draws it only while it flies.
+    int partBatchCount() const { return static_cast<int>(_partBatches.size()); }
+    engine::render::InstanceBatch* partBatch(int i) const;
+    // The part (0 to 2) whose batch draws `blade`, or -1 when a batch does not draw it.
+    int PartOf(const engine::GameObject& blade) const;
+    // Whether a part's batch shows `blade` where it stands now.
+    bool ShownInPart(const engine::GameObject& blade) const;
 
 protected:
     void OnCreate() override;
@@ -137,6 +148,23 @@ private:
         engine::tween::Tween shrink, fly;
     };
 
+    // A blade drawn by a part's batch: its slot there, and its own renderer for the flight.
+    struct BladeSlot {
+        const engine::GameObject* blade = nullptr;  // the lookup key, compared only
+        int batch = -1;
+        int slot = -1;
+        engine::Ref<engine::render::MeshRenderer> renderer;
+    };
+    struct PartBatch {
+        int part = 0;
+        engine::Ref<engine::render::InstanceBatch> batch;
+    };
+    void DrawPartsInstanced();
+    void DropPartBatches(bool restoreRenderers);
+    const BladeSlot* SlotOf(const engine::GameObject& blade) const;
+    // The blade's instance follows it: shown where it stands, hidden under its row or in the air.
+    void SyncBlade(const engine::GameObject& blade);
+
     int TakeFlight();
     void Land(int slot);
     engine::Transform* Followed() const;
@@ -147,6 +175,9 @@ private:
     float _baseNumberGrass = 0;
     float _currentNumberGrass = 0;
     float _bonusColorValue = 0;
+    std::vector<PartBatch> _partBatches;
+    std::vector<BladeSlot> _bladeSlots;  // sorted by blade
+    engine::Ref<engine::GameObject> _batchRoot;
     std::vector<Flight> _flights;
     std::vector<int> _freeFlights;
     int _flyingCount = 0;

@@ -4,6 +4,7 @@
 #include <tuple>
 #include <vector>
 
+#include "engine/render/renderer.h"
 #include "engine/tween/ease.h"
 #include "fields_fixture.h"
 #include "game/fields/ground_manager.h"
@@ -262,6 +263,81 @@ TEST_F(FieldsFixture, BladeStillFlyingWhenItsRowMovesLandsHiddenAndStandsAtTheNe
 
     grass->MoveGrassAB(0, 3, 0, 1);
     EXPECT_EQ(blade.transform().position(), glm::vec3(local.x, 0, 160 + local.z));
+}
+
+// ---------------------------------------------------------------- drawing the parts
+
+TEST_F(FieldsFixture, EachPartsStandingBladesAreOneBatchInThePartsMaterial) {
+    Build();
+    ASSERT_EQ(grass->partBatchCount(), 3);
+    const std::shared_ptr<engine::render::Material> expected[3] = {mat0, mat1, mat2};
+    for (int g = 0; g < 3; ++g) {
+        engine::render::InstanceBatch* batch = grass->partBatch(g);
+        ASSERT_NE(batch, nullptr);
+        EXPECT_EQ(batch->material, expected[g]) << g;
+        EXPECT_EQ(batch->count(), 80) << g;
+        EXPECT_EQ(batch->shownCount(), 80) << g;
+    }
+    for (int r = 0; r < 60; ++r)
+        for (int i = 0; i < 4; ++i) {
+            GameObject& b = Blade(r, i);
+            EXPECT_EQ(grass->PartOf(b), r / 20) << r;
+            EXPECT_TRUE(grass->ShownInPart(b)) << r;
+            // Its own renderer stays for its flight, switched off while the batch draws it.
+            EXPECT_FALSE(b.GetComponent<engine::render::MeshRenderer>()->enabled()) << r;
+        }
+    EXPECT_EQ(engine::render::Renderer::Of(*world).instanceBatchCount(), 3);
+    EXPECT_EQ(grass->PartOf(*walker), -1);
+}
+
+TEST_F(FieldsFixture, ACutBladeFliesDrawnByItselfAndComesBackToItsBatchWhenItsRowRegrows) {
+    Build();
+    GameObject& blade = Blade(25, 2);
+    engine::render::InstanceBatch& part = *grass->partBatch(1);
+    auto* own = blade.GetComponent<engine::render::MeshRenderer>();
+    grass->GrassCutted(blade, animal->transform());
+    EXPECT_FALSE(grass->ShownInPart(blade));
+    EXPECT_EQ(part.shownCount(), 79);
+    EXPECT_TRUE(own->enabled());
+    Steps(5);  // landed under its row
+    EXPECT_FALSE(own->enabled());
+    EXPECT_FALSE(grass->ShownInPart(blade));
+    EXPECT_EQ(part.shownCount(), 79);
+    // The other parts did not change.
+    EXPECT_EQ(grass->partBatch(0)->shownCount(), 80);
+    EXPECT_EQ(grass->partBatch(2)->shownCount(), 80);
+
+    grass->MoveGrassAB(1, 2, 1, 1);  // part 1 to local z 220, regrown
+    EXPECT_EQ(part.shownCount(), 80);
+    for (int r = 20; r < 40; ++r)
+        for (int i = 0; i < 4; ++i) EXPECT_TRUE(grass->ShownInPart(Blade(r, i))) << r;
+    EXPECT_NEAR(part.bounds().center.z, 220 + 29.5f, 0.5f);
+}
+
+TEST_F(FieldsFixture, ABladeFlyingWhileItsRowMovesStaysOutOfTheBatchUntilTheNextRegrowth) {
+    Build();
+    GameObject& blade = Blade(7, 3);
+    grass->GrassCutted(blade, animal->transform());
+    Steps(2);
+    grass->MoveGrassAB(0, 1, 1, 0);
+    EXPECT_FALSE(grass->ShownInPart(blade));
+    EXPECT_EQ(grass->partBatch(0)->shownCount(), 79);
+    EXPECT_TRUE(blade.GetComponent<engine::render::MeshRenderer>()->enabled());
+    Steps(3);
+    EXPECT_FALSE(grass->ShownInPart(blade));
+    EXPECT_FALSE(blade.GetComponent<engine::render::MeshRenderer>()->enabled());
+    grass->MoveGrassAB(0, 3, 0, 1);
+    EXPECT_TRUE(grass->ShownInPart(blade));
+    EXPECT_EQ(grass->partBatch(0)->shownCount(), 80);
+}
+
+TEST_F(FieldsFixture, SuppressingTheFieldTakesItsBatchesAway) {
+    Build();
+    grass->SuppressField();
+    Steps(1);
+    EXPECT_EQ(grass->partBatchCount(), 0);
+    EXPECT_EQ(engine::render::Renderer::Of(*world).instanceBatchCount(), 0);
+    EXPECT_EQ(CountNamed("GrassBatches"), 0);
 }
 
 TEST_F(FieldsFixture, MovedRowsAreReFiledInThePhysicsGrid) {
