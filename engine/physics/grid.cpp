@@ -51,12 +51,13 @@ void Grid::SetCellSize(float cellSize) {
         Bounds b;
         b.min = glm::vec3(e.minX, e.minY, e.minZ);
         b.max = glm::vec3(e.maxX, e.maxY, e.maxZ);
-        Insert(e.id, b);
+        Insert(e.id, b, e.sphere);
     }
 }
 
-Grid::Entry Grid::MakeEntry(uint32_t id, const Bounds& bounds) const {
+Grid::Entry Grid::MakeEntry(uint32_t id, const Bounds& bounds, const glm::vec4& sphere) const {
     Entry e;
+    e.sphere = sphere;
     e.minX = bounds.min.x;
     e.minZ = bounds.min.z;
     e.maxX = bounds.max.x;
@@ -169,21 +170,21 @@ void Grid::Unplace(uint32_t id) {
     if (--_count == 0) _hasExtent = false;
 }
 
-void Grid::Insert(uint32_t id, const Bounds& bounds) {
+void Grid::Insert(uint32_t id, const Bounds& bounds, const glm::vec4& sphere) {
     if (Contains(id)) {
-        Update(id, bounds);
+        Update(id, bounds, sphere);
         return;
     }
-    Place(MakeEntry(id, bounds));
+    Place(MakeEntry(id, bounds, sphere));
     if (_count - static_cast<int>(_oversize.size()) > static_cast<int>(_heads.size()) * 2) Grow();
 }
 
-void Grid::Update(uint32_t id, const Bounds& bounds) {
+void Grid::Update(uint32_t id, const Bounds& bounds, const glm::vec4& sphere) {
     if (!Contains(id)) {
-        Insert(id, bounds);
+        Insert(id, bounds, sphere);
         return;
     }
-    const Entry e = MakeEntry(id, bounds);
+    const Entry e = MakeEntry(id, bounds, sphere);
     Where& w = _where[id];
     if (e.sizeBin != kNone && w.bucket != kOversize) {
         Entry& old = _blocks[w.block].entries[w.slot];

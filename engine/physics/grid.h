@@ -3,6 +3,9 @@
 // a table of buckets so the world can run on without end. Entries keep their height too, so a
 // query passes over what lies far below (blades hidden under the ground) without a shape test.
 //
+// An entry may carry a sphere (centre and radius) beside its extent, so the common exact test, a
+// shape against a blade, reads the grid alone.
+//
 // Each entry is filed in the one column that holds its centre, so filing, moving and removing cost
 // one bucket each, and a query never sees an entry twice. A query widens its rectangle by the
 // largest half-size filed (kept exact by a histogram of sizes), so it misses nothing whose centre
@@ -33,6 +36,9 @@ public:
         int32_t cx, cz;  // its column
         uint32_t id;
         uint32_t sizeBin;  // its bin in the size histogram; kNone when in the oversize list
+        glm::vec4 sphere;  // centre and radius; the radius is negative when the entry is no sphere
+
+        bool isSphere() const { return sphere.w >= 0; }
 
         // Without early outs: a query's border entries go either way, which branch prediction
         // cannot learn.
@@ -48,9 +54,12 @@ public:
     // Re-files every entry.
     void SetCellSize(float cellSize);
 
-    // `id` is the caller's (dense, small): the grid keeps a table indexed by it.
-    void Insert(uint32_t id, const Bounds& bounds);
-    void Update(uint32_t id, const Bounds& bounds);
+    static constexpr glm::vec4 kNoSphere{0, 0, 0, -1};
+
+    // `id` is the caller's (dense, small): the grid keeps a table indexed by it. `sphere` is what
+    // the entry carries (see above).
+    void Insert(uint32_t id, const Bounds& bounds, const glm::vec4& sphere = kNoSphere);
+    void Update(uint32_t id, const Bounds& bounds, const glm::vec4& sphere = kNoSphere);
     void Remove(uint32_t id);
     bool Contains(uint32_t id) const { return id < _where.size() && _where[id].bucket != kNone; }
     int size() const { return _count; }
@@ -97,7 +106,7 @@ private:
     uint32_t Bucket(int cx, int cz) const {
         return (static_cast<uint32_t>(cx) & _mask) | ((static_cast<uint32_t>(cz) & _mask) << _shift);
     }
-    Entry MakeEntry(uint32_t id, const Bounds& bounds) const;
+    Entry MakeEntry(uint32_t id, const Bounds& bounds, const glm::vec4& sphere) const;
     void Place(const Entry& e);
     void File(const Entry& e);  // into its bucket only
     uint32_t NewBlock();
