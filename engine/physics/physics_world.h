@@ -128,18 +128,20 @@ private:
         uint32_t queryMark = 0;
     };
 
-    struct ContactRecord {
-        Collider* collider[2] = {nullptr, nullptr};  // side 0 moves
-        GameObject* object[2] = {nullptr, nullptr};  // their objects, for delivery
-        uint32_t proxy[2] = {kNone, kNone};
-        uint32_t next[2] = {kNone, kNone};
-        uint32_t prev[2] = {kNone, kNone};
-        uint32_t stamp = 0;   // the last step that found it
-        uint32_t serial = 0;  // rises when the slot is freed; queued events compare it
-        uint32_t live = kNone;
+    struct alignas(64) ContactRecord {
+        // What the search reads and writes for a contact found again, in one cache line.
+        ContactGeometry geometry;            // A is side 0
+        uint32_t proxy[2] = {kNone, kNone};  // side 0 moves
+        uint32_t stamp = 0;                  // the last step that found it
+        uint32_t serial = 0;                 // rises when the slot is freed; queued events compare it
         bool trigger = false;
         bool heard[2] = {false, false};  // the side's object was given the enter
-        ContactGeometry geometry;        // A is side 0
+        // The rest.
+        Collider* collider[2] = {nullptr, nullptr};
+        GameObject* object[2] = {nullptr, nullptr};  // their objects, for delivery
+        uint32_t next[2] = {kNone, kNone};
+        uint32_t prev[2] = {kNone, kNone};
+        uint32_t live = kNone;
     };
 
     struct Event {
