@@ -141,6 +141,32 @@ TEST(Grid, PartsMovedAheadAllocateNothingOnceWarm) {
         }
 }
 
+// The sphere an entry carries is what the contact search tests blades with: it must follow every
+// update (in the column or out of it), a re-filing, and go when the entry is no longer a sphere.
+TEST(Grid, AnEntrysSphereFollowsItsUpdates) {
+    Grid grid(1.0f);
+    const auto sphereOf = [&](uint32_t id, const Bounds& area) {
+        glm::vec4 found(0, 0, 0, -2);
+        grid.Query(area, [&](const Grid::Entry& e) {
+            if (e.id == id) found = e.sphere;
+        });
+        return found;
+    };
+    const Bounds all{glm::vec3(-50), glm::vec3(50)};
+    grid.Insert(4, Box({0.5f, 0, 0.5f}, 0.1f), glm::vec4(0.5f, 0, 0.5f, 0.1f));
+    grid.Insert(5, Box({0.6f, 0, 0.6f}, 0.1f));
+    EXPECT_EQ(sphereOf(4, all), glm::vec4(0.5f, 0, 0.5f, 0.1f));
+    EXPECT_LT(sphereOf(5, all).w, 0);                                              // no sphere: told so
+    grid.Update(4, Box({0.7f, 0, 0.3f}, 0.05f), glm::vec4(0.7f, 0, 0.3f, 0.05f));  // same column
+    EXPECT_EQ(sphereOf(4, all), glm::vec4(0.7f, 0, 0.3f, 0.05f));
+    grid.Update(4, Box({9.5f, 0, 3.5f}, 0.1f), glm::vec4(9.5f, 0, 3.5f, 0.1f));  // another column
+    EXPECT_EQ(sphereOf(4, all), glm::vec4(9.5f, 0, 3.5f, 0.1f));
+    grid.SetCellSize(2.0f);
+    EXPECT_EQ(sphereOf(4, all), glm::vec4(9.5f, 0, 3.5f, 0.1f));
+    grid.Update(4, Box({9.5f, 0, 3.5f}, 0.1f));  // now a box, say
+    EXPECT_LT(sphereOf(4, all).w, 0);
+}
+
 TEST(Grid, BadCellSizeIsRefused) {
     engine::log::MemorySink sink;
     Grid grid(0.0f);
