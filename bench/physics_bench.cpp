@@ -9,8 +9,8 @@
 // timing, each Bullet variant is stepped along the same path beside ours and must find the same
 // blades at every step (a blade may differ only where it touches the animal to within 1e-4).
 //
-// Figures, each ratio from laps of the two sides interleaved, the fastest of each (20,000 sphere
-// blades unless said): contacts.vs_bullet_best (aabbTest over ours), contacts.vs_bullet
+// Figures, each ratio from laps of the two sides interleaved, the fastest of each segment of a lap
+// (20,000 sphere blades unless said): contacts.vs_bullet_best (aabbTest over ours), contacts.vs_bullet
 // (contactTest over ours), contacts.vs_bullet_capsule_blades (the same with capsule blades),
 // contacts.flat_80k_vs_5k (ours at 80,000 blades over ours at 5,000), contacts.step_ns (ours per
 // step, in those laps), contacts.delivered_per_step; contacts.ours_20k_ns (the mean of the sweep
@@ -169,22 +169,33 @@ BENCHMARK(BM_PhysicsSweepOurs)
 // ---------------------------------------------------------------- ratios, fairly
 
 constexpr int kRepetitions = 15;
+constexpr int kSegments = 12;  // of a lap, each timed alone
+constexpr int kSegmentSteps = kPathSteps / kSegments;
 
-// Laps of both sides in turn, kRepetitions times each; the fastest lap of each, in ns per step.
-// Interleaving puts both sides under the same machine at once, and the best lap drops the laps a
-// neighbour disturbed, so noise does not land in the ratio.
+// Laps of both sides, interleaved a segment at a time, kRepetitions laps each; each side's time per
+// step is the sum over the segments of its fastest run of that segment. Both sides cover the same
+// segment of the path one after the other, under the same machine, and the fastest run of a short
+// segment drops what a busy neighbour disturbed, so noise does not land in the ratio.
 template <class A, class B>
-void Interleaved(A&& a, B&& b, double& bestA, double& bestB) {
-    bestA = bestB = 1e300;
+void Interleaved(A&& a, B&& b, double& nsA, double& nsB) {
+    double bestA[kSegments], bestB[kSegments];
+    std::fill(std::begin(bestA), std::end(bestA), 1e300);
+    std::fill(std::begin(bestB), std::end(bestB), 1e300);
     int stepA = kPathSteps, stepB = kPathSteps;  // both are one lap in already
-    const auto lap = [](auto& side, int& step) {
+    const auto run = [](auto& side, int& step) {
         const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < kPathSteps; ++i) benchmark::DoNotOptimize(side(step++));
-        return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / kPathSteps;
+        for (int i = 0; i < kSegmentSteps; ++i) benchmark::DoNotOptimize(side(step++));
+        return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
     };
-    for (int r = 0; r < kRepetitions; ++r) {
-        bestA = std::min(bestA, lap(a, stepA));
-        bestB = std::min(bestB, lap(b, stepB));
+    for (int r = 0; r < kRepetitions; ++r)
+        for (int s = 0; s < kSegments; ++s) {
+            bestA[s] = std::min(bestA[s], run(a, stepA));
+            bestB[s] = std::min(bestB[s], run(b, stepB));
+        }
+    nsA = nsB = 0;
+    for (int s = 0; s < kSegments; ++s) {
+        nsA += bestA[s] / kPathSteps;
+        nsB += bestB[s] / kPathSteps;
     }
 }
 
