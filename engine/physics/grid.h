@@ -85,8 +85,8 @@ public:
 private:
     static constexpr uint32_t kOversize = kNone - 1;
     static constexpr int kBins = 32;  // size histogram over (0, cell]
-    // Entries a block holds: about a column of grass at the default cell size, in few cache lines.
-    static constexpr uint32_t kBlockEntries = 8;
+    // Entries a block holds: a column of grass at the default cell size is one block or a few.
+    static constexpr uint32_t kBlockEntries = 16;
 
     // Every block of a bucket's chain is full but its head, so filing and removing touch the head.
     struct Block {
