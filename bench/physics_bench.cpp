@@ -3,14 +3,18 @@
 // round a circle of radius 5, 600 fixed steps a lap pair. One iteration is one fixed step.
 //
 // Ours: PhysicsWorld::Step, the physics of a fixed step, contacts found and delivered to the
-// components of both objects. Bullet, the peer: btCollisionWorld::contactTest with the blades as
-// sleeping static objects, and a btPairCachingGhostObject kept up by a btGhostPairCallback. Before
+// components of both objects. Bullet, the peers, with the blades as sleeping static objects:
+// btCollisionWorld::contactTest; a btPairCachingGhostObject kept up by a btGhostPairCallback; and
+// the cheapest, the broadphase's aabbTest with the exact capsule-sphere test in its callback. Before
 // timing, each Bullet variant is stepped along the same path beside ours and must find the same
 // blades at every step (a blade may differ only where it touches the animal to within 1e-4).
 //
-// Figures: contacts.vs_bullet (Bullet's faster variant over ours, 20,000 sphere blades),
-// contacts.vs_bullet_capsule_blades (the same with capsule blades), contacts.flat_80k_vs_5k (ours at
-// 80,000 blades over ours at 5,000), contacts.ours_20k_ns (ours per step), contacts.allocs_per_step.
+// Figures, each ratio from laps of the two sides interleaved, the fastest of each segment of a lap
+// (20,000 sphere blades unless said): contacts.vs_bullet_best (aabbTest over ours), contacts.vs_bullet
+// (contactTest over ours), contacts.vs_bullet_capsule_blades (the same with capsule blades),
+// contacts.flat_80k_vs_5k (ours at 80,000 blades over ours at 5,000), contacts.step_ns (ours per
+// step, in those laps), contacts.delivered_per_step; contacts.ours_20k_ns (the mean of the sweep
+// benchmark), contacts.allocs_per_step.
 #include <benchmark/benchmark.h>
 #include <glm/gtc/quaternion.hpp>
 
@@ -162,6 +166,53 @@ BENCHMARK(BM_PhysicsSweepOurs)
     ->Args({20000, kCapsuleBlades})
     ->Unit(benchmark::kNanosecond);
 
+// ---------------------------------------------------------------- ratios, fairly
+
+constexpr int kRepetitions = 15;
+constexpr int kSegments = 12;  // of a lap, each timed alone
+constexpr int kSegmentSteps = kPathSteps / kSegments;
+
+// Laps of both sides, interleaved a segment at a time, kRepetitions laps each; each side's time per
+// step is the sum over the segments of its fastest run of that segment. Both sides cover the same
+// segment of the path one after the other, under the same machine, and the fastest run of a short
+// segment drops what a busy neighbour disturbed, so noise does not land in the ratio.
+template <class A, class B>
+void Interleaved(A&& a, B&& b, double& nsA, double& nsB) {
+    double bestA[kSegments], bestB[kSegments];
+    std::fill(std::begin(bestA), std::end(bestA), 1e300);
+    std::fill(std::begin(bestB), std::end(bestB), 1e300);
+    int stepA = kPathSteps, stepB = kPathSteps;  // both are one lap in already
+    const auto run = [](auto& side, int& step) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kSegmentSteps; ++i) benchmark::DoNotOptimize(side(step++));
+        return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    };
+    for (int r = 0; r < kRepetitions; ++r)
+        for (int s = 0; s < kSegments; ++s) {
+            bestA[s] = std::min(bestA[s], run(a, stepA));
+            bestB[s] = std::min(bestB[s], run(b, stepB));
+        }
+    nsA = nsB = 0;
+    for (int s = 0; s < kSegments; ++s) {
+        nsA += bestA[s] / kPathSteps;
+        nsB += bestB[s] / kPathSteps;
+    }
+}
+
+void BM_PhysicsFlatRatio(benchmark::State& state) {
+    for (auto _ : state) {
+        // The same sweep over 80,000 blades and over 5,000.
+        OurField large(SideFor(80000), kSphereBlades), small(SideFor(5000), kSphereBlades);
+        for (int step = 0; step < kPathSteps; ++step) large.Step(step), small.Step(step);
+        double largeNs = 0, smallNs = 0;
+        Interleaved([&](int step) { return large.Step(step), 0; }, [&](int step) { return small.Step(step), 0; },
+                    largeNs, smallNs);
+        bench::Report("contacts.flat_80k_vs_5k", largeNs / smallNs, "x");
+    }
+}
+// One pass measures the ratio; its own time says nothing.
+BENCHMARK(BM_PhysicsFlatRatio)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // ---------------------------------------------------------------- Bullet
 
 std::string Name(const char* benchmark, int64_t blades, int64_t kind) {
@@ -205,23 +256,6 @@ double Gap(int side, int blade, BladeKind kind, int step) {
     return SegmentDistance(c - axis * half, c + axis * half, b - glm::dvec3(0, bladeHalf, 0),
                            b + glm::dvec3(0, bladeHalf, 0)) -
            (kAnimalRadius + kBladeRadius);
-}
-
-// Bullet's fastest sweep so far, per blade kind: its benchmark's name and mean per step.
-struct Best {
-    std::string name;
-    double ns = 1e300;
-};
-std::map<int64_t, Best>& BestBullet() {
-    static std::map<int64_t, Best> best;
-    return best;
-}
-
-void ReportAgainstBullet(const char* benchmark, int64_t blades, int64_t kind, double nsPerStep) {
-    Best& best = BestBullet()[kind];
-    if (nsPerStep < best.ns) best = Best{Name(benchmark, blades, kind), nsPerStep};
-    bench::Ratio(kind == kSphereBlades ? "contacts.vs_bullet" : "contacts.vs_bullet_capsule_blades", best.name,
-                 Name("BM_PhysicsSweepOurs", blades, kind));
 }
 
 struct BulletField {
@@ -307,6 +341,44 @@ struct BulletField {
         touches.blades = touching;
         world.contactTest(&probe, touches);
         return touches.count;
+    }
+
+    // The broadphase's box query, with the exact test in its callback: no collision algorithm and no
+    // manifold per pair, the least Bullet can do for the same answer. Sphere blades only.
+    struct Overlaps final : btBroadphaseAabbCallback {
+        btVector3 p0, p1;  // the animal's core segment
+        btVector3 axis;
+        btScalar inverse = 0;  // 1 / |p1 - p0|²
+        int count = 0;
+        std::vector<int>* blades = nullptr;
+        bool process(const btBroadphaseProxy* proxy) override {
+            const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+            const auto* sphere = static_cast<const btSphereShape*>(o->getCollisionShape());
+            const btVector3& c = o->getWorldTransform().getOrigin();
+            const btScalar t = btMax(btScalar(0), btMin(btScalar(1), (c - p0).dot(axis) * inverse));
+            const btScalar r = kAnimalRadius + sphere->getRadius();
+            if ((p0 + axis * t - c).length2() < r * r) {
+                ++count;
+                if (blades) blades->push_back(o->getUserIndex());
+            }
+            return true;
+        }
+    };
+
+    int AabbTestStep(int step, std::vector<int>* touching) {
+        const btTransform t = TransformAt(step);
+        btVector3 lo, hi;
+        animalShape.getAabb(t, lo, hi);
+        const btVector3 half = t.getBasis().getColumn(2) * animalShape.getHalfHeight();
+        Overlaps overlaps;
+        overlaps.p0 = t.getOrigin() - half;
+        overlaps.p1 = t.getOrigin() + half;
+        overlaps.axis = overlaps.p1 - overlaps.p0;
+        const btScalar length2 = overlaps.axis.length2();
+        overlaps.inverse = length2 > 0 ? 1 / length2 : 0;
+        overlaps.blades = touching;
+        broadphase.aabbTest(lo, hi, overlaps);
+        return overlaps.count;
     }
 
     int GhostStep(int step, std::vector<int>* touching) {
@@ -398,13 +470,9 @@ void RunBullet(benchmark::State& state, const char* benchmark, BulletStep bullet
     int step = 0;
     int64_t contacts = 0;
     for (; step < kPathSteps; ++step) (peer.*bulletStep)(step, nullptr);
-    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) contacts += (peer.*bulletStep)(step++, nullptr);
     const auto iterations = static_cast<double>(std::max<int64_t>(1, state.iterations()));
-    const double ns =
-        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / iterations;
     state.counters["contacts/step"] = static_cast<double>(contacts) / iterations;
-    ReportAgainstBullet(benchmark, blades, kind, ns);
 }
 
 void BM_PhysicsSweepBulletContactTest(benchmark::State& state) {
@@ -413,6 +481,46 @@ void BM_PhysicsSweepBulletContactTest(benchmark::State& state) {
 void BM_PhysicsSweepBulletGhost(benchmark::State& state) {
     RunBullet(state, "BM_PhysicsSweepBulletGhost", &BulletField::GhostStep);
 }
+void BM_PhysicsSweepBulletAabbTest(benchmark::State& state) {
+    RunBullet(state, "BM_PhysicsSweepBulletAabbTest", &BulletField::AabbTestStep);
+}
+
+// Ours against one peer on the same field, both checked to agree first; false (and the error set)
+// if they do not.
+bool PeerRatio(benchmark::State& state, BulletStep bulletStep, BladeKind kind, const char* figure) {
+    const int side = SideFor(20000);
+    BulletField peer(side, kind);
+    OurField ours(side, kind);
+    int ties = 0;
+    const std::string disagreement = Agree(ours, peer, bulletStep, side, kind, ties);
+    if (!disagreement.empty()) {
+        state.SkipWithError((std::string(figure) + ": ours and Bullet disagree at " + disagreement).c_str());
+        return false;
+    }
+    for (int step = 0; step < kPathSteps; ++step) (peer.*bulletStep)(step, nullptr);
+    const int64_t touchesBefore = ours.eater->touches;
+    double oursNs = 0, peerNs = 0;
+    Interleaved([&](int step) { return ours.Step(step), 0; },
+                [&](int step) { return (peer.*bulletStep)(step, nullptr); }, oursNs, peerNs);
+    bench::Report(figure, peerNs / oursNs, "x");
+    if (kind == kSphereBlades && bulletStep == &BulletField::AabbTestStep) {
+        bench::Report("contacts.step_ns", oursNs, "ns");
+        bench::Report("contacts.delivered_per_step",
+                      static_cast<double>(ours.eater->touches - touchesBefore) / (kRepetitions * kPathSteps),
+                      "contacts");
+        bench::Report("contacts.bullet_best_ns", peerNs, "ns");
+    }
+    return true;
+}
+
+void BM_PhysicsFairRatios(benchmark::State& state) {
+    for (auto _ : state) {
+        if (!PeerRatio(state, &BulletField::AabbTestStep, kSphereBlades, "contacts.vs_bullet_best")) return;
+        if (!PeerRatio(state, &BulletField::ContactTestStep, kSphereBlades, "contacts.vs_bullet")) return;
+        if (!PeerRatio(state, &BulletField::ContactTestStep, kCapsuleBlades, "contacts.vs_bullet_capsule_blades"))
+            return;
+    }
+}
 
 #else
 
@@ -420,6 +528,12 @@ void BM_PhysicsSweepBulletContactTest(benchmark::State& state) {
     state.SkipWithError("Bullet is not linked: include bench/physics_peers.cmake from bench/CMakeLists.txt");
 }
 void BM_PhysicsSweepBulletGhost(benchmark::State& state) {
+    state.SkipWithError("Bullet is not linked: include bench/physics_peers.cmake from bench/CMakeLists.txt");
+}
+void BM_PhysicsSweepBulletAabbTest(benchmark::State& state) {
+    state.SkipWithError("Bullet is not linked: include bench/physics_peers.cmake from bench/CMakeLists.txt");
+}
+void BM_PhysicsFairRatios(benchmark::State& state) {
     state.SkipWithError("Bullet is not linked: include bench/physics_peers.cmake from bench/CMakeLists.txt");
 }
 
@@ -435,19 +549,20 @@ BENCHMARK(BM_PhysicsSweepBulletGhost)
     ->Args({20000, kSphereBlades})
     ->Args({20000, kCapsuleBlades})
     ->Unit(benchmark::kNanosecond);
+BENCHMARK(BM_PhysicsSweepBulletAabbTest)
+    ->ArgNames({"blades", "capsules"})
+    ->Args({20000, kSphereBlades})
+    ->Unit(benchmark::kNanosecond);
+// One pass measures every ratio; its own time says nothing.
+BENCHMARK(BM_PhysicsFairRatios)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 [[maybe_unused]] const bool kFigures = [] {
     bench::TimeOf("contacts.ours_20k_ns", Name("BM_PhysicsSweepOurs", 20000, kSphereBlades), "ns");
-    bench::Ratio("contacts.flat_80k_vs_5k", Name("BM_PhysicsSweepOurs", 80000, kSphereBlades),
-                 Name("BM_PhysicsSweepOurs", 5000, kSphereBlades));
     bench::TimeOf("contacts.bullet_contact_test_20k_ns", Name("BM_PhysicsSweepBulletContactTest", 20000, kSphereBlades),
                   "ns");
     bench::TimeOf("contacts.bullet_ghost_20k_ns", Name("BM_PhysicsSweepBulletGhost", 20000, kSphereBlades), "ns");
-    // Until a Bullet run says which of its variants is faster.
-    bench::Ratio("contacts.vs_bullet", Name("BM_PhysicsSweepBulletContactTest", 20000, kSphereBlades),
-                 Name("BM_PhysicsSweepOurs", 20000, kSphereBlades));
-    bench::Ratio("contacts.vs_bullet_capsule_blades", Name("BM_PhysicsSweepBulletContactTest", 20000, kCapsuleBlades),
-                 Name("BM_PhysicsSweepOurs", 20000, kCapsuleBlades));
+    bench::TimeOf("contacts.bullet_aabb_test_20k_ns", Name("BM_PhysicsSweepBulletAabbTest", 20000, kSphereBlades),
+                  "ns");
     return true;
 }();
 

@@ -71,6 +71,9 @@ struct Contact {
           thisCollider(self),
           _geometry(geometry),
           _flip(flip) {}
+    // `otherObject` is `other`'s object, already at hand.
+    Contact(Collider* other, GameObject* otherObject, Collider* self, const ContactGeometry& geometry, bool flip)
+        : collider(other), gameObject(otherObject), thisCollider(self), _geometry(geometry), _flip(flip) {}
 
 private:
     ContactGeometry _geometry;  // A is `thisCollider` unless flipped

@@ -14,7 +14,7 @@ constexpr float kColumnLimit = 1 << 30;
 }  // namespace
 
 Grid::Grid(float cellSize) {
-    _buckets.resize(kFirstSide * kFirstSide);
+    _heads.assign(kFirstSide * kFirstSide, kNone);
     _mask = kFirstSide - 1;
     _shift = 4;
     SetCellSize(cellSize);
@@ -34,10 +34,11 @@ void Grid::SetCellSize(float cellSize) {
     }
     std::vector<Entry> all;
     all.reserve(static_cast<size_t>(_count));
-    for (auto& bucket : _buckets) {
-        all.insert(all.end(), bucket.begin(), bucket.end());
-        bucket.clear();
-    }
+    for (uint32_t bucket = 0; bucket < _heads.size(); ++bucket)
+        ForEachInBucket(bucket, [&](const Entry& e) { all.push_back(e); });
+    std::fill(_heads.begin(), _heads.end(), kNone);
+    _freeBlocks.clear();
+    for (uint32_t b = static_cast<uint32_t>(_blocks.size()); b-- > 0;) _freeBlocks.push_back(b);
     all.insert(all.end(), _oversize.begin(), _oversize.end());
     _oversize.clear();
     _sizes.fill(0);
@@ -50,12 +51,13 @@ void Grid::SetCellSize(float cellSize) {
         Bounds b;
         b.min = glm::vec3(e.minX, e.minY, e.minZ);
         b.max = glm::vec3(e.maxX, e.maxY, e.maxZ);
-        Insert(e.id, b);
+        Insert(e.id, b, e.sphere);
     }
 }
 
-Grid::Entry Grid::MakeEntry(uint32_t id, const Bounds& bounds) const {
+Grid::Entry Grid::MakeEntry(uint32_t id, const Bounds& bounds, const glm::vec4& sphere) const {
     Entry e;
+    e.sphere = sphere;
     e.minX = bounds.min.x;
     e.minZ = bounds.min.z;
     e.maxX = bounds.max.x;
@@ -96,14 +98,36 @@ void Grid::Place(const Entry& e) {
         w.slot = static_cast<uint32_t>(_oversize.size());
         _oversize.push_back(e);
     } else {
-        const uint32_t b = Bucket(e.cx, e.cz);
-        w.bucket = b;
-        w.slot = static_cast<uint32_t>(_buckets[b].size());
-        _buckets[b].push_back(e);
+        File(e);
         CountSize(e.sizeBin, +1);
     }
     ++_count;
     Extend(e);
+}
+
+uint32_t Grid::NewBlock() {
+    if (_freeBlocks.empty()) {
+        _blocks.emplace_back();
+        _freeBlocks.reserve(_blocks.capacity());
+        return static_cast<uint32_t>(_blocks.size() - 1);
+    }
+    const uint32_t b = _freeBlocks.back();
+    _freeBlocks.pop_back();
+    return b;
+}
+
+void Grid::File(const Entry& e) {
+    const uint32_t bucket = Bucket(e.cx, e.cz);
+    uint32_t head = _heads[bucket];
+    if (head == kNone || _blocks[head].count == kBlockEntries) {
+        const uint32_t fresh = NewBlock();
+        _blocks[fresh].count = 0;
+        _blocks[fresh].next = head;
+        _heads[bucket] = head = fresh;
+    }
+    Block& block = _blocks[head];
+    _where[e.id] = Where{bucket, head, block.count};
+    block.entries[block.count++] = e;
 }
 
 void Grid::Extend(const Entry& e) {
@@ -119,36 +143,51 @@ void Grid::Extend(const Entry& e) {
 }
 
 void Grid::Unplace(uint32_t id) {
-    Where& w = _where[id];
-    std::vector<Entry>& list = w.bucket == kOversize ? _oversize : _buckets[w.bucket];
-    if (w.bucket != kOversize) CountSize(list[w.slot].sizeBin, -1);
-    if (w.slot + 1 != list.size()) {
-        list[w.slot] = list.back();
-        _where[list[w.slot].id].slot = w.slot;
+    const Where w = _where[id];
+    if (w.bucket == kOversize) {
+        if (w.slot + 1 != _oversize.size()) {
+            _oversize[w.slot] = _oversize.back();
+            _where[_oversize[w.slot].id].slot = w.slot;
+        }
+        _oversize.pop_back();
+    } else {
+        // The chain's last filed entry, at its head, fills the hole.
+        Block& at = _blocks[w.block];
+        CountSize(at.entries[w.slot].sizeBin, -1);
+        const uint32_t headIndex = _heads[w.bucket];
+        Block& head = _blocks[headIndex];
+        const uint32_t last = head.count - 1;
+        if (headIndex != w.block || last != w.slot) {
+            at.entries[w.slot] = head.entries[last];
+            _where[at.entries[w.slot].id] = Where{w.bucket, w.block, w.slot};
+        }
+        if (--head.count == 0) {
+            _heads[w.bucket] = head.next;
+            _freeBlocks.push_back(headIndex);
+        }
     }
-    list.pop_back();
-    w = Where{};
+    _where[id] = Where{};
     if (--_count == 0) _hasExtent = false;
 }
 
-void Grid::Insert(uint32_t id, const Bounds& bounds) {
+void Grid::Insert(uint32_t id, const Bounds& bounds, const glm::vec4& sphere) {
     if (Contains(id)) {
-        Update(id, bounds);
+        Update(id, bounds, sphere);
         return;
     }
-    Place(MakeEntry(id, bounds));
-    if (_count - static_cast<int>(_oversize.size()) > static_cast<int>(_buckets.size()) * 2) Grow();
+    Place(MakeEntry(id, bounds, sphere));
+    if (_count - static_cast<int>(_oversize.size()) > static_cast<int>(_heads.size()) * 2) Grow();
 }
 
-void Grid::Update(uint32_t id, const Bounds& bounds) {
+void Grid::Update(uint32_t id, const Bounds& bounds, const glm::vec4& sphere) {
     if (!Contains(id)) {
-        Insert(id, bounds);
+        Insert(id, bounds, sphere);
         return;
     }
-    const Entry e = MakeEntry(id, bounds);
+    const Entry e = MakeEntry(id, bounds, sphere);
     Where& w = _where[id];
     if (e.sizeBin != kNone && w.bucket != kOversize) {
-        Entry& old = _buckets[w.bucket][w.slot];
+        Entry& old = _blocks[w.block].entries[w.slot];
         if (old.cx == e.cx && old.cz == e.cz) {
             // Same column: refresh the extent where it lies.
             if (old.sizeBin != e.sizeBin) {
@@ -169,22 +208,21 @@ void Grid::Remove(uint32_t id) {
 }
 
 void Grid::Grow() {
-    std::vector<std::vector<Entry>> old;
-    old.swap(_buckets);
+    std::vector<Entry> all;
+    all.reserve(static_cast<size_t>(_count));
+    for (uint32_t bucket = 0; bucket < _heads.size(); ++bucket)
+        ForEachInBucket(bucket, [&](const Entry& e) { all.push_back(e); });
     _mask = _mask * 2 + 1;
     ++_shift;
-    _buckets.resize(static_cast<size_t>(_mask + 1) * (_mask + 1));
-    for (auto& list : old)
-        for (const Entry& e : list) {
-            const uint32_t b = Bucket(e.cx, e.cz);
-            _where[e.id] = Where{b, static_cast<uint32_t>(_buckets[b].size())};
-            _buckets[b].push_back(e);
-        }
+    _heads.assign(static_cast<size_t>(_mask + 1) * (_mask + 1), kNone);
+    _freeBlocks.clear();
+    for (uint32_t b = static_cast<uint32_t>(_blocks.size()); b-- > 0;) _freeBlocks.push_back(b);
+    for (const Entry& e : all) File(e);
 }
 
 bool Grid::ColumnOf(uint32_t id, int& cx, int& cz) const {
     if (!Contains(id) || _where[id].bucket == kOversize) return false;
-    const Entry& e = _buckets[_where[id].bucket][_where[id].slot];
+    const Entry& e = _blocks[_where[id].block].entries[_where[id].slot];
     cx = e.cx;
     cz = e.cz;
     return true;
@@ -192,7 +230,7 @@ bool Grid::ColumnOf(uint32_t id, int& cx, int& cz) const {
 
 int Grid::CountInColumn(int cx, int cz) const {
     int n = 0;
-    for (const Entry& e : _buckets[Bucket(cx, cz)]) n += e.cx == cx && e.cz == cz;
+    ForEachInBucket(Bucket(cx, cz), [&](const Entry& e) { n += e.cx == cx && e.cz == cz; });
     return n;
 }
 

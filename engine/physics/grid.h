@@ -3,6 +3,9 @@
 // a table of buckets so the world can run on without end. Entries keep their height too, so a
 // query passes over what lies far below (blades hidden under the ground) without a shape test.
 //
+// An entry may carry a sphere (centre and radius) beside its extent, so the common exact test, a
+// shape against a blade, reads the grid alone.
+//
 // Each entry is filed in the one column that holds its centre, so filing, moving and removing cost
 // one bucket each, and a query never sees an entry twice. A query widens its rectangle by the
 // largest half-size filed (kept exact by a histogram of sizes), so it misses nothing whose centre
@@ -11,6 +14,10 @@
 //
 // Cost: a query pays for the columns its rectangle covers and the entries filed there, not for the
 // entries elsewhere; a rectangle wider than the table scans the table once instead.
+//
+// Memory. A bucket is a chain of fixed blocks drawn from one pool and given back when they empty, so
+// entries moving between columns (a field's rows moved ahead as the player advances) allocate
+// nothing once the pool has held as many blocks as the busiest moment needed.
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -29,6 +36,9 @@ public:
         int32_t cx, cz;  // its column
         uint32_t id;
         uint32_t sizeBin;  // its bin in the size histogram; kNone when in the oversize list
+        glm::vec4 sphere;  // centre and radius; the radius is negative when the entry is no sphere
+
+        bool isSphere() const { return sphere.w >= 0; }
 
         // Without early outs: a query's border entries go either way, which branch prediction
         // cannot learn.
@@ -44,9 +54,12 @@ public:
     // Re-files every entry.
     void SetCellSize(float cellSize);
 
-    // `id` is the caller's (dense, small): the grid keeps a table indexed by it.
-    void Insert(uint32_t id, const Bounds& bounds);
-    void Update(uint32_t id, const Bounds& bounds);
+    static constexpr glm::vec4 kNoSphere{0, 0, 0, -1};
+
+    // `id` is the caller's (dense, small): the grid keeps a table indexed by it. `sphere` is what
+    // the entry carries (see above).
+    void Insert(uint32_t id, const Bounds& bounds, const glm::vec4& sphere = kNoSphere);
+    void Update(uint32_t id, const Bounds& bounds, const glm::vec4& sphere = kNoSphere);
     void Remove(uint32_t id);
     bool Contains(uint32_t id) const { return id < _where.size() && _where[id].bucket != kNone; }
     int size() const { return _count; }
@@ -65,15 +78,27 @@ public:
     // afresh when the grid empties.
     bool Occupied(Bounds& extent) const;
     float maxHalfSize() const { return _maxHalf; }
-    int bucketCount() const { return static_cast<int>(_buckets.size()); }
+    int bucketCount() const { return static_cast<int>(_heads.size()); }
+    // Blocks the pool has made, in use or free.
+    int blockCount() const { return static_cast<int>(_blocks.size()); }
 
 private:
     static constexpr uint32_t kOversize = kNone - 1;
     static constexpr int kBins = 32;  // size histogram over (0, cell]
+    // Entries a block holds: a column of grass at the default cell size is one block or a few.
+    static constexpr uint32_t kBlockEntries = 16;
+
+    // Every block of a bucket's chain is full but its head, so filing and removing touch the head.
+    struct Block {
+        std::array<Entry, kBlockEntries> entries;
+        uint32_t count = 0;
+        uint32_t next = kNone;
+    };
 
     struct Where {
         uint32_t bucket = kNone;  // or kOversize
-        uint32_t slot = 0;
+        uint32_t block = kNone;
+        uint32_t slot = 0;  // in the block, or in the oversize list
     };
 
     // Columns wrap onto a square table (side a power of two), so neighbouring columns share
@@ -81,8 +106,12 @@ private:
     uint32_t Bucket(int cx, int cz) const {
         return (static_cast<uint32_t>(cx) & _mask) | ((static_cast<uint32_t>(cz) & _mask) << _shift);
     }
-    Entry MakeEntry(uint32_t id, const Bounds& bounds) const;
+    Entry MakeEntry(uint32_t id, const Bounds& bounds, const glm::vec4& sphere) const;
     void Place(const Entry& e);
+    void File(const Entry& e);  // into its bucket only
+    uint32_t NewBlock();
+    template <class Visit>
+    void ForEachInBucket(uint32_t bucket, const Visit& visit) const;
     void Extend(const Entry& e);
     void Unplace(uint32_t id);
     void CountSize(uint32_t bin, int delta);
@@ -92,15 +121,26 @@ private:
     float _inverseCell = 1.0f;
     float _maxHalf = 0;
     int _count = 0;
-    uint32_t _mask = 0;   // table side − 1
-    uint32_t _shift = 0;  // log2 of the table side
-    std::vector<std::vector<Entry>> _buckets;
+    uint32_t _mask = 0;            // table side − 1
+    uint32_t _shift = 0;           // log2 of the table side
+    std::vector<uint32_t> _heads;  // per bucket: its chain's first block, or kNone
+    std::vector<Block> _blocks;
+    std::vector<uint32_t> _freeBlocks;  // reserved as large as _blocks: giving back never allocates
     std::vector<Entry> _oversize;
     std::vector<Where> _where;
     std::array<int, kBins + 1> _sizes{};
     bool _hasExtent = false;
     Bounds _extent;
 };
+
+template <class Visit>
+void Grid::ForEachInBucket(uint32_t bucket, const Visit& visit) const {
+    for (uint32_t b = _heads[bucket]; b != kNone;) {
+        const Block& block = _blocks[b];
+        for (uint32_t i = 0; i < block.count; ++i) visit(block.entries[i]);
+        b = block.next;
+    }
+}
 
 template <class Visit>
 void Grid::Query(const Bounds& area, const Visit& visit) const {
@@ -111,16 +151,18 @@ void Grid::Query(const Bounds& area, const Visit& visit) const {
     const int z0 = Column(area.min.z - _maxHalf), z1 = Column(area.max.z + _maxHalf);
     if (x1 < x0 || z1 < z0) return;
     const uint64_t columns = static_cast<uint64_t>(x1 - x0 + 1) * static_cast<uint64_t>(z1 - z0 + 1);
-    if (columns > _buckets.size()) {
-        for (const auto& bucket : _buckets)
-            for (const Entry& e : bucket)
+    if (columns > _heads.size()) {
+        for (uint32_t bucket = 0; bucket < _heads.size(); ++bucket)
+            ForEachInBucket(bucket, [&](const Entry& e) {
                 if (e.Overlaps(area)) visit(e);
+            });
         return;
     }
     for (int z = z0; z <= z1; ++z)
         for (int x = x0; x <= x1; ++x)
-            for (const Entry& e : _buckets[Bucket(x, z)])
+            ForEachInBucket(Bucket(x, z), [&](const Entry& e) {
                 if ((e.cx == x) & (e.cz == z) & e.Overlaps(area)) visit(e);
+            });
 }
 
 }  // namespace engine

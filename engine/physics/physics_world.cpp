@@ -19,21 +19,27 @@ namespace {
 #define PHYSICS_INLINE
 #endif
 
-// A round shape against a sphere: the bulk of a sweep through grass, so without the general test's
-// dispatch. `inverse` is 1 / |a.b − a.a|², or 0 for a sphere.
-inline bool RoundSphere(const WorldShape& a, const glm::vec3& axis, float inverse, const WorldShape& s,
-                        ContactGeometry& g) {
-    const float t = std::clamp(glm::dot(s.a - a.a, axis) * inverse, 0.0f, 1.0f);
+// A round shape against a sphere (centre, radius): the bulk of a sweep through grass, so without the
+// general test's dispatch. `inverse` is 1 / |a.b − a.a|², or 0 for a sphere.
+PHYSICS_INLINE inline bool RoundSphere(const WorldShape& a, const glm::vec3& axis, float inverse,
+                                       const glm::vec4& sphere, ContactGeometry& g) {
+    const glm::vec3 c(sphere);
+    const float t = std::clamp(glm::dot(c - a.a, axis) * inverse, 0.0f, 1.0f);
     const glm::vec3 onA = a.a + axis * t;
-    const glm::vec3 d = onA - s.a;
-    const float r = a.radius + s.radius;
+    const glm::vec3 d = onA - c;
+    const float r = a.radius + sphere.w;
     if (!(glm::dot(d, d) < r * r)) return false;
     g.onA = onA;
-    g.onB = s.a;
+    g.onB = c;
     g.radiusA = a.radius;
-    g.radiusB = s.radius;
+    g.radiusB = sphere.w;
     g.fallbackNormal = glm::vec3(0, 1, 0);
     return true;
+}
+
+// What a static files in the grid beside its extent: its sphere, if it is one.
+glm::vec4 SphereOf(const WorldShape& shape) {
+    return shape.type == WorldShape::Type::Sphere ? glm::vec4(shape.a, shape.radius) : Grid::kNoSphere;
 }
 
 }  // namespace
@@ -77,6 +83,7 @@ void PhysicsWorld::Register(Collider& collider) {
     Proxy& x = _proxies[id];
     x = Proxy{};
     x.collider = &collider;
+    x.object = &collider.gameObject();
     x.serial = ++_serials;
     x.trigger = collider._isTrigger;
     collider._physics = this;
@@ -169,7 +176,7 @@ void PhysicsWorld::Classify(uint32_t id) {
         }
     } else {
         if (x.moving) RemoveBody(id);
-        _grid.Update(id, x.bounds);
+        _grid.Update(id, x.bounds, SphereOf(x.shape));
     }
 }
 
@@ -318,19 +325,18 @@ void PhysicsWorld::Gather(uint32_t body) {
     const float inverse = length2 > 1e-12f ? 1.0f / length2 : 0.0f;
 
     _grid.Query(bounds, [&](const Grid::Entry& e) PHYSICS_INLINE {
-        const Proxy& q = _proxies[e.id];
         ContactGeometry g;
-        if (round && q.shape.type == WorldShape::Type::Sphere) {
-            if (!RoundSphere(shape, axis, inverse, q.shape, g)) return;
-        } else if (!ShapesOverlap(shape, q.shape, &g)) {
+        if (round && e.isSphere()) {
+            if (!RoundSphere(shape, axis, inverse, e.sphere, g)) return;
+        } else if (!ShapesOverlap(shape, _proxies[e.id].shape, &g)) {
             return;
         }
-        Collider* other = q.collider;
-        if (other->transform().worldVersion() != q.version) {
+        const Proxy& q = _proxies[e.id];
+        if (q.object->transform().worldVersion() != q.version) {
             _recheck.push_back(e.id);
             return;
         }
-        if (filter && !(meets & LayerMask::Bit(other->gameObject().layer()))) return;
+        if (filter && !(meets & LayerMask::Bit(q.object->layer()))) return;
         const bool pairTrigger = trigger || q.trigger;
         // The common case, a blade still touching this body, without a call.
         if (const uint32_t head = q.contactHead; head != kNone && (head & 1)) {
@@ -338,7 +344,7 @@ void PhysicsWorld::Gather(uint32_t body) {
             if (r.proxy[0] == body && r.stamp != _stamp && r.trigger == pairTrigger) {
                 r.stamp = _stamp;
                 r.geometry = g;
-                _events.push_back({head >> 1, r.serial, ContactDispatch::Kind::Stay, pairTrigger});
+                Queue({head >> 1, r.serial, ContactDispatch::Kind::Stay, pairTrigger});
                 return;
             }
         }
@@ -386,14 +392,14 @@ void PhysicsWorld::Touch(uint32_t moving, uint32_t other, const ContactGeometry&
         r.stamp = _stamp;
         r.geometry = r.proxy[0] == moving ? geometry : geometry.Swapped();
         if (r.trigger == trigger) {
-            _events.push_back({c, r.serial, ContactDispatch::Kind::Stay, trigger});
+            Queue({c, r.serial, ContactDispatch::Kind::Stay, trigger});
             return;
         }
         // A solid pair turned trigger (or back): one ends, the other begins.
         EndContact(c, -1);
     }
     c = NewContact(moving, other, geometry, trigger);
-    _events.push_back({c, _contacts[c].serial, ContactDispatch::Kind::Enter, trigger});
+    Queue({c, _contacts[c].serial, ContactDispatch::Kind::Enter, trigger});
 }
 
 uint32_t PhysicsWorld::NewContact(uint32_t p, uint32_t q, const ContactGeometry& geometry, bool trigger) {
@@ -408,6 +414,8 @@ uint32_t PhysicsWorld::NewContact(uint32_t p, uint32_t q, const ContactGeometry&
     ContactRecord& r = _contacts[c];
     r.collider[0] = _proxies[p].collider;
     r.collider[1] = _proxies[q].collider;
+    r.object[0] = _proxies[p].object;
+    r.object[1] = _proxies[q].object;
     r.proxy[0] = p;
     r.proxy[1] = q;
     r.stamp = _stamp;
@@ -434,7 +442,7 @@ void PhysicsWorld::EndContact(uint32_t c, int leftSide) {
     }
     e.trigger = r.trigger;
     e.geometry = r.geometry;
-    _events.push_back({x, 0, ContactDispatch::Kind::Exit, r.trigger});
+    Queue({x, 0, ContactDispatch::Kind::Exit, r.trigger});
 
     Unlink(c, 0);
     Unlink(c, 1);
@@ -444,6 +452,7 @@ void PhysicsWorld::EndContact(uint32_t c, int leftSide) {
     _live.pop_back();
     r.live = kNone;
     r.collider[0] = r.collider[1] = nullptr;
+    r.object[0] = r.object[1] = nullptr;
     ++r.serial;
     _freeContacts.push_back(c);
 }
@@ -476,14 +485,14 @@ void PhysicsWorld::Unlink(uint32_t c, int side) {
 
 void PhysicsWorld::Deliver() {
     // Hooks may end contacts as they run: their exits join the end of this list.
-    for (size_t i = 0; i < _events.size(); ++i) {
+    for (size_t i = 0; i < _eventCount; ++i) {
         const Event event = _events[i];
         if (event.kind == ContactDispatch::Kind::Exit)
             DeliverExit(event.index);
         else
             DeliverOpen(event);
     }
-    _events.clear();
+    _eventCount = 0;
     _exits.clear();
 }
 
@@ -495,9 +504,11 @@ void PhysicsWorld::DeliverOpen(const Event& event) {
         if (!open()) return;
         ContactRecord& r = _contacts[event.index];
         if (event.kind == ContactDispatch::Kind::Enter) r.heard[s] = true;
-        Collider* self = r.collider[s];
-        const Contact contact(r.collider[s ^ 1], self, r.geometry, s == 1);
-        ContactDispatch::ToObject(self->gameObject(), event.kind, event.trigger, contact, open);
+        GameObject& object = *r.object[s];
+        // The receiving collider alone on its object (a blade of grass): nobody listens.
+        if (object.componentCount() == 1) continue;
+        const Contact contact(r.collider[s ^ 1], r.object[s ^ 1], r.collider[s], r.geometry, s == 1);
+        ContactDispatch::ToObject(object, event.kind, event.trigger, contact, open);
     }
 }
 

@@ -23,6 +23,7 @@
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -109,6 +110,7 @@ private:
     struct alignas(64) Proxy {
         // What the contact search reads for every candidate, in one cache line.
         Collider* collider = nullptr;  // null while the slot is free
+        GameObject* object = nullptr;  // the collider's, read without a visit to the collider
         uint64_t version = 0;          // the transform's worldVersion when last read
         uint32_t contactHead = kNone;  // first edge of its contact list (contact << 1 | side)
         uint32_t contactCount = 0;
@@ -126,17 +128,20 @@ private:
         uint32_t queryMark = 0;
     };
 
-    struct ContactRecord {
-        Collider* collider[2] = {nullptr, nullptr};  // side 0 moves
-        uint32_t proxy[2] = {kNone, kNone};
-        uint32_t next[2] = {kNone, kNone};
-        uint32_t prev[2] = {kNone, kNone};
-        uint32_t stamp = 0;   // the last step that found it
-        uint32_t serial = 0;  // rises when the slot is freed; queued events compare it
-        uint32_t live = kNone;
+    struct alignas(64) ContactRecord {
+        // What the search reads and writes for a contact found again, in one cache line.
+        ContactGeometry geometry;            // A is side 0
+        uint32_t proxy[2] = {kNone, kNone};  // side 0 moves
+        uint32_t stamp = 0;                  // the last step that found it
+        uint32_t serial = 0;                 // rises when the slot is freed; queued events compare it
         bool trigger = false;
         bool heard[2] = {false, false};  // the side's object was given the enter
-        ContactGeometry geometry;        // A is side 0
+        // The rest.
+        Collider* collider[2] = {nullptr, nullptr};
+        GameObject* object[2] = {nullptr, nullptr};  // their objects, for delivery
+        uint32_t next[2] = {kNone, kNone};
+        uint32_t prev[2] = {kNone, kNone};
+        uint32_t live = kNone;
     };
 
     struct Event {
@@ -184,6 +189,11 @@ private:
     void EndContact(uint32_t contact, int leftSide);
     void Link(uint32_t contact, int side);
     void Unlink(uint32_t contact, int side);
+    // Without a call: the search queues an event for nearly every candidate it keeps.
+    void Queue(const Event& event) {
+        if (_eventCount == _events.size()) _events.resize(std::max<size_t>(64, _events.size() * 2));
+        _events[_eventCount++] = event;
+    }
     void Deliver();
     void DeliverOpen(const Event& event);
     void DeliverExit(uint32_t exit);
@@ -206,7 +216,8 @@ private:
     std::vector<ContactRecord> _contacts;
     std::vector<uint32_t> _freeContacts;
     std::vector<uint32_t> _live;  // open contacts
-    std::vector<Event> _events;   // waiting for delivery
+    std::vector<Event> _events;   // waiting for delivery: the first _eventCount
+    size_t _eventCount = 0;
     std::vector<ExitRecord> _exits;
     uint32_t _stamp = 0;
     uint32_t _serials = 0;

@@ -9,6 +9,7 @@
 
 #include "engine/core/log.h"
 #include "physics_fixture.h"
+#include "tests/support/allocation_counter.h"
 
 using namespace physicstest;
 using engine::Bounds;
@@ -92,6 +93,78 @@ TEST(Grid, GrowingTheTableAndChangingTheCellSizeKeepEveryEntry) {
     grid.SetCellSize(3.0f);
     EXPECT_EQ(Found(grid, all).size(), static_cast<size_t>(side * side));
     EXPECT_EQ(Found(grid, Box({-20, 0, -20}, 0.2f)), (std::set<uint32_t>{0}));
+}
+
+// The game's fields: parts of 20 rows leapfrog ahead as the player advances, into columns never
+// used before and with uneven counts per column. Once the pool has served one round, moving a part
+// allocates nothing, and every entry is found where it went and only there.
+TEST(Grid, PartsMovedAheadAllocateNothingOnceWarm) {
+    Grid grid(1.0f);
+    constexpr int kParts = 4, kRows = 20, kPerRow = 48;
+    constexpr float kRowSpacing = 0.3f, kPartLength = kRows * kRowSpacing;
+    const auto blade = [](int part, int row, int i, float z0) {
+        // Uneven across x, so some columns take more entries than they ever held.
+        const float x = i * 0.21f + ((row * 7 + i * 3 + part) % 5) * 0.04f;
+        return Box({x, 0, z0 + row * kRowSpacing}, 0.1f);
+    };
+    const auto id = [](int part, int row, int i) { return static_cast<uint32_t>((part * kRows + row) * kPerRow + i); };
+    float z[kParts];
+    for (int p = 0; p < kParts; ++p) {
+        z[p] = p * kPartLength;
+        for (int r = 0; r < kRows; ++r)
+            for (int i = 0; i < kPerRow; ++i) grid.Insert(id(p, r, i), blade(p, r, i, z[p]));
+    }
+    const auto moveRearmostAhead = [&](int move) {
+        const int p = move % kParts;
+        z[p] += kParts * kPartLength;
+        for (int r = 0; r < kRows; ++r)
+            for (int i = 0; i < kPerRow; ++i) grid.Update(id(p, r, i), blade(p, r, i, z[p]));
+    };
+    int move = 0;
+    for (; move < 40; ++move) moveRearmostAhead(move);  // warm: well past the table's wrap
+    const int blocks = grid.blockCount();
+    const uint64_t before = graze::testing::AllocationCount();
+    for (; move < 200; ++move) moveRearmostAhead(move);
+    EXPECT_EQ(graze::testing::AllocationCount() - before, 0u);
+    EXPECT_EQ(grid.blockCount(), blocks);
+    EXPECT_EQ(grid.size(), kParts * kRows * kPerRow);
+
+    const int last = (move - 1) % kParts;  // the part just moved: found ahead, its old place empty
+    const Bounds part{glm::vec3(-1, -1, z[last] - 0.05f), glm::vec3(20, 1, z[last] + kPartLength - 0.2f)};
+    EXPECT_EQ(Found(grid, part).size(), static_cast<size_t>(kRows * kPerRow));
+    const float behind = z[last] - kParts * kPartLength;
+    EXPECT_EQ(Found(grid, Bounds{glm::vec3(-1, -1, behind), glm::vec3(20, 1, behind + kPartLength - 0.2f)}).size(), 0u);
+    for (int r = 0; r < kRows; ++r)
+        for (int i = 0; i < kPerRow; i += 7) {
+            const Bounds b = blade(last, r, i, z[last]);
+            EXPECT_TRUE(Found(grid, Box(b.center(), 0.01f)).count(id(last, r, i))) << "row " << r << ", blade " << i;
+        }
+}
+
+// The sphere an entry carries is what the contact search tests blades with: it must follow every
+// update (in the column or out of it), a re-filing, and go when the entry is no longer a sphere.
+TEST(Grid, AnEntrysSphereFollowsItsUpdates) {
+    Grid grid(1.0f);
+    const auto sphereOf = [&](uint32_t id, const Bounds& area) {
+        glm::vec4 found(0, 0, 0, -2);
+        grid.Query(area, [&](const Grid::Entry& e) {
+            if (e.id == id) found = e.sphere;
+        });
+        return found;
+    };
+    const Bounds all{glm::vec3(-50), glm::vec3(50)};
+    grid.Insert(4, Box({0.5f, 0, 0.5f}, 0.1f), glm::vec4(0.5f, 0, 0.5f, 0.1f));
+    grid.Insert(5, Box({0.6f, 0, 0.6f}, 0.1f));
+    EXPECT_EQ(sphereOf(4, all), glm::vec4(0.5f, 0, 0.5f, 0.1f));
+    EXPECT_LT(sphereOf(5, all).w, 0);                                              // no sphere: told so
+    grid.Update(4, Box({0.7f, 0, 0.3f}, 0.05f), glm::vec4(0.7f, 0, 0.3f, 0.05f));  // same column
+    EXPECT_EQ(sphereOf(4, all), glm::vec4(0.7f, 0, 0.3f, 0.05f));
+    grid.Update(4, Box({9.5f, 0, 3.5f}, 0.1f), glm::vec4(9.5f, 0, 3.5f, 0.1f));  // another column
+    EXPECT_EQ(sphereOf(4, all), glm::vec4(9.5f, 0, 3.5f, 0.1f));
+    grid.SetCellSize(2.0f);
+    EXPECT_EQ(sphereOf(4, all), glm::vec4(9.5f, 0, 3.5f, 0.1f));
+    grid.Update(4, Box({9.5f, 0, 3.5f}, 0.1f));  // now a box, say
+    EXPECT_LT(sphereOf(4, all).w, 0);
 }
 
 TEST(Grid, BadCellSizeIsRefused) {
