@@ -1,6 +1,6 @@
 // One frame of steady play in the real level: the ridden cow walking forward through the field
-// with a herd of 300 following. Reports the median frame time and the allocations per frame, and
-// the same frame with four times the blades (a field four times as wide: the cuts per frame stay).
+// with a herd of 300 following. Reports the median and the worst frame time, the allocations per
+// frame, and the same frame with four times the blades (a field four times as wide: the cuts per frame stay).
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
@@ -89,6 +89,7 @@ void BM_SteadyFrame(benchmark::State& state, float widthFactor) {
     }
     double total = 0;
     for (double m : ms) total += m;
+    const double worst = ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end());
     std::nth_element(ms.begin(), ms.begin() + static_cast<std::ptrdiff_t>(ms.size() / 2), ms.end());
     const double median = ms[ms.size() / 2];
 
@@ -118,11 +119,14 @@ void BM_SteadyFrame(benchmark::State& state, float widthFactor) {
     auto* player = w.FindObjectOfType<Tarvek::Player>();
     const auto* grass = Tarvek::GrassManager::Instance(w);
     state.counters["median_ms"] = median;
+    state.counters["max_ms"] = worst;
     state.counters["allocs_per_frame"] = static_cast<double>(all) / kCounted;
     state.counters["herd"] = player ? static_cast<double>(player->babies.size()) : 0;
     state.counters["blades"] = grass ? grass->baseNumberGrass() : 0;
     if (widthFactor == 1) {
         bench::Report("frame.steady_ms", median, "ms");
+        // The worst frame of the timed window: a growth or a save done in one frame shows here.
+        bench::Report("frame.max_ms", worst, "ms");
         bench::Report("frame.allocs", static_cast<double>(all) / kCounted, "allocs");
         bench::Report("frame.allocs_outside_pool_growth",
                       static_cast<double>(outsideGrowth) / std::max(1, kCounted - growthFrames), "allocs");
