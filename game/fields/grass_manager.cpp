@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -46,6 +47,7 @@ void GrassManager::OnCreate() {
 
     InitGrassRows();
     if (grassRows.empty()) return;
+    MakeBonusDecorations();
     _flights.reserve(64);
     _freeFlights.reserve(64);
     StartRoutine(UpdateFieldAB());
@@ -300,18 +302,26 @@ void GrassManager::SpareBonusDecoration(engine::GameObject& decoration) {
         world().Destroy(&decoration);  // not one of the pool's: an authored bonus goes for good
 }
 
+void GrassManager::MakeBonusDecorations() {
+    if (_bonusDecorations.valid() || bonusGrass.empty()) return;
+    engine::GameObject* holder = world().CreateObject("BonusSpares");
+    holder->SetActive(false);
+    _spareHolder = holder;
+    engine::PoolDef def;
+    def.name = "bonus decorations";
+    def.templatePath = bonusGrass;
+    def.parent = &holder->transform();
+    // A regrown blade turns bonus with the chance of its field part (part / 1000): every blade at
+    // the last part's chance bounds what the field holds, so that many are made with the field and
+    // play builds none.
+    const int parts = std::max(1, FieldCount());
+    def.initialSize = static_cast<int>(std::ceil(_baseNumberGrass * static_cast<float>(parts - 1) / 1000.0f));
+    _bonusDecorations = engine::Pool(world(), std::move(def));
+}
+
 engine::GameObject* GrassManager::TakeBonusDecoration(engine::Transform& blade) {
-    if (!_bonusDecorations.valid()) {
-        // The pool is made on the first bonus roll, once the template is known.
-        engine::GameObject* holder = world().CreateObject("BonusSpares");
-        holder->SetActive(false);
-        _spareHolder = holder;
-        engine::PoolDef def;
-        def.name = "bonus decorations";
-        def.templatePath = bonusGrass;
-        def.parent = &holder->transform();
-        _bonusDecorations = engine::Pool(world(), std::move(def));
-    }
+    // Made with the field; here only when the template was set after it.
+    if (!_bonusDecorations.valid()) MakeBonusDecorations();
     engine::GameObject* decoration = _bonusDecorations.Take();
     if (decoration) decoration->transform().SetParent(&blade, false);
     return decoration;

@@ -500,6 +500,30 @@ TEST_F(FieldsFixture, BonusDecorationsComeBackForTheNextBonuses) {
     }
 }
 
+struct BonusRoomCase {
+    int fieldCount;
+    int decorations;  // 240 blades times the last part's chance, rounded up
+};
+
+class BonusRoom : public FieldsFixture, public ::testing::WithParamInterface<BonusRoomCase> {};
+
+// The field makes its bonus decorations as it starts, so bonus rolls in play build none.
+TEST_P(BonusRoom, TheFieldMakesItsDecorationsForTheLastPartsChance) {
+    fieldCount = GetParam().fieldCount;
+    Build();
+    ASSERT_EQ(grass->baseNumberGrass(), 240);
+    EXPECT_EQ(grass->bonusDecorations().size(), GetParam().decorations);
+    EXPECT_EQ(grass->bonusDecorations().availableCount(), GetParam().decorations);
+    if (GetParam().decorations < 4) return;
+    const int objects = world->objectCount();
+    grass->GrassGrow(Row(3), 1);
+    EXPECT_EQ(world->objectCount(), objects) << "the row's four bonuses were waiting";
+    EXPECT_EQ(grass->bonusDecorations().size(), GetParam().decorations);
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, BonusRoom,
+                         ::testing::Values(BonusRoomCase{1, 0}, BonusRoomCase{3, 1}, BonusRoomCase{30, 7}));
+
 }  // namespace
 }  // namespace fields_test
 
