@@ -173,6 +173,8 @@ void GrassManager::GenerateField() {
             }
             engine::GameObject* blade = world().Instantiate(grassObject, &row->transform());
             if (!blade) return;
+            // Room for the bonus decoration a regrowth may hang on it, so that costs play nothing.
+            blade->transform().ReserveChildren(blade->transform().childCount() + 1);
             blade->transform().SetLocalPosition({x, 0, z});
             auto angle = [&](bool frozen) {
                 return frozen ? 0.0f : static_cast<float>(world().random().Range(0, 360));

@@ -519,6 +519,13 @@ TEST_P(BonusRoom, TheFieldMakesItsDecorationsForTheLastPartsChance) {
     grass->GrassGrow(Row(3), 1);
     EXPECT_EQ(world->objectCount(), objects) << "the row's four bonuses were waiting";
     EXPECT_EQ(grass->bonusDecorations().size(), GetParam().decorations);
+    // Worn once, they go to blades that never wore one: each blade was made with room for it.
+    grass->GrassGrow(Row(3), -1);
+    grass->GrassGrow(Row(5), -1);  // a plain regrowth first: the row's first move costs the physics once
+    const uint64_t before = graze::testing::AllocationCount();
+    grass->GrassGrow(Row(5), 1);
+    EXPECT_EQ(graze::testing::AllocationCount() - before, 0u);
+    EXPECT_EQ(grass->bonusDecorations().availableCount(), GetParam().decorations - 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Parts, BonusRoom,
