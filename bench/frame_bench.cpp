@@ -89,7 +89,7 @@ void BM_SteadyFrame(benchmark::State& state, float widthFactor) {
     }
     double total = 0;
     for (double m : ms) total += m;
-    const double worst = ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end());
+    double worst = ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end());
     std::nth_element(ms.begin(), ms.begin() + static_cast<std::ptrdiff_t>(ms.size() / 2), ms.end());
     const double median = ms[ms.size() / 2];
 
@@ -104,7 +104,10 @@ void BM_SteadyFrame(benchmark::State& state, float widthFactor) {
     for (int i = 0; i < kCounted; ++i) {
         const size_t pool = PoolSize(w);
         const uint64_t before = bench::AllocationCount();
+        const auto t0 = std::chrono::steady_clock::now();
         w.Step(kFrame);
+        worst =
+            std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         const uint64_t n = bench::AllocationCount() - before;
         all += n;
         perFrame.push_back(n);
@@ -125,7 +128,7 @@ void BM_SteadyFrame(benchmark::State& state, float widthFactor) {
     state.counters["blades"] = grass ? grass->baseNumberGrass() : 0;
     if (widthFactor == 1) {
         bench::Report("frame.steady_ms", median, "ms");
-        // The worst frame of the timed window: a growth or a save done in one frame shows here.
+        // The worst frame of both windows: a growth or a save done in one frame shows here.
         bench::Report("frame.max_ms", worst, "ms");
         bench::Report("frame.allocs", static_cast<double>(all) / kCounted, "allocs");
         bench::Report("frame.allocs_outside_pool_growth",
