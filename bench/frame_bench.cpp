@@ -1,7 +1,7 @@
 // One frame of steady play in the real level: the ridden cow walking forward through the field
-// with a herd of 300 following. Reports the median frame time and the allocations per frame, the
-// median CPU cost of a shown frame (the step plus building its draw list, no GL), and the same with
-// four times the blades (a field four times as wide: the cuts per frame stay).
+// with a herd of 300 following. Reports the median and the worst frame time, the allocations per
+// frame, the median CPU cost of a shown frame (the step plus building its draw list, no GL), and the
+// same with four times the blades (a field four times as wide: the cuts per frame stay).
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
@@ -97,6 +97,7 @@ void BM_SteadyFrame(benchmark::State& state, float widthFactor) {
     }
     double total = 0;
     for (double m : ms) total += m;
+    double worst = ms.empty() ? 0 : *std::max_element(ms.begin(), ms.end());
     std::nth_element(ms.begin(), ms.begin() + static_cast<std::ptrdiff_t>(ms.size() / 2), ms.end());
     const double median = ms[ms.size() / 2];
 
@@ -111,7 +112,10 @@ void BM_SteadyFrame(benchmark::State& state, float widthFactor) {
     for (int i = 0; i < kCounted; ++i) {
         const size_t pool = PoolSize(w);
         const uint64_t before = bench::AllocationCount();
+        const auto t0 = std::chrono::steady_clock::now();
         w.Step(kFrame);
+        worst =
+            std::max(worst, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         const uint64_t n = bench::AllocationCount() - before;
         all += n;
         perFrame.push_back(n);
@@ -148,6 +152,7 @@ void BM_SteadyFrame(benchmark::State& state, float widthFactor) {
     auto* player = w.FindObjectOfType<Tarvek::Player>();
     const auto* grass = Tarvek::GrassManager::Instance(w);
     state.counters["median_ms"] = median;
+    state.counters["max_ms"] = worst;
     state.counters["allocs_per_frame"] = static_cast<double>(all) / kCounted;
     state.counters["herd"] = player ? static_cast<double>(player->babies.size()) : 0;
     state.counters["blades"] = grass ? grass->baseNumberGrass() : 0;
@@ -156,6 +161,8 @@ void BM_SteadyFrame(benchmark::State& state, float widthFactor) {
         bench::Report("frame.cpu_ms", cpuMedian, "ms");
         bench::Report("frame.drawlist_ms", drawListMedian, "ms");
         g_cpu12k = cpuMedian;
+        // The worst frame of both windows: a growth or a save done in one frame shows here.
+        bench::Report("frame.max_ms", worst, "ms");
         bench::Report("frame.allocs", static_cast<double>(all) / kCounted, "allocs");
         bench::Report("frame.allocs_outside_pool_growth",
                       static_cast<double>(outsideGrowth) / std::max(1, kCounted - growthFrames), "allocs");

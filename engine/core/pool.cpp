@@ -59,7 +59,9 @@ Pool& Pool::operator=(Pool&& other) noexcept {
     _free = std::move(other._free);
     _built = std::move(other._built);
     _slotOf = std::move(other._slotOf);
+    _spares = std::move(other._spares);
     other._parent.Reset();
+    other._spares.clear();
     other._slots.clear();
     other._free.clear();
     other._built.clear();
@@ -72,7 +74,11 @@ void Pool::Release() {
     if (_world)
         for (const Slot& s : _slots)
             if (GameObject* o = s.object.get(); o && s.available) _world->Destroy(o);
+    if (_world)
+        for (const Ref<GameObject>& spare : _spares)
+            if (GameObject* o = spare.get()) _world->Destroy(o);
     _world = nullptr;
+    _spares.clear();
     _slots.clear();
     _free.clear();
     _built.clear();
@@ -97,7 +103,7 @@ bool Pool::Grow(int count) {
     for (int i = 0; i < count; ++i) {
         _slots.push_back({});
         _built.push_back(nullptr);
-        if (!Build(_slots.size() - 1)) {
+        if (!Adopt(_slots.size() - 1) && !Build(_slots.size() - 1)) {
             _slots.pop_back();
             _built.pop_back();
             break;
@@ -112,9 +118,9 @@ bool Pool::Grow(int count) {
     return added > 0;
 }
 
-bool Pool::Build(size_t index) {
+GameObject* Pool::Make() {
     Transform* parent = Parent(true);
-    if (_hasParent && !parent) return false;
+    if (_hasParent && !parent) return nullptr;
     World& world = *_world;
     // Parked before its hooks run: a deactivated one is created when first taken.
     GameObject* made = world.Build([&]() -> GameObject* {
@@ -127,8 +133,45 @@ bool Pool::Build(size_t index) {
             log::Error("Pool \"{}\": the factory built nothing", _def.name);
         else
             log::Error("Pool \"{}\": the template \"{}\" built nothing", _def.name, _def.templatePath);
-        return false;
     }
+    return made;
+}
+
+bool Pool::Adopt(size_t index) {
+    while (!_spares.empty()) {
+        GameObject* spare = _spares.front().get();
+        _spares.erase(_spares.begin());
+        if (!spare) continue;  // the world destroyed it while it waited
+        _built[index] = spare;
+        _slotOf[spare] = static_cast<int>(index);  // keyed when built: no insertion
+        _slots[index].object = spare;
+        return true;
+    }
+    return false;
+}
+
+int Pool::Prebuild(int count) {
+    if (!_world) return 0;
+    int built = 0;
+    for (; built < count; ++built) {
+        // Room for the slots the spares will become, so adopting them later allocates nothing.
+        const size_t slots = _slots.size() + _spares.size() + 1;
+        Room(_slots, slots);
+        Room(_built, slots);
+        Room(_free, slots);
+        _slotOf.reserve(slots);
+        GameObject* made = Make();
+        if (!made) break;
+        // Spares are adopted in order, so this one's slot number is known already.
+        _slotOf[made] = static_cast<int>(slots - 1);
+        _spares.push_back(made);
+    }
+    return built;
+}
+
+bool Pool::Build(size_t index) {
+    GameObject* made = Make();
+    if (!made) return false;
     // The dead object's address may already serve another slot's new object.
     if (const GameObject* old = _built[index]) {
         auto it = _slotOf.find(old);
@@ -221,7 +264,7 @@ void Pool::Reserve(int count) {
 int Pool::IndexOf(const GameObject* object) const {
     if (!object) return -1;
     const auto it = _slotOf.find(object);
-    if (it == _slotOf.end()) return -1;
+    if (it == _slotOf.end() || it->second >= size()) return -1;  // a spare is no slot yet
     return _slots[static_cast<size_t>(it->second)].object.get() == object ? it->second : -1;
 }
 

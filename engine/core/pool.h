@@ -27,6 +27,10 @@
 //   A taken slot stays the taker's until given back, even if its object dies meanwhile; give it
 //   back by number then.
 // - Once the slots exist, Take and Give allocate nothing (what the objects' own hooks do aside).
+// - Prebuild makes objects ahead of need, parked, as spares that are not slots yet: nothing a taker
+//   sees changes (the slots, their numbers, the free list), but a later growth adopts the spares,
+//   oldest first, instead of building, and allocates nothing while they last. An owner spreads the
+//   cost of a growth over the frames before it by prebuilding a few at a time.
 // - A definition that cannot work (no template and no factory, both, an unknown template, a
 //   negative size, a growth below one) is reported in the log when the pool is made; such a pool
 //   builds nothing and Take gives nullptr. A build that gives nothing is reported too.
@@ -97,11 +101,15 @@ public:
     void Give(int slot);
     // Grows to at least `count` slots now, so later takes build nothing.
     void Reserve(int count);
+    // Builds `count` spares now (see above); how many were built.
+    int Prebuild(int count);
 
     // Whether the definition was sound.
     bool valid() const { return _world != nullptr; }
     int size() const { return static_cast<int>(_slots.size()); }
     int availableCount() const { return static_cast<int>(_free.size()); }
+    // Objects built ahead and waiting for a growth.
+    int spareCount() const { return static_cast<int>(_spares.size()); }
     // 0 <= index < size().
     const Slot& slot(int index) const { return _slots[static_cast<size_t>(index)]; }
     const std::vector<Slot>& slots() const { return _slots; }
@@ -115,6 +123,10 @@ private:
     int TakeFree(size_t freeEntry);
     // A fresh object for slot `index`; false when none could be built.
     bool Build(size_t index);
+    // A fresh parked object; nullptr (reported) when none could be built.
+    GameObject* Make();
+    // Gives slot `index` the oldest living spare; false when none is left.
+    bool Adopt(size_t index);
     void Park(GameObject& object);
     Transform* Parent(bool report) const;
     void Release();
@@ -128,7 +140,10 @@ private:
     std::vector<int> _free;
     // The address each slot's object had when built, to find a given object's slot without a search.
     std::vector<const GameObject*> _built;
+    // Keyed from the spares' building on, so adopting one inserts nothing.
     std::unordered_map<const GameObject*, int> _slotOf;
+    // Built ahead, oldest first.
+    std::vector<Ref<GameObject>> _spares;
 };
 
 }  // namespace engine

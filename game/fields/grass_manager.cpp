@@ -49,6 +49,7 @@ void GrassManager::OnCreate() {
     InitGrassRows();
     if (grassRows.empty()) return;
     DrawPartsInstanced();
+    MakeBonusDecorations();
     _flights.reserve(64);
     _freeFlights.reserve(64);
     StartRoutine(UpdateFieldAB());
@@ -176,6 +177,8 @@ void GrassManager::GenerateField() {
             }
             engine::GameObject* blade = world().Instantiate(grassObject, &row->transform());
             if (!blade) return;
+            // Room for the bonus decoration a regrowth may hang on it, so that costs play nothing.
+            blade->transform().ReserveChildren(blade->transform().childCount() + 1);
             blade->transform().SetLocalPosition({x, 0, z});
             auto angle = [&](bool frozen) {
                 return frozen ? 0.0f : static_cast<float>(world().random().Range(0, 360));
@@ -413,18 +416,26 @@ void GrassManager::SpareBonusDecoration(engine::GameObject& decoration) {
         world().Destroy(&decoration);  // not one of the pool's: an authored bonus goes for good
 }
 
+void GrassManager::MakeBonusDecorations() {
+    if (_bonusDecorations.valid() || bonusGrass.empty()) return;
+    engine::GameObject* holder = world().CreateObject("BonusSpares");
+    holder->SetActive(false);
+    _spareHolder = holder;
+    engine::PoolDef def;
+    def.name = "bonus decorations";
+    def.templatePath = bonusGrass;
+    def.parent = &holder->transform();
+    // A regrown blade turns bonus with the chance of its field part (part / 1000): every blade at
+    // the last part's chance bounds what the field holds, so that many are made with the field and
+    // play builds none.
+    const int parts = std::max(1, FieldCount());
+    def.initialSize = static_cast<int>(std::ceil(_baseNumberGrass * static_cast<float>(parts - 1) / 1000.0f));
+    _bonusDecorations = engine::Pool(world(), std::move(def));
+}
+
 engine::GameObject* GrassManager::TakeBonusDecoration(engine::Transform& blade) {
-    if (!_bonusDecorations.valid()) {
-        // The pool is made on the first bonus roll, once the template is known.
-        engine::GameObject* holder = world().CreateObject("BonusSpares");
-        holder->SetActive(false);
-        _spareHolder = holder;
-        engine::PoolDef def;
-        def.name = "bonus decorations";
-        def.templatePath = bonusGrass;
-        def.parent = &holder->transform();
-        _bonusDecorations = engine::Pool(world(), std::move(def));
-    }
+    // Made with the field; here only when the template was set after it.
+    if (!_bonusDecorations.valid()) MakeBonusDecorations();
     engine::GameObject* decoration = _bonusDecorations.Take();
     if (decoration) decoration->transform().SetParent(&blade, false);
     return decoration;

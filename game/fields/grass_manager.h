@@ -117,6 +117,8 @@ public:
     int FieldStrength(int fieldIndex) const override;
 
     float baseNumberGrass() const { return _baseNumberGrass; }
+    // The decorations bonus blades wear, made with the field.
+    const engine::Pool& bonusDecorations() const { return _bonusDecorations; }
     float currentNumberGrass() const { return _currentNumberGrass; }
     const glm::vec3& baseScaleGrass() const { return _baseScaleGrass; }
     // Blades in the air right now.
@@ -170,6 +172,8 @@ private:
     engine::Transform* Followed() const;
     void SetPartTexture(int rowEntry, const std::shared_ptr<engine::render::Texture>& texture);
     void DestroyBonusOf(engine::GameObject& blade);
+    // The pool of bonus decorations, sized for the whole field.
+    void MakeBonusDecorations();
 
     glm::vec3 _baseScaleGrass{0};
     float _baseNumberGrass = 0;

@@ -47,7 +47,8 @@ void Herd::OnDestroy() {
 void Herd::ReserveFor(int babies) {
     Player* owner = player.get();
     if (!owner || babies <= _reservedFor) return;
-    // Taken in the frame the pool grows, so the joins that fill it allocate nothing.
+    // Taken at the first join after the pool or its spares grow, so the joins that fill the pool
+    // allocate nothing, not even in the frame of a growth.
     _reservedFor = babies;
     owner->babies.reserve(static_cast<size_t>(babies));
     for (auto& column : _listStackAnimal) {
@@ -73,7 +74,7 @@ void Herd::AddChild(engine::GameObject* child) {
     }
     const int n = size();
     if (const ObjectPoolManager* pool = ObjectPoolManager::Instance(world()))
-        ReserveFor(static_cast<int>(pool->poolBabies().size()));
+        ReserveFor(static_cast<int>(pool->poolBabies().size()) + pool->spareCount());
     std::vector<engine::Ref<engine::GameObject>>& column = _listStackAnimal[static_cast<size_t>(n % kStackColumns)];
     engine::Transform& body = child->transform();
     body.SetPosition(owner->transform().position());

@@ -1,6 +1,8 @@
 // The baby pool: growth by thirty and the probe that hands out slots.
 #include "game/player/object_pool_manager.h"
 
+#include <algorithm>
+
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "game/player/baby_animal.h"
@@ -28,6 +30,15 @@ void ObjectPoolManager::OnCreate() {
     _babies = engine::Pool(world(), std::move(def));
 }
 
+void ObjectPoolManager::OnUpdate() {
+    if (!_babies.valid()) return;
+    const int spares = _babies.spareCount();
+    if (spares < kSparesLow) _refilling = true;
+    if (!_refilling) return;
+    if (spares >= kSparesHigh || _babies.Prebuild(std::min(kSparesPerFrame, kSparesHigh - spares)) == 0)
+        _refilling = false;  // full, or the template builds nothing: the growth reports it
+}
+
 bool ObjectPoolManager::UpgradePool(int count) {
     const int before = _babies.size();
     _babies.Reserve(before + count);
@@ -49,7 +60,18 @@ engine::GameObject* ObjectPoolManager::GetPoolObject(PoolType type, AnimalType t
     }
     if (taken < 0) {
         _currentIndex = size;
+        const bool built = _babies.spareCount() < kGrowth;
+        const uint64_t frame = time().frameCount();
+        const bool burst = _lastGrowthFrame == frame;
+        _lastGrowthFrame = frame;
         if (!UpgradePool(kGrowth)) return nullptr;
+        // A growth that had to build, or the second in one frame (the level's start seating the
+        // saved herd), is a long frame already: the spares for the next growths are cheapest
+        // made here.
+        if (built || burst) {
+            _babies.Prebuild(kSparesHigh - _babies.spareCount());
+            _refilling = false;
+        }
         taken = _babies.TakeSlot(_currentIndex);
         if (taken < 0) return nullptr;
     }

@@ -5,6 +5,7 @@
 // this pool's own probing rule.
 #include <glm/glm.hpp>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,13 @@ public:
 
     // How many babies the pool makes at once, at start and whenever a probe finds no free slot.
     static constexpr int kGrowth = 30;
+    // Babies built ahead of the next growths, so a growth adopts them instead of building thirty in
+    // its frame. A growth that has to build, or a burst of growths in one frame (the saved herd
+    // seated at the start), makes three growths' worth at once; in play, building starts again when
+    // fewer than one growth wait and runs until three do, a few a frame, so a refill is rare.
+    static constexpr int kSparesLow = kGrowth;
+    static constexpr int kSparesHigh = 3 * kGrowth;
+    static constexpr int kSparesPerFrame = 2;
     // Where parked babies wait.
     static inline const glm::vec3 kHiddenPosition{0.0f, -1000000.0f, 0.0f};
 
@@ -41,16 +49,22 @@ public:
     // The last slot handed out or probed.
     int currentIndex() const { return _currentIndex; }
     int availableCount() const { return _babies.availableCount(); }
+    // Babies built ahead and not yet slots.
+    int spareCount() const { return _babies.spareCount(); }
 
 protected:
     void OnCreate() override;
 
 private:
+    void OnUpdate() override;
+
     // `count` more slots; false when none could be made.
     bool UpgradePool(int count);
 
     engine::Pool _babies;
     int _currentIndex = 0;
+    bool _refilling = true;
+    uint64_t _lastGrowthFrame = ~uint64_t{0};
 };
 
 }  // namespace Tarvek

@@ -442,3 +442,116 @@ TEST(Pool, TakeAndGiveAllocateNothingOnceWarm) {
         EXPECT_EQ(takes, 25 * 40);
     }
 }
+
+// ---------------------------------------------------------------- spares built ahead
+
+TEST(Pool, SparesAreNoSlotsUntilAGrowthAdoptsThemOldestFirst) {
+    engine::World w;
+    RegisterBit(w);
+    engine::Pool pool(w, BitDef(2, 3));
+    const int objects = w.objectCount();
+    EXPECT_EQ(pool.Prebuild(4), 4);
+    EXPECT_EQ(w.objectCount(), objects + 8) << "each spare is one whole template";
+    EXPECT_EQ(pool.spareCount(), 4);
+    EXPECT_EQ(pool.size(), 2) << "a spare is no slot";
+    EXPECT_EQ(pool.availableCount(), 2);
+    EXPECT_EQ(pool.TakeSlot(), 0);
+    EXPECT_EQ(pool.TakeSlot(), 1);
+    EXPECT_EQ(pool.TakeSlot(), 2) << "the growth hands out its lowest new slot, as without spares";
+    EXPECT_EQ(pool.size(), 5);
+    EXPECT_EQ(pool.spareCount(), 1);
+    EXPECT_EQ(w.objectCount(), objects + 8) << "the growth built nothing";
+    for (int i = 0; i < pool.size(); ++i) EXPECT_EQ(pool.IndexOf(pool.slot(i).object.get()), i);
+    // The last spare serves the next growth, which builds the other two.
+    for (int i = 3; i < 6; ++i) EXPECT_EQ(pool.TakeSlot(), i);
+    EXPECT_EQ(pool.size(), 8);
+    EXPECT_EQ(pool.spareCount(), 0);
+    EXPECT_EQ(w.objectCount(), objects + 12);
+    for (int i = 0; i < pool.size(); ++i) EXPECT_EQ(pool.IndexOf(pool.slot(i).object.get()), i);
+}
+
+TEST(Pool, TheSameCallsHandOutTheSameSlotsWithOrWithoutSpares) {
+    std::vector<int> handed[2];
+    for (int withSpares = 0; withSpares < 2; ++withSpares) {
+        engine::World w;
+        RegisterBit(w);
+        engine::Pool pool(w, BitDef(3, 2));
+        for (int round = 0; round < 6; ++round) {
+            if (withSpares) pool.Prebuild(1);
+            handed[withSpares].push_back(pool.TakeSlot());
+            handed[withSpares].push_back(pool.TakeSlot());
+            if (round % 2) pool.Give(handed[withSpares][handed[withSpares].size() - 2]);
+            handed[withSpares].push_back(pool.size());
+        }
+    }
+    EXPECT_EQ(handed[0], handed[1]);
+}
+
+// A definition whose factory keeps what it built, oldest first.
+engine::PoolDef RecordingDef(std::vector<engine::Ref<engine::GameObject>>& built, int growth) {
+    engine::PoolDef def;
+    def.growth = growth;
+    def.park = Park::MoveAway;
+    def.make = [&built](engine::World& world, engine::Transform* parent) {
+        engine::GameObject* o = world.CreateObject("bit", parent);
+        built.push_back(o);
+        return o;
+    };
+    return def;
+}
+
+TEST(Pool, ASpareTheWorldDestroyedIsSkippedAndASpareIsNoneOfItsObjects) {
+    engine::World w;
+    std::vector<engine::Ref<engine::GameObject>> built;
+    engine::Pool pool(w, RecordingDef(built, 2));
+    ASSERT_EQ(pool.Prebuild(2), 2);
+    ASSERT_EQ(built.size(), 2u);
+    EXPECT_EQ(pool.IndexOf(built[1].get()), -1);
+    w.Destroy(built[0].get());
+    w.Step(kFrame);
+    ASSERT_FALSE(built[0]);
+    EXPECT_EQ(pool.TakeSlot(), 0);
+    EXPECT_EQ(pool.slot(0).object.get(), built[1].get()) << "the dead spare was passed over";
+    EXPECT_EQ(pool.IndexOf(built[1].get()), 0);
+    ASSERT_EQ(built.size(), 3u) << "and the slot it would have served built afresh";
+    EXPECT_EQ(pool.slot(1).object.get(), built[2].get());
+    EXPECT_EQ(pool.IndexOf(built[2].get()), 1);
+    EXPECT_EQ(pool.spareCount(), 0);
+}
+
+TEST(Pool, GoingAwayDestroysItsSparesAndAnEmptyPoolBuildsNone) {
+    engine::World w;
+    std::vector<engine::Ref<engine::GameObject>> built;
+    {
+        engine::Pool pool(w, RecordingDef(built, 1));
+        ASSERT_EQ(pool.Prebuild(1), 1);
+        engine::Pool moved(std::move(pool));
+        EXPECT_EQ(pool.spareCount(), 0);
+        EXPECT_EQ(moved.spareCount(), 1) << "spares move with the pool";
+    }
+    w.Step(kFrame);
+    ASSERT_EQ(built.size(), 1u);
+    EXPECT_FALSE(built[0]);
+    engine::Pool none;
+    EXPECT_EQ(none.Prebuild(3), 0);
+    EXPECT_EQ(none.spareCount(), 0);
+}
+
+TEST(Pool, AGrowthServedBySparesAllocatesNothing) {
+    for (Park park : {Park::Deactivate, Park::MoveAway}) {
+        SCOPED_TRACE(park == Park::Deactivate ? "deactivate" : "move away");
+        engine::World w;
+        RegisterBit(w);
+        engine::Pool pool(w, BitDef(16, 16, park));
+        for (int i = 0; i < 16; ++i) pool.Take();
+        ASSERT_EQ(pool.Prebuild(32), 32);
+        // A deactivated spare is created when first taken: that one is its own cost, so it is not taken here.
+        w.Step(kFrame);
+        const uint64_t before = graze::testing::AllocationCount();
+        pool.Reserve(48);
+        EXPECT_EQ(graze::testing::AllocationCount() - before, 0u);
+        EXPECT_EQ(pool.size(), 48);
+        EXPECT_EQ(pool.availableCount(), 32);
+        EXPECT_EQ(pool.spareCount(), 0);
+    }
+}

@@ -576,6 +576,37 @@ TEST_F(FieldsFixture, BonusDecorationsComeBackForTheNextBonuses) {
     }
 }
 
+struct BonusRoomCase {
+    int fieldCount;
+    int decorations;  // 240 blades times the last part's chance, rounded up
+};
+
+class BonusRoom : public FieldsFixture, public ::testing::WithParamInterface<BonusRoomCase> {};
+
+// The field makes its bonus decorations as it starts, so bonus rolls in play build none.
+TEST_P(BonusRoom, TheFieldMakesItsDecorationsForTheLastPartsChance) {
+    fieldCount = GetParam().fieldCount;
+    Build();
+    ASSERT_EQ(grass->baseNumberGrass(), 240);
+    EXPECT_EQ(grass->bonusDecorations().size(), GetParam().decorations);
+    EXPECT_EQ(grass->bonusDecorations().availableCount(), GetParam().decorations);
+    if (GetParam().decorations < 4) return;
+    const int objects = world->objectCount();
+    grass->GrassGrow(Row(3), 1);
+    EXPECT_EQ(world->objectCount(), objects) << "the row's four bonuses were waiting";
+    EXPECT_EQ(grass->bonusDecorations().size(), GetParam().decorations);
+    // Worn once, they go to blades that never wore one: each blade was made with room for it.
+    grass->GrassGrow(Row(3), -1);
+    grass->GrassGrow(Row(5), -1);  // a plain regrowth first: the row's first move costs the physics once
+    const uint64_t before = graze::testing::AllocationCount();
+    grass->GrassGrow(Row(5), 1);
+    EXPECT_EQ(graze::testing::AllocationCount() - before, 0u);
+    EXPECT_EQ(grass->bonusDecorations().availableCount(), GetParam().decorations - 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, BonusRoom,
+                         ::testing::Values(BonusRoomCase{1, 0}, BonusRoomCase{3, 1}, BonusRoomCase{30, 7}));
+
 }  // namespace
 }  // namespace fields_test
 

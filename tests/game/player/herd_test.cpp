@@ -92,6 +92,67 @@ TEST_F(HerdTest, ThirtyFirstBabyGrowsPoolToSixty) {
     EXPECT_EQ(pool->availableCount(), 29);
 }
 
+// Spares are built a few a frame until three growths wait, and only then does building stop.
+TEST_F(HerdTest, SparesAreBuiltAheadAFewAFrameUpToThreeGrowths) {
+    Begin();
+    const int afterBegin = pool->spareCount();
+    EXPECT_GT(afterBegin, 0);
+    EXPECT_LE(afterBegin, 2 * Pool::kSparesPerFrame);
+    Step(1, kDt);
+    EXPECT_EQ(pool->spareCount(), afterBegin + Pool::kSparesPerFrame);
+    Step(Pool::kSparesHigh, kDt);
+    EXPECT_EQ(pool->spareCount(), Pool::kSparesHigh);
+    EXPECT_EQ(pool->poolBabies().size(), 30u) << "spares are no slots";
+}
+
+// A growth served by spares makes no object and touches no heap, and the probe hands out what it
+// would have without them; the refill starts once fewer than one growth wait.
+TEST_F(HerdTest, AGrowthFromSparesBuildsNothingAndTheRefillWaitsForTheLowMark) {
+    Begin();
+    Step(Pool::kSparesHigh, kDt);
+    ASSERT_EQ(pool->spareCount(), Pool::kSparesHigh);
+    for (int i = 0; i < 30; ++i) pool->GetPoolObject(Pool::PoolType::BABY, AnimalType::COW);
+    const int objects = world->objectCount();
+    const uint64_t before = graze::testing::AllocationCount();
+    engine::GameObject* thirtyFirst = pool->GetPoolObject(Pool::PoolType::BABY, AnimalType::COW);
+    EXPECT_EQ(graze::testing::AllocationCount() - before, 0u);
+    ASSERT_NE(thirtyFirst, nullptr);
+    EXPECT_EQ(thirtyFirst->GetComponent<BabyAnimal>()->index, 30);
+    EXPECT_EQ(pool->poolBabies().size(), 60u);
+    EXPECT_EQ(world->objectCount(), objects);
+    EXPECT_EQ(pool->spareCount(), Pool::kSparesHigh - 30);
+    Step(2, kDt);
+    EXPECT_EQ(pool->spareCount(), Pool::kSparesHigh - 30) << "two growths still wait";
+    // One growth a frame: the next leaves one growth waiting, still no building; the one after
+    // leaves none, and building starts again.
+    for (int i = 0; i < 30; ++i) pool->GetPoolObject(Pool::PoolType::BABY, AnimalType::COW);
+    Step(1, kDt);
+    EXPECT_EQ(pool->spareCount(), Pool::kSparesLow);
+    for (int i = 0; i < 30; ++i) pool->GetPoolObject(Pool::PoolType::BABY, AnimalType::COW);
+    EXPECT_EQ(pool->poolBabies().size(), 120u);
+    EXPECT_EQ(pool->spareCount(), 0);
+    Step(1, kDt);
+    EXPECT_EQ(pool->spareCount(), Pool::kSparesPerFrame);
+}
+
+// Two growths in one frame are a burst: the second builds the spares back at once.
+TEST_F(HerdTest, TwoGrowthsInOneFrameRefillTheSparesAtOnce) {
+    Begin();
+    Step(Pool::kSparesHigh, kDt);
+    for (int i = 0; i < 61; ++i) pool->GetPoolObject(Pool::PoolType::BABY, AnimalType::COW);
+    EXPECT_EQ(pool->poolBabies().size(), 90u);
+    EXPECT_EQ(pool->spareCount(), Pool::kSparesHigh) << "not the one growth left after two adoptions";
+}
+
+// Seating a saved herd grows the pool many times in one frame: that frame builds the spares too.
+TEST_F(HerdTest, ASavedHerdLeavesThreeGrowthsOfSpares) {
+    Begin(100);
+    EXPECT_EQ(pool->poolBabies().size(), 120u);
+    EXPECT_GE(pool->spareCount(), Pool::kSparesHigh - 2 * Pool::kSparesPerFrame);
+    Step(Pool::kSparesHigh, kDt);
+    EXPECT_EQ(pool->spareCount(), Pool::kSparesHigh);
+}
+
 struct ProbeCase {
     int freed;  // the one slot given back while the other 29 are out
     int handedOut;
