@@ -67,10 +67,12 @@ struct Saved {
 Saved ReadSave(const fs::path& save, const fs::path& scratch, std::vector<std::string>& problems) {
     fs::remove_all(scratch);
     fs::create_directories(scratch);
-    for (const auto& entry : fs::directory_iterator(save)) {
-        if (entry.path().filename().string().rfind("prefs.sqlite", 0) == 0)
-            fs::copy_file(entry.path(), scratch / entry.path().filename());
-    }
+    // A kill early in the first start can come before the game has made its save folder at all.
+    if (fs::is_directory(save))
+        for (const auto& entry : fs::directory_iterator(save)) {
+            if (entry.path().filename().string().rfind("prefs.sqlite", 0) == 0)
+                fs::copy_file(entry.path(), scratch / entry.path().filename());
+        }
     Saved s;
     engine::log::MemorySink sink;
     {
