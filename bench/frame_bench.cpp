@@ -4,6 +4,7 @@
 // same with four times the blades (a field four times as wide: the cuts per frame stay).
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -28,7 +29,7 @@ constexpr float kFrame = 1.0f / 60;
 // The game's assets with the field `widthFactor` times as wide (the same rows, more blades in each).
 std::string AssetsWithWiderField(float widthFactor) {
     if (widthFactor == 1) return GRAZE_ASSETS_DIR;
-    const fs::path copy = fs::temp_directory_path() / "graze-frame-bench-assets";
+    const fs::path copy = fs::temp_directory_path() / ("graze-frame-bench-assets-" + std::to_string(getpid()));
     fs::remove_all(copy);
     fs::copy(GRAZE_ASSETS_DIR, copy, fs::copy_options::recursive);
     const fs::path fields = copy / "tuning" / "fields.json";
@@ -42,7 +43,7 @@ struct Level {
     graze::app::Session session;
     bool ok = false;
     Level(int herd, float widthFactor) {
-        const auto folder = fs::temp_directory_path() / "graze-frame-bench";
+        const auto folder = fs::temp_directory_path() / ("graze-frame-bench-" + std::to_string(getpid()));
         fs::remove_all(folder);
         graze::app::Options o;
         o.headless = true;

@@ -2,6 +2,7 @@
 // when the recordings in dumps/ were made. A change of play shows here as a field that moved.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -36,7 +37,8 @@ class DumpReplay : public testing::TestWithParam<Recording> {};
 
 TEST_P(DumpReplay, EndsWhereTheRecordingEnded) {
     const Recording& rec = GetParam();
-    const fs::path save = fs::temp_directory_path() / (std::string("graze-replay-") + rec.name);
+    const fs::path save =
+        fs::temp_directory_path() / (std::string("graze-replay-") + rec.name + "-" + std::to_string(getpid()));
     fs::remove_all(save);
     std::vector<std::string> args = {"--headless", "--save-dir", save.string(), "--assets", GRAZE_ASSETS_DIR};
     for (const std::string& a : rec.args)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,8 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path TempFolder(const std::string& name) {
-    fs::path p = fs::temp_directory_path() /
-                 ("graze-app-" + name + "-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fs::path p = fs::temp_directory_path() / ("graze-app-" + name + "-" + std::to_string(getpid()));
     fs::remove_all(p);
     return p;
 }

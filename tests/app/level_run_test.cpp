@@ -1,6 +1,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -15,7 +16,8 @@ namespace {
 
 struct LevelRun : testing::Test {
     fs::path folder = fs::temp_directory_path() /
-                      ("graze-level-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+                      ("graze-level-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) +
+                       "-" + std::to_string(getpid()));
     std::string assets = GRAZE_ASSETS_DIR;
 
     void SetUp() override {

@@ -2,6 +2,7 @@
 // the run ends cleanly with the clamped values in the dump, or stops the start with the message.
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,8 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path TempFolder(const std::string& name) {
-    fs::path p = fs::temp_directory_path() /
-                 ("graze-ranges-" + name + "-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    fs::path p = fs::temp_directory_path() / ("graze-ranges-" + name + "-" + std::to_string(getpid()));
     fs::remove_all(p);
     return p;
 }

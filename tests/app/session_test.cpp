@@ -2,6 +2,7 @@
 #include "app/session.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
@@ -42,7 +43,7 @@ TEST(HostBuildMode, ASessionReportsTheModeItWasBuiltWith) {
     constexpr bool kRelease = false;
 #endif
     EXPECT_EQ(graze::app::IsReleaseBuild(), kRelease);
-    const fs::path save = fs::temp_directory_path() / "graze-session-build-mode";
+    const fs::path save = fs::temp_directory_path() / ("graze-session-build-mode-" + std::to_string(getpid()));
     fs::remove_all(save);
     graze::app::Options o;
     o.headless = true;
