@@ -365,6 +365,14 @@ public:
         if (_checkpointer) sqlite3_wal_hook(_db.get(), &SqlitePrefs::Committed, _checkpointer.get());
     }
 
+    // The hook names the checkpointer, which goes first.
+    ~SqlitePrefs() override {
+        if (_checkpointer) sqlite3_wal_hook(_db.get(), nullptr, nullptr);
+    }
+
+    SqlitePrefs(const SqlitePrefs&) = delete;
+    SqlitePrefs& operator=(const SqlitePrefs&) = delete;
+
     bool ready() const { return _upsert && _deleteKey && _deleteAll; }
 
     void Save() override {
