@@ -2,6 +2,7 @@
 // The engine's log: levels, a console sink, and sinks that tests and the headless dump read.
 #include <fmt/format.h>
 
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,21 +29,30 @@ void SetConsoleLevel(Level minimum);
 
 void Write(Level level, std::string_view line);
 
+// A line is formatted on the stack (a long one grows onto the heap), so logging in play does not
+// allocate.
+template <class... A>
+void Format(Level level, fmt::format_string<A...> f, A&&... args) {
+    fmt::memory_buffer line;
+    fmt::format_to(std::back_inserter(line), f, std::forward<A>(args)...);
+    Write(level, std::string_view(line.data(), line.size()));
+}
+
 template <class... A>
 void Debug(fmt::format_string<A...> f, A&&... args) {
-    Write(Level::Debug, fmt::format(f, std::forward<A>(args)...));
+    Format(Level::Debug, f, std::forward<A>(args)...);
 }
 template <class... A>
 void Info(fmt::format_string<A...> f, A&&... args) {
-    Write(Level::Info, fmt::format(f, std::forward<A>(args)...));
+    Format(Level::Info, f, std::forward<A>(args)...);
 }
 template <class... A>
 void Warning(fmt::format_string<A...> f, A&&... args) {
-    Write(Level::Warning, fmt::format(f, std::forward<A>(args)...));
+    Format(Level::Warning, f, std::forward<A>(args)...);
 }
 template <class... A>
 void Error(fmt::format_string<A...> f, A&&... args) {
-    Write(Level::Error, fmt::format(f, std::forward<A>(args)...));
+    Format(Level::Error, f, std::forward<A>(args)...);
 }
 
 struct Line {

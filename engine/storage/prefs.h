@@ -41,7 +41,8 @@ public:
     virtual void SetString(std::string_view key, std::string_view value) = 0;
     virtual void DeleteKey(std::string_view key) = 0;
     virtual void DeleteAll() = 0;
-    // Writes are already durable when they return; this flushes whatever the backend buffers.
+    // Writes survive the process being killed once they return; this makes them survive a power cut
+    // too (the desktop store syncs and checkpoints its WAL), so it belongs at a pause or a quit.
     virtual void Save() = 0;
 
     // Every stored key, sorted by name (for the headless dump).

@@ -2,20 +2,27 @@
 //
 // Index: connection and statements · checking a file · setting a file aside · the store · opening.
 //
-// Every write is one autocommit statement, so one transaction, synced to the WAL before it returns
-// (synchronous=FULL): an acknowledged write survives a crash or a power cut, and an interrupted one
-// leaves the file as it was. Reads never touch the file: the whole table is loaded at open.
+// Every write is one autocommit statement, so one transaction, appended to the WAL before it returns
+// (synchronous=NORMAL): an acknowledged write survives the process being killed, and an interrupted
+// one leaves the file as it was; a power cut may lose the last writes, never the file. A write never
+// waits for the disk: the WAL is synced and copied into the file by checkpoints, which run on a
+// thread of their own while the game plays, and on the game's thread only at open and Save().
+// Reads never touch the file: the whole table is loaded at open.
 #include "engine/storage/sqlite_prefs.h"
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "engine/core/log.h"
@@ -223,7 +230,8 @@ std::optional<std::string> Initialise(sqlite3* db) {
     return reason;
 }
 
-// WAL keeps a write to one append and one sync, and readers never see half of one.
+// WAL keeps a write to one append, and readers never see half of one. A commit neither syncs nor
+// checkpoints: both are the checkpointer's.
 std::optional<std::string> UseWal(sqlite3* db) {
     Statement s = Prepare(db, "PRAGMA journal_mode = WAL");
     if (!s || sqlite3_step(s.get()) != SQLITE_ROW) return std::string(sqlite3_errmsg(db));
@@ -231,7 +239,8 @@ std::optional<std::string> UseWal(sqlite3* db) {
         return fmt::format("it stays in journal mode '{}' instead of 'wal'", mode);
     }
     s.reset();
-    if (!Exec(db, "PRAGMA synchronous = FULL")) return std::string(sqlite3_errmsg(db));
+    if (!Exec(db, "PRAGMA synchronous = NORMAL")) return std::string(sqlite3_errmsg(db));
+    sqlite3_wal_autocheckpoint(db, 0);
     return std::nullopt;
 }
 
@@ -281,20 +290,94 @@ std::optional<std::string> SetAside(const std::string& path, std::string& error)
     return aside;
 }
 
+// ---- the checkpointer
+
+// Copies the WAL into the file on a thread of its own, over its own connection, once the game's
+// writes have put `pages` pages in it: in play, the game's thread never waits for the disk. A
+// passive checkpoint takes no lock a write waits for, and one that fails (a full disk) loses
+// nothing: the WAL keeps every write until a later one succeeds.
+class Checkpointer {
+public:
+    Checkpointer(Db db, int pages) : _db(std::move(db)), _pages(pages), _thread([this] { Run(); }) {}
+
+    ~Checkpointer() {
+        {
+            std::lock_guard lock(_mutex);
+            _stopping = true;
+        }
+        _wake.notify_one();
+        _thread.join();
+    }
+
+    Checkpointer(const Checkpointer&) = delete;
+    Checkpointer& operator=(const Checkpointer&) = delete;
+
+    // After a commit of the game's connection that left `walPages` pages in the WAL.
+    void Written(int walPages) {
+        if (walPages < _pages) return;
+        {
+            std::lock_guard lock(_mutex);
+            _due = true;
+        }
+        _wake.notify_one();
+    }
+
+    // While held, no checkpoint runs here (the game's own checkpoint would find the WAL busy).
+    std::unique_lock<std::mutex> Hold() { return std::unique_lock(_running); }
+
+private:
+    void Run() {
+        std::unique_lock lock(_mutex);
+        for (;;) {
+            _wake.wait(lock, [this] { return _due || _stopping; });
+            if (_stopping) return;
+            _due = false;
+            lock.unlock();
+            {
+                std::lock_guard running(_running);
+                sqlite3_wal_checkpoint_v2(_db.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+            }
+            lock.lock();
+        }
+    }
+
+    Db _db;
+    const int _pages;
+    std::mutex _mutex;
+    std::mutex _running;
+    std::condition_variable _wake;
+    bool _due = false;
+    bool _stopping = false;
+    std::thread _thread;  // last: it starts once everything it reads is ready
+};
+
 // ---- the store
 
 class SqlitePrefs final : public CachedPrefs {
 public:
-    SqlitePrefs(Db db, std::string path, PrefValues loaded) : _db(std::move(db)), _path(std::move(path)) {
+    SqlitePrefs(Db db, std::string path, PrefValues loaded, std::unique_ptr<Checkpointer> checkpointer)
+        : _db(std::move(db)), _path(std::move(path)), _checkpointer(std::move(checkpointer)) {
         values() = std::move(loaded);
         _upsert = Prepare(_db.get(), kUpsert, true);
         _deleteKey = Prepare(_db.get(), kDeleteKey, true);
         _deleteAll = Prepare(_db.get(), kDeleteAll, true);
+        // Replaces SQLite's own checkpoint after a commit, which would run on this thread.
+        if (_checkpointer) sqlite3_wal_hook(_db.get(), &SqlitePrefs::Committed, _checkpointer.get());
     }
+
+    // The hook names the checkpointer, which goes first.
+    ~SqlitePrefs() override {
+        if (_checkpointer) sqlite3_wal_hook(_db.get(), nullptr, nullptr);
+    }
+
+    SqlitePrefs(const SqlitePrefs&) = delete;
+    SqlitePrefs& operator=(const SqlitePrefs&) = delete;
 
     bool ready() const { return _upsert && _deleteKey && _deleteAll; }
 
     void Save() override {
+        std::unique_lock<std::mutex> quiet;
+        if (_checkpointer) quiet = _checkpointer->Hold();
         const int rc = sqlite3_wal_checkpoint_v2(_db.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
         // Every write is already in the WAL; a checkpoint that has to wait loses nothing. A store
         // that refuses writes has said so already.
@@ -333,6 +416,11 @@ protected:
     bool EraseAll() override { return Run(_deleteAll.get(), "delete", std::nullopt); }
 
 private:
+    static int Committed(void* checkpointer, sqlite3*, const char*, int walPages) {
+        static_cast<Checkpointer*>(checkpointer)->Written(walPages);
+        return SQLITE_OK;
+    }
+
     // No key: the statement covers every key.
     bool Run(sqlite3_stmt* s, const char* verb, std::optional<std::string_view> key) {
         const int rc = sqlite3_step(s);
@@ -354,7 +442,8 @@ private:
     Statement _upsert;
     Statement _deleteKey;
     Statement _deleteAll;
-    bool _refusing = false;  // the last write was refused
+    std::unique_ptr<Checkpointer> _checkpointer;  // stopped before the statements and the connection go
+    bool _refusing = false;                       // the last write was refused
 };
 
 // ---- opening
@@ -386,6 +475,17 @@ Db Connect(const std::string& path, const SqlitePrefsOptions& options, Failure& 
     // a damaged or foreign file is set aside with its sidecars exactly as they were.
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     return db;
+}
+
+// Nothing when SQLite was built without threads or the second connection does not open: the WAL
+// then grows until Save() or the close checkpoints it.
+std::unique_ptr<Checkpointer> StartCheckpointer(const std::string& path, const SqlitePrefsOptions& options) {
+    if (!sqlite3_threadsafe() || options.checkpointPages <= 0) return nullptr;
+    Failure failure;
+    Db db = Connect(path, options, failure);
+    // A connection checkpoints only a WAL it has opened, and it opens one on its first read.
+    if (!db || !Exec(db.get(), "SELECT count(*) FROM sqlite_schema")) return nullptr;
+    return std::make_unique<Checkpointer>(std::move(db), options.checkpointPages);
 }
 
 std::unique_ptr<Prefs> Unsaved(const std::string& path, std::string_view why, PrefValues values = {}) {
@@ -474,7 +574,11 @@ std::unique_ptr<Prefs> OpenSqlitePrefs(const std::string& folder, const SqlitePr
             if (finding.verdict == Verdict::Fresh) {
                 if (const auto refused = Initialise(db.get())) return Unsaved(path, *refused);
             }
-            auto prefs = std::make_unique<SqlitePrefs>(std::move(db), path, std::move(values));
+            // What an earlier run left in the WAL goes into the file now, before play; a checkpoint
+            // refused here is retried by the next one.
+            sqlite3_wal_checkpoint_v2(db.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+            auto prefs =
+                std::make_unique<SqlitePrefs>(std::move(db), path, std::move(values), StartCheckpointer(path, options));
             if (!prefs->ready()) return Unsaved(path, "could not prepare its statements");
             return prefs;
         }

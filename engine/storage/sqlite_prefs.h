@@ -18,6 +18,9 @@ struct SqlitePrefsOptions {
     int busyTimeoutMs = 2000;
     // The SQLite VFS by name; empty: the platform's own (a test names one that refuses writes).
     std::string vfs;
+    // WAL pages the game's writes pile up before the checkpointer thread copies them into the file
+    // (SQLite's own threshold); 0: no checkpointer, the WAL waits for Save() or the close.
+    int checkpointPages = 1000;
 };
 
 std::unique_ptr<Prefs> OpenSqlitePrefs(const std::string& folder, const SqlitePrefsOptions& options = {});

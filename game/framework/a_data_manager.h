@@ -15,7 +15,9 @@ namespace Tarvek {
 
 class ADataManager : public TKBehaviour {
 public:
-    explicit ADataManager(std::string p = "", int v = 1) : _version(v), _prefix(std::move(p)) {}
+    explicit ADataManager(std::string p = "", int v = 1) : _version(v), _prefix(std::move(p)) {
+        _key.reserve(kKeyRoom);
+    }
 
     // prefix + key + decimal version: the only key format used anywhere.
     std::string GetKey(std::string_view key) const;
@@ -69,6 +71,9 @@ public:
 
 protected:
     engine::storage::Prefs& prefs() const;
+    // GetKey's text in a buffer of this store, valid until the next call: reads and writes build
+    // no string once the buffer holds the longest key.
+    std::string_view KeyOf(std::string_view key) const;
     // How the store's log lines begin, e.g. "DataManager".
     virtual std::string_view StoreName() const { return "ADataManager"; }
 
@@ -76,7 +81,11 @@ protected:
     std::string _prefix;
 
 private:
+    // Longer than any key the game saves, prefix and version included.
+    static constexpr size_t kKeyRoom = 64;
+
     mutable std::vector<std::string> _reported;
+    mutable std::string _key;
 };
 
 }  // namespace Tarvek

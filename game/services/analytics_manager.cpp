@@ -22,7 +22,7 @@ void AnalyticsManager::OnCreate() {
     if (TKManager* hub = tkManager()) hub->analyticsManager = this;
 }
 
-void AnalyticsManager::Record(std::string_view event, const nlohmann::ordered_json& fields) {
+void AnalyticsManager::Record(std::string_view event, std::initializer_list<JournalField> fields) {
     if (Journal* journal = Journal::Of(world())) journal->Write("analytics", event, fields);
 }
 
@@ -54,7 +54,7 @@ void AnalyticsManager::AddCustomEvent(int index, int amount) {
 void AnalyticsManager::AdNotice(AdFormat format, bool clicked) {
     int* counts = clicked ? _session.clicked : _session.shown;
     ++counts[static_cast<int>(format)];
-    Record(fmt::format("{}_{}", Name(format), clicked ? "clicked" : "shown"), nlohmann::ordered_json::object());
+    Record(fmt::format("{}_{}", Name(format), clicked ? "clicked" : "shown"), {});
 }
 
 void AnalyticsManager::AddAdRecord(AdFormat format, const AnalyticsAdRecord& record) {
@@ -70,6 +70,11 @@ void AnalyticsManager::AddAdRecord(AdFormat format, const AnalyticsAdRecord& rec
                          {"placement", record.placement},
                          {"creative_id", record.creative_id},
                          {"country_code", record.country_code}});
+}
+
+void AnalyticsManager::LogEvent(std::string_view name) {
+    static const nlohmann::ordered_json kNoParameters = nlohmann::ordered_json::object();
+    LogEvent(name, kNoParameters);
 }
 
 void AnalyticsManager::LogEvent(std::string_view name, const nlohmann::ordered_json& parameters) {

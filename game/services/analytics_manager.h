@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/framework/base_manager.h"
+#include "game/services/journal.h"
 
 namespace Tarvek::Velkit {
 
@@ -65,8 +66,9 @@ public:
     // Appends to the session's list of that format.
     void AddAdRecord(AdFormat format, const AnalyticsAdRecord& record);
 
-    // The analytics SDK's event log: a named event with its parameters, in order.
-    void LogEvent(std::string_view name, const nlohmann::ordered_json& parameters = nlohmann::ordered_json::object());
+    // The analytics SDK's event log: a named event with its parameters, in order (none: {}).
+    void LogEvent(std::string_view name);
+    void LogEvent(std::string_view name, const nlohmann::ordered_json& parameters);
 
     const AnalyticsSession& session() const { return _session; }
     bool HasOpenGame() const { return _game.has_value(); }
@@ -81,7 +83,7 @@ private:
     };
 
     void AdNotice(AdFormat format, bool clicked);
-    void Record(std::string_view event, const nlohmann::ordered_json& fields);
+    void Record(std::string_view event, std::initializer_list<JournalField> fields);
 
     AnalyticsSession _session;
     std::optional<OpenGame> _game;

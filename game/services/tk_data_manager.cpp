@@ -43,6 +43,20 @@ constexpr double kRevenueMax = 1'000'000;
 constexpr int kFirstTimestamp = 1'577'836'800;
 constexpr const char* kDefaultLanguage = "EN";
 
+// A short text joined on the stack: an event's name, or the key it is saved under.
+class Joined {
+public:
+    template <class A, class B>
+    Joined(const A& a, const B& b) {
+        _size = std::min(fmt::format_to_n(_text, sizeof _text, "{}{}", a, b).size, sizeof _text);
+    }
+    operator std::string_view() const { return {_text, _size}; }
+
+private:
+    char _text[96];  // longer than any milestone's name with its prefix
+    size_t _size = 0;
+};
+
 }  // namespace
 
 void TKDataManager::OnCreate() {
@@ -152,18 +166,18 @@ void TKDataManager::IncrementLevelPlayed(bool win) {
     if (hub && hub->analyticsManager) hub->analyticsManager->LogEvent("tk_level_finished");
 }
 
-bool TKDataManager::IsMmpEventSent(const std::string& name) const { return GetFlag(MMP_EVENT_ + name); }
-void TKDataManager::SetMmpEventSent(const std::string& name, bool value) { SetBool(MMP_EVENT_ + name, value); }
+bool TKDataManager::IsMmpEventSent(std::string_view name) const { return GetFlag(Joined(MMP_EVENT_, name)); }
+void TKDataManager::SetMmpEventSent(std::string_view name, bool value) { SetBool(Joined(MMP_EVENT_, name), value); }
 
-void TKDataManager::CheckMmpEvent(int value, const std::vector<int>& milestones, const std::string& endString) {
+void TKDataManager::CheckMmpEvent(int value, const std::vector<int>& milestones, std::string_view endString) {
     for (int milestone : milestones) {
         if (milestone != value) continue;
-        const std::string name = fmt::format("{}{}", value, endString);
+        const Joined name(value, endString);
         if (IsMmpEventSent(name)) continue;
         TKManager* hub = tkManager();
         if (hub && hub->mmpManager) hub->mmpManager->SendEvent(name);
         SetMmpEventSent(name);
-        if (hub && hub->analyticsManager) hub->analyticsManager->LogEvent("tk_" + name);
+        if (hub && hub->analyticsManager) hub->analyticsManager->LogEvent(Joined("tk_", std::string_view(name)));
         return;
     }
 }

@@ -78,8 +78,8 @@ public:
     // Levels played +1 (and won +1 when `win`), their milestones, and "tk_level_finished".
     void IncrementLevelPlayed(bool win);
 
-    bool IsMmpEventSent(const std::string& name) const;
-    void SetMmpEventSent(const std::string& name, bool value = true);
+    bool IsMmpEventSent(std::string_view name) const;
+    void SetMmpEventSent(std::string_view name, bool value = true);
 
 protected:
     void OnCreate() override;
@@ -88,7 +88,7 @@ protected:
 private:
     // At the first milestone equal to `value` not sent yet: attribution event, mark, analytics
     // event "tk_" + name.
-    void CheckMmpEvent(int value, const std::vector<int>& milestones, const std::string& endString);
+    void CheckMmpEvent(int value, const std::vector<int>& milestones, std::string_view endString);
     int Increment(const char* key);
 
     const std::vector<int> _interstitialsWatchedMilestones{10, 15, 20};

@@ -91,7 +91,19 @@ double DateTime::SecondsSince(const DateTime& earlier) const {
 
 namespace {
 
-std::string Indexed(const char* key, int index) { return fmt::format("{}{}", key, index); }
+// A key and its index, on the stack: per-species and per-slot keys are read in play.
+class Indexed {
+public:
+    Indexed(const char* key, int index) {
+        const auto written = fmt::format_to_n(_text, sizeof _text, "{}{}", key, index);
+        _size = std::min(written.size, sizeof _text);
+    }
+    operator std::string_view() const { return {_text, _size}; }
+
+private:
+    char _text[48];  // the longest key and an int
+    size_t _size = 0;
+};
 
 int64_t FirstTickOfYear(int year) {
     return DateTime::kUnixEpochTicks + DaysFromCivil(year, 1, 1) * 86400 * DateTime::kTicksPerSecond;

@@ -6,21 +6,31 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <atomic>
+
 namespace storage_test {
 
 struct FaultyVfs {
     static constexpr const char* kName = "graze-faulty";
     // Every write to any file fails with SQLITE_FULL.
-    static inline bool diskFull = false;
+    static inline std::atomic<bool> diskFull = false;
     // A file that does not exist yet cannot be created.
-    static inline bool folderReadOnly = false;
+    static inline std::atomic<bool> folderReadOnly = false;
+    // Syncs of any file made on the calling thread; syncs of a database file (a checkpoint's last
+    // step), made on the calling thread and on any thread.
+    static inline thread_local int syncsHere = 0;
+    static inline thread_local int dbSyncsHere = 0;
+    static inline std::atomic<int> dbSyncs = 0;
 
-    // Registers the VFS once (not as the default) and resets both faults.
+    // Registers the VFS once (not as the default) and resets both faults and the counts.
     static const char* Install() {
         static const bool registered = Register();
         (void)registered;
         diskFull = false;
         folderReadOnly = false;
+        syncsHere = 0;
+        dbSyncsHere = 0;
+        dbSyncs = 0;
         return kName;
     }
 
@@ -28,6 +38,7 @@ private:
     struct File {
         sqlite3_file base;
         sqlite3_file* real;
+        bool mainDb;
     };
 
     static sqlite3_vfs* Real() { return static_cast<sqlite3_vfs*>(Vfs().pAppData); }
@@ -47,7 +58,14 @@ private:
                 return diskFull ? SQLITE_FULL : R(f)->pMethods->xWrite(R(f), b, n, o);
             },
             [](sqlite3_file* f, sqlite3_int64 n) { return R(f)->pMethods->xTruncate(R(f), n); },
-            [](sqlite3_file* f, int flags) { return R(f)->pMethods->xSync(R(f), flags); },
+            [](sqlite3_file* f, int flags) {
+                ++syncsHere;
+                if (reinterpret_cast<File*>(f)->mainDb) {
+                    ++dbSyncsHere;
+                    ++dbSyncs;
+                }
+                return R(f)->pMethods->xSync(R(f), flags);
+            },
             [](sqlite3_file* f, sqlite3_int64* n) { return R(f)->pMethods->xFileSize(R(f), n); },
             [](sqlite3_file* f, int l) { return R(f)->pMethods->xLock(R(f), l); },
             [](sqlite3_file* f, int l) { return R(f)->pMethods->xUnlock(R(f), l); },
@@ -81,6 +99,7 @@ private:
             auto* file = reinterpret_cast<File*>(f);
             file->base.pMethods = nullptr;
             file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+            file->mainDb = (flags & SQLITE_OPEN_MAIN_DB) != 0;
             struct stat st {};
             if (folderReadOnly && name && (flags & SQLITE_OPEN_CREATE) && stat(name, &st) != 0) return SQLITE_CANTOPEN;
             const int rc = Real()->xOpen(Real(), name, file->real, flags, outFlags);

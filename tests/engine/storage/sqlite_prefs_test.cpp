@@ -9,11 +9,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <system_error>
+#include <thread>
 
 #include "engine/core/log.h"
 #include "engine/storage/holding_prefs.h"
@@ -100,6 +102,14 @@ protected:
     int ErrorCount() const {
         return static_cast<int>(std::count_if(sink.lines().begin(), sink.lines().end(),
                                               [](const auto& l) { return l.level == engine::log::Level::Error; }));
+    }
+
+    // Whether a checkpoint ended (synced the database file) after `dbSyncs` were counted; bounded,
+    // since the checkpointer runs when it is scheduled.
+    static bool CheckpointedSince(int dbSyncs) {
+        for (int wait = 0; wait < 1000 && FaultyVfs::dbSyncs <= dbSyncs; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return FaultyVfs::dbSyncs > dbSyncs;
     }
 
     TempFolder folder;
@@ -310,6 +320,49 @@ TEST_F(SqlitePrefsTest, SaveCheckpointsTheWal) {
     prefs->Save();
     EXPECT_EQ(fs::file_size(wal), 0u);
     EXPECT_EQ(prefs->GetString("k"), std::string(5000, 'v'));
+}
+
+// A commit is durable against a kill once it is in the WAL; syncing it would stall the frame that
+// wrote it. Only a checkpoint syncs, and Save() is the game's own (SQLite syncs the header of a WAL
+// it starts anew, once a checkpoint cycle: the first write here).
+TEST_F(SqlitePrefsTest, AWriteNeverWaitsForTheDiskAndSaveSyncs) {
+    auto prefs = engine::storage::OpenSqlitePrefs(folder.str(), {.vfs = FaultyVfs::Install()});
+    prefs->SetInt("LEVEL1", 1);
+    FaultyVfs::syncsHere = 0;
+    for (int herd = 1; herd <= 200; ++herd) prefs->SetInt("LITTLEANIMALNUMBER1", herd);
+    prefs->SetString("name", std::string(5000, 'd'));
+    EXPECT_EQ(FaultyVfs::syncsHere, 0);
+    prefs->Save();
+    EXPECT_GT(FaultyVfs::syncsHere, 0);
+    EXPECT_EQ(fs::file_size(folder.path() / "prefs.sqlite-wal"), 0u);
+}
+
+// The WAL of a long session without a pause is copied into the file off the writing thread, so
+// neither a frame stalls nor the WAL grows without end.
+TEST_F(SqlitePrefsTest, AGrowingWalIsCheckpointedOffTheWritingThread) {
+    auto prefs = engine::storage::OpenSqlitePrefs(folder.str(), {.vfs = FaultyVfs::Install(), .checkpointPages = 4});
+    FaultyVfs::dbSyncs = 0;  // the open's own checkpoint
+    FaultyVfs::dbSyncsHere = 0;
+    for (int i = 0; i < 8; ++i) prefs->SetInt(fmt::format("k{}", i), i);
+    ASSERT_TRUE(CheckpointedSince(0)) << "no checkpoint ran";
+
+    // The database file alone, without the WAL beside it, already holds what the checkpoint copied.
+    TempFolder copy;
+    fs::copy_file(file(), copy.path() / "prefs.sqlite");
+    RawDb alone(copy.path() / "prefs.sqlite");
+    EXPECT_EQ(alone.Text("SELECT value FROM prefs WHERE key = 'k0'"), "0");
+
+    // Once checkpointed, the WAL is written again from its start rather than grown.
+    const auto walAfterCheckpoint = fs::file_size(folder.path() / "prefs.sqlite-wal");
+    for (int round = 1; round <= 20; ++round) {
+        const int before = FaultyVfs::dbSyncs;
+        for (int i = 0; i < 8; ++i) prefs->SetInt(fmt::format("k{}", i), round * 10 + i);
+        ASSERT_TRUE(CheckpointedSince(before)) << "round " << round;
+    }
+    EXPECT_EQ(FaultyVfs::dbSyncsHere, 0) << "a checkpoint ran on the writing thread";
+    EXPECT_LE(fs::file_size(folder.path() / "prefs.sqlite-wal"), 3 * walAfterCheckpoint);
+    prefs.reset();
+    EXPECT_EQ(OpenPrefs(folder.str())->GetInt("k7"), 207);
 }
 
 struct RefusedWrite {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -253,6 +256,54 @@ TEST(Journal, OneObjectALineAppendedAcrossOpenings) {
               (std::vector<std::string>{R"({"service":"analytics","event":"a","n":1})",
                                         R"({"service":"mmp","event":"b"})", R"({"service":"mmp","event":"c"})"}));
     std::remove(path.c_str());
+}
+
+// The journal writes its lines itself; each must read back as the JSON library would have written it.
+TEST(Journal, EachKindOfFieldReadsBackAsTheSameJson) {
+    const nlohmann::ordered_json nested = {{"a", 1}, {"b", "x"}};
+    const nlohmann::ordered_json empty = nlohmann::ordered_json::object();
+    struct Case {
+        const char* name;
+        JournalField field;
+        const char* text;  // the member as written
+    };
+    const Case cases[] = {
+        {"whole", {"n", 42}, R"("n":42)"},
+        {"negative 64-bit", {"n", int64_t{-9'000'000'000}}, R"("n":-9000000000)"},
+        {"fraction", {"x", 7.5}, R"("x":7.5)"},
+        {"whole double keeps its point", {"x", 2.0}, R"("x":2.0)"},
+        {"float", {"x", 0.1f}, nullptr},
+        {"not a number", {"x", std::nan("")}, R"("x":null)"},
+        {"infinity", {"x", HUGE_VAL}, R"("x":null)"},
+        {"text", {"s", "WIN"}, R"("s":"WIN")"},
+        {"escapes", {"s", std::string_view("q\"b\\n\nt\t\x01")}, R"("s":"q\"b\\n\nt\t\u0001")"},
+        {"utf-8 as is", {"s", std::string_view("pr\xc3\xa9")}, "\"s\":\"pr\xc3\xa9\""},
+        {"empty object", {"p", empty}, R"("p":{})"},
+        {"object", {"p", nested}, R"("p":{"a":1,"b":"x"})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = testing::TempDir() + "journal_fields.jsonl";
+        std::remove(path.c_str());
+        ASSERT_TRUE(Journal(path).Write("analytics", "e", {c.field}));
+        std::ifstream file(path);
+        std::string line;
+        std::getline(file, line);
+        const auto parsed = nlohmann::ordered_json::parse(line);
+        nlohmann::ordered_json expected = {{"service", "analytics"}, {"event", "e"}};
+        switch (c.field.kind) {
+            case JournalField::Kind::Int: expected[std::string(c.field.key)] = c.field.whole; break;
+            case JournalField::Kind::Number: expected[std::string(c.field.key)] = c.field.number; break;
+            case JournalField::Kind::Text: expected[std::string(c.field.key)] = c.field.text; break;
+            case JournalField::Kind::Json: expected[std::string(c.field.key)] = *c.field.json; break;
+        }
+        EXPECT_EQ(line, expected.dump());
+        EXPECT_EQ(parsed, nlohmann::ordered_json::parse(expected.dump()));
+        if (c.text) {
+            EXPECT_NE(line.find(c.text), std::string::npos) << line;
+        }
+        std::remove(path.c_str());
+    }
 }
 
 TEST(Journal, AnUnwritablePathIsReportedOnceAndPlayGoesOn) {
