@@ -20,21 +20,27 @@ namespace {
 #endif
 
 // A round shape against a sphere (centre, radius): the bulk of a sweep through grass, so without the
-// general test's dispatch. `inverse` is 1 / |a.b − a.a|², or 0 for a sphere.
+// general test's dispatch. `inverse` is 1 / |a.b − a.a|², or 0 for a sphere. On a hit, `onA` is the
+// closest point of the shape's segment; the rest of the geometry is the sphere's (see SphereGeometry).
 PHYSICS_INLINE inline bool RoundSphere(const WorldShape& a, const glm::vec3& axis, float inverse,
-                                       const glm::vec4& sphere, ContactGeometry& g) {
+                                       const glm::vec4& sphere, glm::vec3& onA) {
     const glm::vec3 c(sphere);
     const float t = std::clamp(glm::dot(c - a.a, axis) * inverse, 0.0f, 1.0f);
-    const glm::vec3 onA = a.a + axis * t;
+    onA = a.a + axis * t;
     const glm::vec3 d = onA - c;
     const float r = a.radius + sphere.w;
-    if (!(glm::dot(d, d) < r * r)) return false;
+    return glm::dot(d, d) < r * r;
+}
+
+// Written field by field where it is kept: a geometry built on the stack and copied whole stalls
+// on its own stores.
+PHYSICS_INLINE inline void SphereGeometry(ContactGeometry& g, const glm::vec3& onA, float radiusA,
+                                          const glm::vec4& sphere) {
     g.onA = onA;
-    g.onB = c;
-    g.radiusA = a.radius;
+    g.onB = glm::vec3(sphere);
+    g.radiusA = radiusA;
     g.radiusB = sphere.w;
     g.fallbackNormal = glm::vec3(0, 1, 0);
-    return true;
 }
 
 // What a static files in the grid beside its extent: its sphere, if it is one.
@@ -324,13 +330,9 @@ void PhysicsWorld::Gather(uint32_t body) {
     const float length2 = glm::dot(axis, axis);
     const float inverse = length2 > 1e-12f ? 1.0f / length2 : 0.0f;
 
-    _grid.Query(bounds, [&](const Grid::Entry& e) PHYSICS_INLINE {
-        ContactGeometry g;
-        if (round && e.isSphere()) {
-            if (!RoundSphere(shape, axis, inverse, e.sphere, g)) return;
-        } else if (!ShapesOverlap(shape, _proxies[e.id].shape, &g)) {
-            return;
-        }
+    // Past the overlap test: the candidate's own checks, then the contact found again or begun.
+    // `fill(ContactGeometry&)` writes the contact's geometry.
+    const auto found = [&](const Grid::Entry& e, const auto& fill) PHYSICS_INLINE {
         const Proxy& q = _proxies[e.id];
         if (q.object->transform().worldVersion() != q.version) {
             _recheck.push_back(e.id);
@@ -343,13 +345,51 @@ void PhysicsWorld::Gather(uint32_t body) {
             ContactRecord& r = _contacts[head >> 1];
             if (r.proxy[0] == body && r.stamp != _stamp && r.trigger == pairTrigger) {
                 r.stamp = _stamp;
-                r.geometry = g;
+                fill(r.geometry);
                 Queue({head >> 1, r.serial, ContactDispatch::Kind::Stay, pairTrigger});
                 return;
             }
         }
+        ContactGeometry g;
+        fill(g);
         Touch(body, e.id, g, pairTrigger);
-    });
+    };
+    const auto general = [&](const Grid::Entry& e) PHYSICS_INLINE {
+        ContactGeometry g;
+        if (ShapesOverlap(shape, _proxies[e.id].shape, &g)) found(e, [&g](ContactGeometry& to) { to = g; });
+    };
+    if (round) {
+        const Grid::RoundProbe probe{shape.a, axis, inverse, shape.radius};
+        _grid.QueryRound(bounds, probe, [&](const Grid::Entry* entries, uint32_t hits) PHYSICS_INLINE {
+            // What each hit reads lies in three places (its proxy, its object's transform, its
+            // contact): ask for all of a block's at once rather than wait on each in turn.
+            // Spheres only: an extent hit of another shape is often no contact.
+            uint32_t spheres = 0;
+            for (uint32_t m = hits; m; m &= m - 1) {
+                const uint32_t i = static_cast<uint32_t>(__builtin_ctz(m));
+                spheres |= static_cast<uint32_t>(entries[i].isSphere()) << i;
+            }
+            for (uint32_t m = spheres; m; m &= m - 1) __builtin_prefetch(&_proxies[entries[__builtin_ctz(m)].id]);
+            for (uint32_t m = spheres; m; m &= m - 1) {
+                const Proxy& q = _proxies[entries[__builtin_ctz(m)].id];
+                __builtin_prefetch(&q.object->transform());
+                if (q.contactHead != kNone) __builtin_prefetch(&_contacts[q.contactHead >> 1]);
+            }
+            for (uint32_t m = hits; m; m &= m - 1) {
+                const Grid::Entry& e = entries[__builtin_ctz(m)];
+                glm::vec3 onA;
+                if (!e.isSphere()) {
+                    general(e);
+                } else if (RoundSphere(shape, axis, inverse, e.sphere, onA)) {
+                    // The grid's test said yes; this one, the same arithmetic, gives the geometry.
+                    found(e,
+                          [&](ContactGeometry& g) PHYSICS_INLINE { SphereGeometry(g, onA, shape.radius, e.sphere); });
+                }
+            }
+        });
+    } else {
+        _grid.Query(bounds, general);
+    }
 
     // Statics that moved without a word while touching: read them now, then test them where they are.
     for (size_t i = 0; i < _recheck.size(); ++i) {
