@@ -114,6 +114,7 @@ void PhysicsWorld::Unregister(Collider& collider) {
     x.collider = nullptr;
     x.queued = false;
     x.bodyObject = nullptr;
+    x.body = nullptr;
     _freeProxies.push_back(id);
     collider._physics = nullptr;
 }
@@ -175,6 +176,10 @@ void PhysicsWorld::Classify(uint32_t id) {
     GameObject* body = FindBodyObject(x.collider->gameObject());
     x.chain = ChainOf(*x.collider);
     x.bodyObject = body;
+    x.body = nullptr;
+    if (body)
+        for (size_t i = 0; i < body->componentCount() && !x.body; ++i)
+            if (auto* k = dynamic_cast<KinematicBody*>(body->componentAt(i)); k && k->_physics == this) x.body = k;
     if (body) {
         if (!x.moving) {
             _grid.Remove(id);
@@ -548,7 +553,7 @@ void PhysicsWorld::DeliverOpen(const Event& event) {
         // The receiving collider alone on its object (a blade of grass): nobody listens.
         if (object.componentCount() == 1) continue;
         const Contact contact(r.collider[s ^ 1], r.object[s ^ 1], r.collider[s], r.geometry, s == 1);
-        ContactDispatch::ToObject(object, event.kind, event.trigger, contact, open);
+        ContactDispatch::ToObject(object, event.kind, event.trigger, contact, open, _proxies[r.proxy[s]].body);
     }
 }
 

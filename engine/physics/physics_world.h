@@ -122,6 +122,7 @@ private:
         // The rest.
         Bounds bounds;
         GameObject* bodyObject = nullptr;  // the object whose KinematicBody it moves with
+        const Component* body = nullptr;   // that KinematicBody: it has no contact hooks to call
         uint64_t chain = 0;                // its ancestors' fingerprint, to notice a re-parent
         uint32_t bodySlot = kNone;         // index in _bodies
         uint32_t serial = 0;

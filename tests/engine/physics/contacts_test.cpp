@@ -491,6 +491,28 @@ TEST_F(PhysicsTest, ABladeChangedWhileTouchingIsSeenTheNextStep) {
     EXPECT_EQ(touches->lost, 1);
 }
 
+// The body's own KinematicBody is passed over in delivery (it has no contact hooks); every other
+// component of the body's object still hears, however its bodies come and go.
+TEST_F(PhysicsTest, BodysListenersHearThroughItsKinematicBodiesComingAndGoing) {
+    GameObject* ball = Ball("ball", {0, 0, 0}, 0.5f, true);
+    Ball("wall", {0.5f, 0, 0}, 0.5f, false);
+    auto* second = ball->AddComponent<engine::KinematicBody>();
+    auto* late = ball->AddComponent<ContactLog>(&journal);
+    EXPECT_EQ(StepAndTake(),
+              (Strings{"ball CollisionEnter wall", "ball CollisionEnter wall", "wall CollisionEnter ball"}));
+    world.Destroy(ball->GetComponent<engine::KinematicBody>());  // the first; the second still moves it
+    Step();
+    second->SetEnabled(false);  // now static: a static never touches a static
+    EXPECT_EQ(StepAndTake(),
+              (Strings{"ball CollisionExit wall", "ball CollisionExit wall", "wall CollisionExit ball"}));
+    ball->AddComponent<engine::KinematicBody>();
+    EXPECT_EQ(StepAndTake(),
+              (Strings{"ball CollisionEnter wall", "ball CollisionEnter wall", "wall CollisionEnter ball"}));
+    world.Destroy(late);
+    Step();
+    EXPECT_EQ(StepAndTake(), (Strings{"ball CollisionStay wall", "wall CollisionStay ball"}));
+}
+
 // ---------------------------------------------------------------- steady state
 
 // Counts without writing anything down: a journal would allocate.
