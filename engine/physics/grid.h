@@ -78,11 +78,21 @@ public:
         float inverse;
         float radius;
     };
-    // Query's entries in Query's order, a block at a time, with the sphere test done in the grid's
-    // own arrays: visit(entries, hits), bit i of `hits` for entries[i], set for each sphere entry the
-    // probe overlaps (touching is not overlapping) and each other entry whose extent overlaps `area`.
-    // Sphere entries it misses are never visited. A block at a time lets the caller fetch what it
-    // needs of all the hits before it works on the first.
+    // A block's share of a round query's answer. Bit i of `spheres`: the sphere (x, y, z, r)[i] of
+    // entry ids[i] overlaps the probe (touching is not overlapping), whose closest point to its centre
+    // is at t[i] along it. Bit i of `others`: entries[i] is no sphere, or one of the oversize list,
+    // and its extent overlaps the area; the caller tests it.
+    struct RoundHits {
+        const Entry* entries;
+        const uint32_t* ids;
+        const float *x, *y, *z, *r, *t;
+        uint32_t spheres;
+        uint32_t others;
+    };
+    // Query's entries in Query's order (the bits of spheres | others, ascending), a block at a time,
+    // with the sphere test done in the grid's own arrays: visit(const RoundHits&). Sphere entries it
+    // misses are never visited, nor are the entries of the spheres it hits read. A block at a time
+    // lets the caller fetch what it needs of all the hits before it works on the first.
     template <class Visit>
     void QueryRound(const Bounds& area, const RoundProbe& probe, const Visit& visit) const;
 
@@ -112,6 +122,7 @@ private:
         std::array<Entry, kBlockEntries> entries;
         std::array<float, kBlockEntries> x{}, y{}, z{}, r{};  // the sphere; r negative when none
         std::array<int32_t, kBlockEntries> cx{}, cz{};
+        std::array<uint32_t, kBlockEntries> ids{};
         uint32_t plain = 0;  // bit i: entry i is no sphere
         uint32_t count = 0;
         uint32_t next = kNone;
@@ -125,10 +136,11 @@ private:
             r[slot] = e.sphere.w;
             cx[slot] = e.cx;
             cz[slot] = e.cz;
+            ids[slot] = e.id;
         }
-        // Bit i: entry i is in column (x, z) (any column when `anyColumn`) and is a sphere the probe
-        // overlaps; or it is no sphere and its extent overlaps `area`.
-        uint32_t RoundMask(int colX, int colZ, bool anyColumn, const Bounds& area, const RoundProbe& p) const;
+        // The block's RoundHits for entries in column (x, z) (any column when `anyColumn`); `t` is
+        // where the lanes' t go.
+        RoundHits Round(int colX, int colZ, bool anyColumn, const Bounds& area, const RoundProbe& p, float* t) const;
     };
 
     struct Where {
@@ -220,11 +232,12 @@ inline uint32_t LaneBits(const GridI4& lanes) {
 #if defined(__GNUC__) || defined(__clang__)
 __attribute__((always_inline))
 #endif
-inline uint32_t
-Grid::Block::RoundMask(int colX, int colZ, bool anyColumn, const Bounds& area, const RoundProbe& p) const {
+inline Grid::RoundHits
+Grid::Block::Round(int colX, int colZ, bool anyColumn, const Bounds& area, const RoundProbe& p, float* tOut) const {
     // The same arithmetic, in the same order, as the contact search's scalar test of a hit, so both
     // agree to the bit.
     const uint32_t filled = (1u << count) - 1u;
+    RoundHits hits{entries.data(), ids.data(), x.data(), y.data(), z.data(), r.data(), tOut, 0, 0};
     uint32_t mask = 0, inColumn = 0;
     if ((plain & filled) == filled) {
         // No sphere here (capsule blades): the extent test alone.
@@ -232,7 +245,8 @@ Grid::Block::RoundMask(int colX, int colZ, bool anyColumn, const Bounds& area, c
             const Entry& e = entries[i];
             mask |= static_cast<uint32_t>((anyColumn | ((e.cx == colX) & (e.cz == colZ))) & e.Overlaps(area)) << i;
         }
-        return mask;
+        hits.others = mask;
+        return hits;
     }
     // Four lanes at a time in the compilers' vector types (SSE here, wasm SIMD or scalar code in the
     // browser): no branch per entry, which the border of a query would make unpredictable.
@@ -260,6 +274,7 @@ Grid::Block::RoundMask(int colX, int colZ, bool anyColumn, const Bounds& area, c
         t = reinterpret_cast<F4>(reinterpret_cast<I4>(t) & ~below);
         const I4 above = one < t;
         t = reinterpret_cast<F4>((reinterpret_cast<I4>(one) & above) | (reinterpret_cast<I4>(t) & ~above));
+        std::memcpy(tOut + i, &t, sizeof t);
         const F4 dx = (ax + vx * t) - px, dy = (ay + vy * t) - py, dz = (az + vz * t) - pz;
         const F4 reach = radius + pr;
         const I4 in = any | ((qx == colXs) & (qz == colZs));
@@ -267,21 +282,23 @@ Grid::Block::RoundMask(int colX, int colZ, bool anyColumn, const Bounds& area, c
         mask |= LaneBits(hit) << i;
         inColumn |= LaneBits(in) << i;
     }
+    hits.spheres = mask & filled;
     // The rare entries that are no sphere (a capsule blade, a box) take the extent test one by one.
     for (uint32_t rest = plain & inColumn & filled; rest; rest &= rest - 1) {
         const uint32_t i = static_cast<uint32_t>(__builtin_ctz(rest));
-        mask |= static_cast<uint32_t>(entries[i].Overlaps(area)) << i;
+        hits.others |= static_cast<uint32_t>(entries[i].Overlaps(area)) << i;
     }
-    return mask & filled;
+    return hits;
 }
 
 template <class Visit>
 void Grid::RoundInBucket(uint32_t bucket, int colX, int colZ, bool anyColumn, const Bounds& area,
                          const RoundProbe& probe, const Visit& visit) const {
+    float t[kBlockEntries];
     for (uint32_t b = _heads[bucket]; b != kNone;) {
         const Block& block = _blocks[b];
-        if (const uint32_t hits = block.RoundMask(colX, colZ, anyColumn, area, probe))
-            visit(block.entries.data(), hits);
+        const RoundHits hits = block.Round(colX, colZ, anyColumn, area, probe, t);
+        if (hits.spheres | hits.others) visit(hits);
         b = block.next;
     }
 }
@@ -289,7 +306,7 @@ void Grid::RoundInBucket(uint32_t bucket, int colX, int colZ, bool anyColumn, co
 template <class Visit>
 void Grid::QueryRound(const Bounds& area, const RoundProbe& probe, const Visit& visit) const {
     for (const Entry& e : _oversize)
-        if (e.Overlaps(area)) visit(&e, 1u);
+        if (e.Overlaps(area)) visit(RoundHits{&e, &e.id, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 1});
     if (_count == static_cast<int>(_oversize.size())) return;
     const int x0 = Column(area.min.x - _maxHalf), x1 = Column(area.max.x + _maxHalf);
     const int z0 = Column(area.min.z - _maxHalf), z1 = Column(area.max.z + _maxHalf);

@@ -337,10 +337,10 @@ void PhysicsWorld::Gather(uint32_t body) {
 
     // Past the overlap test: the candidate's own checks, then the contact found again or begun.
     // `fill(ContactGeometry&)` writes the contact's geometry.
-    const auto found = [&](const Grid::Entry& e, const auto& fill) PHYSICS_INLINE {
-        const Proxy& q = _proxies[e.id];
+    const auto found = [&](uint32_t id, const auto& fill) PHYSICS_INLINE {
+        const Proxy& q = _proxies[id];
         if (q.object->transform().worldVersion() != q.version) {
-            _recheck.push_back(e.id);
+            _recheck.push_back(id);
             return;
         }
         if (filter && !(meets & LayerMask::Bit(q.object->layer()))) return;
@@ -357,39 +357,43 @@ void PhysicsWorld::Gather(uint32_t body) {
         }
         ContactGeometry g;
         fill(g);
-        Touch(body, e.id, g, pairTrigger);
+        Touch(body, id, g, pairTrigger);
     };
     const auto general = [&](const Grid::Entry& e) PHYSICS_INLINE {
         ContactGeometry g;
-        if (ShapesOverlap(shape, _proxies[e.id].shape, &g)) found(e, [&g](ContactGeometry& to) { to = g; });
+        if (ShapesOverlap(shape, _proxies[e.id].shape, &g)) found(e.id, [&g](ContactGeometry& to) { to = g; });
     };
     if (round) {
         const Grid::RoundProbe probe{shape.a, axis, inverse, shape.radius};
-        _grid.QueryRound(bounds, probe, [&](const Grid::Entry* entries, uint32_t hits) PHYSICS_INLINE {
+        _grid.QueryRound(bounds, probe, [&](const Grid::RoundHits& hits) PHYSICS_INLINE {
             // What each hit reads lies in three places (its proxy, its object's transform, its
-            // contact): ask for all of a block's at once rather than wait on each in turn.
-            // Spheres only: an extent hit of another shape is often no contact.
-            uint32_t spheres = 0;
-            for (uint32_t m = hits; m; m &= m - 1) {
-                const uint32_t i = static_cast<uint32_t>(__builtin_ctz(m));
-                spheres |= static_cast<uint32_t>(entries[i].isSphere()) << i;
-            }
-            for (uint32_t m = spheres; m; m &= m - 1) __builtin_prefetch(&_proxies[entries[__builtin_ctz(m)].id]);
-            for (uint32_t m = spheres; m; m &= m - 1) {
-                const Proxy& q = _proxies[entries[__builtin_ctz(m)].id];
-                __builtin_prefetch(&q.object->transform());
+            // contact): ask for all of a block's at once rather than wait on each in turn. Spheres
+            // only: an extent hit of another shape is often no contact.
+            for (uint32_t m = hits.spheres; m; m &= m - 1) __builtin_prefetch(&_proxies[hits.ids[__builtin_ctz(m)]]);
+            for (uint32_t m = hits.spheres; m; m &= m - 1) {
+                const Proxy& q = _proxies[hits.ids[__builtin_ctz(m)]];
+                // The version is the transform's last field.
+                __builtin_prefetch(reinterpret_cast<const char*>(&q.object->transform() + 1) - sizeof(uint64_t));
                 if (q.contactHead != kNone) __builtin_prefetch(&_contacts[q.contactHead >> 1]);
             }
-            for (uint32_t m = hits; m; m &= m - 1) {
-                const Grid::Entry& e = entries[__builtin_ctz(m)];
-                glm::vec3 onA;
-                if (!e.isSphere()) {
-                    general(e);
-                } else if (RoundSphere(shape, axis, inverse, e.sphere, onA)) {
-                    // The grid's test said yes; this one, the same arithmetic, gives the geometry.
-                    found(e,
-                          [&](ContactGeometry& g) PHYSICS_INLINE { SphereGeometry(g, onA, shape.radius, e.sphere); });
+            for (uint32_t m = hits.spheres | hits.others; m; m &= m - 1) {
+                const uint32_t i = static_cast<uint32_t>(__builtin_ctz(m));
+                if (hits.spheres >> i & 1) {
+                    // The grid's lanes did the exact test; the closest point follows from their t,
+                    // by the same arithmetic as RoundSphere's.
+                    const glm::vec3 onA = shape.a + axis * hits.t[i];
+                    const glm::vec4 sphere(hits.x[i], hits.y[i], hits.z[i], hits.r[i]);
+                    found(hits.ids[i],
+                          [&](ContactGeometry& g) PHYSICS_INLINE { SphereGeometry(g, onA, shape.radius, sphere); });
+                    continue;
                 }
+                const Grid::Entry& e = hits.entries[i];
+                glm::vec3 onA;
+                if (!e.isSphere())
+                    general(e);
+                else if (RoundSphere(shape, axis, inverse, e.sphere, onA))
+                    found(e.id,
+                          [&](ContactGeometry& g) PHYSICS_INLINE { SphereGeometry(g, onA, shape.radius, e.sphere); });
             }
         });
     } else {

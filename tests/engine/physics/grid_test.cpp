@@ -224,9 +224,21 @@ TEST(Grid, RoundQueryAgreesWithQueryAndTheExactTestInOrder) {
                 const float reach = p.radius + e.sphere.w;
                 if (glm::dot(d, d) < reach * reach) want.push_back(e.id);
             });
-            grid.QueryRound(area, probe, [&](const Grid::Entry* entries, uint32_t hits) {
-                for (uint32_t i = 0; i < 32; ++i)
-                    if (hits >> i & 1) got.push_back(entries[i].id);
+            grid.QueryRound(area, probe, [&](const Grid::RoundHits& hits) {
+                EXPECT_EQ(hits.spheres & hits.others, 0u);
+                for (uint32_t i = 0; i < 32; ++i) {
+                    if (hits.spheres >> i & 1) {
+                        EXPECT_EQ(hits.ids[i], hits.entries[i].id);
+                        EXPECT_EQ(glm::vec4(hits.x[i], hits.y[i], hits.z[i], hits.r[i]), hits.entries[i].sphere);
+                        const glm::vec3 c(hits.entries[i].sphere);
+                        EXPECT_EQ(hits.t[i], std::clamp(glm::dot(c - p.a, axis) * probe.inverse, 0.0f, 1.0f));
+                        got.push_back(hits.ids[i]);
+                    } else if (hits.others >> i & 1) {
+                        EXPECT_FALSE(hits.entries[i].isSphere() && hits.entries != nullptr && hits.x != nullptr)
+                            << "a filed sphere left to the caller";
+                        got.push_back(hits.entries[i].id);
+                    }
+                }
             });
             EXPECT_EQ(got, want) << stage << ": " << p.name;
             EXPECT_FALSE(want.empty()) << stage << ": " << p.name << " tests nothing";
