@@ -101,9 +101,11 @@ public:
     // The hook on every live component of `object` in component order, checking `stillValid()`
     // before each call (a hook may end the contact or destroy its own object). Components added
     // during the calls wait for the next event. The receiving collider itself is skipped: colliders
-    // do not react to contacts.
+    // do not react to contacts; so is `silent`, a component known to have no contact hooks (the
+    // body a collider moves with).
     template <class Valid>
-    static void ToObject(GameObject& object, Kind kind, bool trigger, const Contact& contact, const Valid& stillValid) {
+    static void ToObject(GameObject& object, Kind kind, bool trigger, const Contact& contact, const Valid& stillValid,
+                         const Component* silent = nullptr) {
         const size_t count = object.componentCount();
         // The receiving collider is alive, so it is on the list: alone there, nobody listens (a
         // blade of grass), and the list itself need not be read.
@@ -111,7 +113,7 @@ public:
         const Hook hook = HookFor(kind, trigger);
         for (size_t i = 0; i < count; ++i) {
             Component* c = object.componentAt(i);
-            if (c == contact.thisCollider) continue;
+            if (c == contact.thisCollider || c == silent) continue;
             if (!stillValid()) return;
             if (c->_gone || !c->_created) continue;
             (c->*hook)(contact);

@@ -127,7 +127,7 @@ void Grid::File(const Entry& e) {
     }
     Block& block = _blocks[head];
     _where[e.id] = Where{bucket, head, block.count};
-    block.entries[block.count++] = e;
+    block.Set(block.count++, e);
 }
 
 void Grid::Extend(const Entry& e) {
@@ -158,7 +158,7 @@ void Grid::Unplace(uint32_t id) {
         Block& head = _blocks[headIndex];
         const uint32_t last = head.count - 1;
         if (headIndex != w.block || last != w.slot) {
-            at.entries[w.slot] = head.entries[last];
+            at.Set(w.slot, head.entries[last]);
             _where[at.entries[w.slot].id] = Where{w.bucket, w.block, w.slot};
         }
         if (--head.count == 0) {
@@ -187,14 +187,15 @@ void Grid::Update(uint32_t id, const Bounds& bounds, const glm::vec4& sphere) {
     const Entry e = MakeEntry(id, bounds, sphere);
     Where& w = _where[id];
     if (e.sizeBin != kNone && w.bucket != kOversize) {
-        Entry& old = _blocks[w.block].entries[w.slot];
+        Block& block = _blocks[w.block];
+        const Entry& old = block.entries[w.slot];
         if (old.cx == e.cx && old.cz == e.cz) {
             // Same column: refresh the extent where it lies.
             if (old.sizeBin != e.sizeBin) {
                 CountSize(old.sizeBin, -1);
                 CountSize(e.sizeBin, +1);
             }
-            old = e;
+            block.Set(w.slot, e);
             Extend(e);
             return;
         }

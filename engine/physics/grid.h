@@ -20,6 +20,7 @@
 // nothing once the pool has held as many blocks as the busiest moment needed.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "engine/physics/collider.h"
@@ -69,6 +70,32 @@ public:
     template <class Visit>
     void Query(const Bounds& area, const Visit& visit) const;
 
+    // A round shape (segment a + axis·t, t in [0, 1], with a radius) as the sweep through grass asks
+    // it. `inverse` is 1 / |axis|², or 0 for a sphere.
+    struct RoundProbe {
+        glm::vec3 a;
+        glm::vec3 axis;
+        float inverse;
+        float radius;
+    };
+    // A block's share of a round query's answer. Bit i of `spheres`: the sphere (x, y, z, r)[i] of
+    // entry ids[i] overlaps the probe (touching is not overlapping), whose closest point to its centre
+    // is at t[i] along it. Bit i of `others`: entries[i] is no sphere, or one of the oversize list,
+    // and its extent overlaps the area; the caller tests it.
+    struct RoundHits {
+        const Entry* entries;
+        const uint32_t* ids;
+        const float *x, *y, *z, *r, *t;
+        uint32_t spheres;
+        uint32_t others;
+    };
+    // Query's entries in Query's order (the bits of spheres | others, ascending), a block at a time,
+    // with the sphere test done in the grid's own arrays: visit(const RoundHits&). Sphere entries it
+    // misses are never visited, nor are the entries of the spheres it hits read. A block at a time
+    // lets the caller fetch what it needs of all the hits before it works on the first.
+    template <class Visit>
+    void QueryRound(const Bounds& area, const RoundProbe& probe, const Visit& visit) const;
+
     int Column(float v) const;
     // The column an entry is filed in; false if absent or in the oversize list.
     bool ColumnOf(uint32_t id, int& cx, int& cz) const;
@@ -89,10 +116,31 @@ private:
     static constexpr uint32_t kBlockEntries = 16;
 
     // Every block of a bucket's chain is full but its head, so filing and removing touch the head.
+    // Beside the entries, the fields a round query tests, one array each, so the test of a block runs
+    // over contiguous floats without a branch per entry.
     struct Block {
         std::array<Entry, kBlockEntries> entries;
+        std::array<float, kBlockEntries> x{}, y{}, z{}, r{};  // the sphere; r negative when none
+        std::array<int32_t, kBlockEntries> cx{}, cz{};
+        std::array<uint32_t, kBlockEntries> ids{};
+        uint32_t plain = 0;  // bit i: entry i is no sphere
         uint32_t count = 0;
         uint32_t next = kNone;
+
+        void Set(uint32_t slot, const Entry& e) {
+            entries[slot] = e;
+            plain = (plain & ~(1u << slot)) | static_cast<uint32_t>(!e.isSphere()) << slot;
+            x[slot] = e.sphere.x;
+            y[slot] = e.sphere.y;
+            z[slot] = e.sphere.z;
+            r[slot] = e.sphere.w;
+            cx[slot] = e.cx;
+            cz[slot] = e.cz;
+            ids[slot] = e.id;
+        }
+        // The block's RoundHits for entries in column (x, z) (any column when `anyColumn`); `t` is
+        // where the lanes' t go.
+        RoundHits Round(int colX, int colZ, bool anyColumn, const Bounds& area, const RoundProbe& p, float* t) const;
     };
 
     struct Where {
@@ -112,6 +160,9 @@ private:
     uint32_t NewBlock();
     template <class Visit>
     void ForEachInBucket(uint32_t bucket, const Visit& visit) const;
+    template <class Visit>
+    void RoundInBucket(uint32_t bucket, int colX, int colZ, bool anyColumn, const Bounds& area, const RoundProbe& probe,
+                       const Visit& visit) const;
     void Extend(const Entry& e);
     void Unplace(uint32_t id);
     void CountSize(uint32_t bin, int delta);
@@ -163,6 +214,111 @@ void Grid::Query(const Bounds& area, const Visit& visit) const {
             ForEachInBucket(Bucket(x, z), [&](const Entry& e) {
                 if ((e.cx == x) & (e.cz == z) & e.Overlaps(area)) visit(e);
             });
+}
+
+namespace detail {
+using GridI4 = int32_t __attribute__((vector_size(16)));
+// Bit k: lane k is all ones.
+inline uint32_t LaneBits(const GridI4& lanes) {
+#if defined(__SSE__)
+    return static_cast<uint32_t>(
+        __builtin_ia32_movmskps(reinterpret_cast<float __attribute__((vector_size(16)))>(lanes)));
+#else
+    return static_cast<uint32_t>((lanes[0] & 1) | (lanes[1] & 2) | (lanes[2] & 4) | (lanes[3] & 8));
+#endif
+}
+}  // namespace detail
+
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((always_inline))
+#endif
+inline Grid::RoundHits
+Grid::Block::Round(int colX, int colZ, bool anyColumn, const Bounds& area, const RoundProbe& p, float* tOut) const {
+    // The same arithmetic, in the same order, as the contact search's scalar test of a hit, so both
+    // agree to the bit.
+    const uint32_t filled = (1u << count) - 1u;
+    RoundHits hits{entries.data(), ids.data(), x.data(), y.data(), z.data(), r.data(), tOut, 0, 0};
+    uint32_t mask = 0, inColumn = 0;
+    if ((plain & filled) == filled) {
+        // No sphere here (capsule blades): the extent test alone.
+        for (uint32_t i = 0; i < count; ++i) {
+            const Entry& e = entries[i];
+            mask |= static_cast<uint32_t>((anyColumn | ((e.cx == colX) & (e.cz == colZ))) & e.Overlaps(area)) << i;
+        }
+        hits.others = mask;
+        return hits;
+    }
+    // Four lanes at a time in the compilers' vector types (SSE here, wasm SIMD or scalar code in the
+    // browser): no branch per entry, which the border of a query would make unpredictable.
+    using F4 = float __attribute__((vector_size(16)));
+    using I4 = detail::GridI4;
+    using detail::LaneBits;
+    const auto load = [](const auto* from, auto& to) { std::memcpy(&to, from, sizeof to); };
+    const auto splat = [](float v) { return F4{v, v, v, v}; };
+    const F4 ax = splat(p.a.x), ay = splat(p.a.y), az = splat(p.a.z);
+    const F4 vx = splat(p.axis.x), vy = splat(p.axis.y), vz = splat(p.axis.z);
+    const F4 inv = splat(p.inverse), radius = splat(p.radius), zero = splat(0.0f), one = splat(1.0f);
+    const I4 colXs = {colX, colX, colX, colX}, colZs = {colZ, colZ, colZ, colZ};
+    const I4 any = anyColumn ? I4{-1, -1, -1, -1} : I4{0, 0, 0, 0};
+    for (uint32_t i = 0; i < kBlockEntries; i += 4) {
+        F4 px, py, pz, pr;
+        I4 qx, qz;
+        load(&x[i], px);
+        load(&y[i], py);
+        load(&z[i], pz);
+        load(&r[i], pr);
+        load(&cx[i], qx);
+        load(&cz[i], qz);
+        F4 t = ((px - ax) * vx + (py - ay) * vy + (pz - az) * vz) * inv;
+        const I4 below = t < zero;
+        t = reinterpret_cast<F4>(reinterpret_cast<I4>(t) & ~below);
+        const I4 above = one < t;
+        t = reinterpret_cast<F4>((reinterpret_cast<I4>(one) & above) | (reinterpret_cast<I4>(t) & ~above));
+        std::memcpy(tOut + i, &t, sizeof t);
+        const F4 dx = (ax + vx * t) - px, dy = (ay + vy * t) - py, dz = (az + vz * t) - pz;
+        const F4 reach = radius + pr;
+        const I4 in = any | ((qx == colXs) & (qz == colZs));
+        const I4 hit = in & (pr >= zero) & ((dx * dx + dy * dy + dz * dz) < reach * reach);
+        mask |= LaneBits(hit) << i;
+        inColumn |= LaneBits(in) << i;
+    }
+    hits.spheres = mask & filled;
+    // The rare entries that are no sphere (a capsule blade, a box) take the extent test one by one.
+    for (uint32_t rest = plain & inColumn & filled; rest; rest &= rest - 1) {
+        const uint32_t i = static_cast<uint32_t>(__builtin_ctz(rest));
+        hits.others |= static_cast<uint32_t>(entries[i].Overlaps(area)) << i;
+    }
+    return hits;
+}
+
+template <class Visit>
+void Grid::RoundInBucket(uint32_t bucket, int colX, int colZ, bool anyColumn, const Bounds& area,
+                         const RoundProbe& probe, const Visit& visit) const {
+    float t[kBlockEntries];
+    for (uint32_t b = _heads[bucket]; b != kNone;) {
+        const Block& block = _blocks[b];
+        const RoundHits hits = block.Round(colX, colZ, anyColumn, area, probe, t);
+        if (hits.spheres | hits.others) visit(hits);
+        b = block.next;
+    }
+}
+
+template <class Visit>
+void Grid::QueryRound(const Bounds& area, const RoundProbe& probe, const Visit& visit) const {
+    for (const Entry& e : _oversize)
+        if (e.Overlaps(area)) visit(RoundHits{&e, &e.id, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 1});
+    if (_count == static_cast<int>(_oversize.size())) return;
+    const int x0 = Column(area.min.x - _maxHalf), x1 = Column(area.max.x + _maxHalf);
+    const int z0 = Column(area.min.z - _maxHalf), z1 = Column(area.max.z + _maxHalf);
+    if (x1 < x0 || z1 < z0) return;
+    const uint64_t columns = static_cast<uint64_t>(x1 - x0 + 1) * static_cast<uint64_t>(z1 - z0 + 1);
+    if (columns > _heads.size()) {
+        for (uint32_t bucket = 0; bucket < _heads.size(); ++bucket)
+            RoundInBucket(bucket, 0, 0, true, area, probe, visit);
+        return;
+    }
+    for (int z = z0; z <= z1; ++z)
+        for (int x = x0; x <= x1; ++x) RoundInBucket(Bucket(x, z), x, z, false, area, probe, visit);
 }
 
 }  // namespace engine

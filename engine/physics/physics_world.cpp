@@ -20,21 +20,27 @@ namespace {
 #endif
 
 // A round shape against a sphere (centre, radius): the bulk of a sweep through grass, so without the
-// general test's dispatch. `inverse` is 1 / |a.b − a.a|², or 0 for a sphere.
+// general test's dispatch. `inverse` is 1 / |a.b − a.a|², or 0 for a sphere. On a hit, `onA` is the
+// closest point of the shape's segment; the rest of the geometry is the sphere's (see SphereGeometry).
 PHYSICS_INLINE inline bool RoundSphere(const WorldShape& a, const glm::vec3& axis, float inverse,
-                                       const glm::vec4& sphere, ContactGeometry& g) {
+                                       const glm::vec4& sphere, glm::vec3& onA) {
     const glm::vec3 c(sphere);
     const float t = std::clamp(glm::dot(c - a.a, axis) * inverse, 0.0f, 1.0f);
-    const glm::vec3 onA = a.a + axis * t;
+    onA = a.a + axis * t;
     const glm::vec3 d = onA - c;
     const float r = a.radius + sphere.w;
-    if (!(glm::dot(d, d) < r * r)) return false;
+    return glm::dot(d, d) < r * r;
+}
+
+// Written field by field where it is kept: a geometry built on the stack and copied whole stalls
+// on its own stores.
+PHYSICS_INLINE inline void SphereGeometry(ContactGeometry& g, const glm::vec3& onA, float radiusA,
+                                          const glm::vec4& sphere) {
     g.onA = onA;
-    g.onB = c;
-    g.radiusA = a.radius;
+    g.onB = glm::vec3(sphere);
+    g.radiusA = radiusA;
     g.radiusB = sphere.w;
     g.fallbackNormal = glm::vec3(0, 1, 0);
-    return true;
 }
 
 // What a static files in the grid beside its extent: its sphere, if it is one.
@@ -108,6 +114,7 @@ void PhysicsWorld::Unregister(Collider& collider) {
     x.collider = nullptr;
     x.queued = false;
     x.bodyObject = nullptr;
+    x.body = nullptr;
     _freeProxies.push_back(id);
     collider._physics = nullptr;
 }
@@ -169,6 +176,10 @@ void PhysicsWorld::Classify(uint32_t id) {
     GameObject* body = FindBodyObject(x.collider->gameObject());
     x.chain = ChainOf(*x.collider);
     x.bodyObject = body;
+    x.body = nullptr;
+    if (body)
+        for (size_t i = 0; i < body->componentCount() && !x.body; ++i)
+            if (auto* k = dynamic_cast<KinematicBody*>(body->componentAt(i)); k && k->_physics == this) x.body = k;
     if (body) {
         if (!x.moving) {
             _grid.Remove(id);
@@ -324,16 +335,12 @@ void PhysicsWorld::Gather(uint32_t body) {
     const float length2 = glm::dot(axis, axis);
     const float inverse = length2 > 1e-12f ? 1.0f / length2 : 0.0f;
 
-    _grid.Query(bounds, [&](const Grid::Entry& e) PHYSICS_INLINE {
-        ContactGeometry g;
-        if (round && e.isSphere()) {
-            if (!RoundSphere(shape, axis, inverse, e.sphere, g)) return;
-        } else if (!ShapesOverlap(shape, _proxies[e.id].shape, &g)) {
-            return;
-        }
-        const Proxy& q = _proxies[e.id];
+    // Past the overlap test: the candidate's own checks, then the contact found again or begun.
+    // `fill(ContactGeometry&)` writes the contact's geometry.
+    const auto found = [&](uint32_t id, const auto& fill) PHYSICS_INLINE {
+        const Proxy& q = _proxies[id];
         if (q.object->transform().worldVersion() != q.version) {
-            _recheck.push_back(e.id);
+            _recheck.push_back(id);
             return;
         }
         if (filter && !(meets & LayerMask::Bit(q.object->layer()))) return;
@@ -343,13 +350,55 @@ void PhysicsWorld::Gather(uint32_t body) {
             ContactRecord& r = _contacts[head >> 1];
             if (r.proxy[0] == body && r.stamp != _stamp && r.trigger == pairTrigger) {
                 r.stamp = _stamp;
-                r.geometry = g;
+                fill(r.geometry);
                 Queue({head >> 1, r.serial, ContactDispatch::Kind::Stay, pairTrigger});
                 return;
             }
         }
-        Touch(body, e.id, g, pairTrigger);
-    });
+        ContactGeometry g;
+        fill(g);
+        Touch(body, id, g, pairTrigger);
+    };
+    const auto general = [&](const Grid::Entry& e) PHYSICS_INLINE {
+        ContactGeometry g;
+        if (ShapesOverlap(shape, _proxies[e.id].shape, &g)) found(e.id, [&g](ContactGeometry& to) { to = g; });
+    };
+    if (round) {
+        const Grid::RoundProbe probe{shape.a, axis, inverse, shape.radius};
+        _grid.QueryRound(bounds, probe, [&](const Grid::RoundHits& hits) PHYSICS_INLINE {
+            // What each hit reads lies in three places (its proxy, its object's transform, its
+            // contact): ask for all of a block's at once rather than wait on each in turn. Spheres
+            // only: an extent hit of another shape is often no contact.
+            for (uint32_t m = hits.spheres; m; m &= m - 1) __builtin_prefetch(&_proxies[hits.ids[__builtin_ctz(m)]]);
+            for (uint32_t m = hits.spheres; m; m &= m - 1) {
+                const Proxy& q = _proxies[hits.ids[__builtin_ctz(m)]];
+                // The version is the transform's last field.
+                __builtin_prefetch(reinterpret_cast<const char*>(&q.object->transform() + 1) - sizeof(uint64_t));
+                if (q.contactHead != kNone) __builtin_prefetch(&_contacts[q.contactHead >> 1]);
+            }
+            for (uint32_t m = hits.spheres | hits.others; m; m &= m - 1) {
+                const uint32_t i = static_cast<uint32_t>(__builtin_ctz(m));
+                if (hits.spheres >> i & 1) {
+                    // The grid's lanes did the exact test; the closest point follows from their t,
+                    // by the same arithmetic as RoundSphere's.
+                    const glm::vec3 onA = shape.a + axis * hits.t[i];
+                    const glm::vec4 sphere(hits.x[i], hits.y[i], hits.z[i], hits.r[i]);
+                    found(hits.ids[i],
+                          [&](ContactGeometry& g) PHYSICS_INLINE { SphereGeometry(g, onA, shape.radius, sphere); });
+                    continue;
+                }
+                const Grid::Entry& e = hits.entries[i];
+                glm::vec3 onA;
+                if (!e.isSphere())
+                    general(e);
+                else if (RoundSphere(shape, axis, inverse, e.sphere, onA))
+                    found(e.id,
+                          [&](ContactGeometry& g) PHYSICS_INLINE { SphereGeometry(g, onA, shape.radius, e.sphere); });
+            }
+        });
+    } else {
+        _grid.Query(bounds, general);
+    }
 
     // Statics that moved without a word while touching: read them now, then test them where they are.
     for (size_t i = 0; i < _recheck.size(); ++i) {
@@ -508,7 +557,7 @@ void PhysicsWorld::DeliverOpen(const Event& event) {
         // The receiving collider alone on its object (a blade of grass): nobody listens.
         if (object.componentCount() == 1) continue;
         const Contact contact(r.collider[s ^ 1], r.object[s ^ 1], r.collider[s], r.geometry, s == 1);
-        ContactDispatch::ToObject(object, event.kind, event.trigger, contact, open);
+        ContactDispatch::ToObject(object, event.kind, event.trigger, contact, open, _proxies[r.proxy[s]].body);
     }
 }
 

@@ -122,6 +122,7 @@ private:
         // The rest.
         Bounds bounds;
         GameObject* bodyObject = nullptr;  // the object whose KinematicBody it moves with
+        const Component* body = nullptr;   // that KinematicBody: it has no contact hooks to call
         uint64_t chain = 0;                // its ancestors' fingerprint, to notice a re-parent
         uint32_t bodySlot = kNone;         // index in _bodies
         uint32_t serial = 0;
@@ -190,7 +191,11 @@ private:
     void Link(uint32_t contact, int side);
     void Unlink(uint32_t contact, int side);
     // Without a call: the search queues an event for nearly every candidate it keeps.
-    void Queue(const Event& event) {
+#if defined(__GNUC__) || defined(__clang__)
+    __attribute__((always_inline))
+#endif
+    void
+    Queue(const Event& event) {
         if (_eventCount == _events.size()) _events.resize(std::max<size_t>(64, _events.size() * 2));
         _events[_eventCount++] = event;
     }

@@ -2,6 +2,8 @@
 // contact, triggers, layers, bodies against bodies, and what hooks may do during delivery.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "engine/core/log.h"
 #include "physics_fixture.h"
 #include "tests/support/allocation_counter.h"
@@ -379,6 +381,136 @@ TEST_F(PhysicsTest, DisabledComponentsStillHearContacts) {
     Ball("wall", {0.5f, 0, 0}, 0.5f, false);
     ball->GetComponent<ContactLog>()->SetEnabled(false);
     EXPECT_EQ(StepAndTake(), (Strings{"ball CollisionEnter wall", "wall CollisionEnter ball"}));
+}
+
+// ---------------------------------------------------------------- sweeps against the exact answer
+
+// Keeps the set a side touches (enter to exit) and counts what it heard this step.
+class Touches final : public engine::Component {
+public:
+    std::set<const engine::Collider*> touching;
+    int heard = 0;  // enters and stays
+    int lost = 0;   // exits of colliders destroyed since
+
+protected:
+    void OnCollisionEnter(const Contact& c) override {
+        ++heard;
+        EXPECT_TRUE(touching.insert(c.collider).second) << "entered twice";
+    }
+    void OnCollisionStay(const Contact& c) override {
+        ++heard;
+        EXPECT_TRUE(touching.count(c.collider)) << "a stay without its enter";
+    }
+    void OnCollisionExit(const Contact& c) override {
+        if (!c.collider)
+            ++lost;
+        else
+            EXPECT_EQ(touching.erase(c.collider), 1u) << "exit unheard";
+    }
+};
+
+// A body sweeping a field of sphere blades mixed with capsule blades, along paths that cross
+// column borders, run diagonally, turn back and jump more than a column a step: after every step
+// the set it touches is exactly the blades whose volumes overlap its own.
+TEST_F(PhysicsTest, SweepTouchesExactlyWhatOverlapsFromAnyDirectionAndAtAnySpeed) {
+    std::vector<engine::Collider*> blades;
+    for (int i = 0; i < 48; ++i)
+        for (int j = 0; j < 48; ++j) {
+            GameObject* blade = Object("blade", {i * 0.25f - 6, 0.3f, j * 0.25f - 6});
+            if ((i * 7 + j * 3) % 5 == 0)
+                blades.push_back(blade->AddComponent<engine::CapsuleCollider>(0.1f, 0.6f, engine::Axis::Y));
+            else
+                blades.push_back(blade->AddComponent<engine::SphereCollider>(0.1f));
+        }
+    GameObject* animal = Object("animal", {0, 0.8f, 0});
+    auto* shape = animal->AddComponent<engine::CapsuleCollider>(0.9f, 2.6f, engine::Axis::Z);
+    animal->AddComponent<engine::KinematicBody>();
+    auto* touches = animal->AddComponent<Touches>();
+
+    struct Leg {
+        const char* name;
+        glm::vec3 from, to;
+        float yawDegrees;
+        int steps;
+    };
+    const Leg legs[] = {
+        {"along +z over column borders", {0.5f, 0.8f, -4}, {0.5f, 0.8f, 4}, 0, 40},
+        {"back along -z", {0.5f, 0.8f, 4}, {0.5f, 0.8f, -4}, 180, 40},
+        {"along +x exactly on a border", {-4, 0.8f, 1}, {4, 0.8f, 1}, 90, 32},
+        {"diagonally", {-4, 0.7f, -4}, {4, 0.9f, 4}, 45, 30},
+        {"two columns a step", {3, 0.8f, -4}, {-3, 0.8f, 4}, 315, 5},
+        {"turning on the spot", {0, 0.8f, 0}, {0, 0.8f, 0}, 720, 24},
+    };
+    for (const Leg& leg : legs)
+        for (int s = 0; s <= leg.steps; ++s) {
+            const float f = static_cast<float>(s) / static_cast<float>(leg.steps);
+            const float yaw = leg.name[0] == 't' ? leg.yawDegrees * f : leg.yawDegrees;
+            animal->transform().SetLocalPositionAndRotation(glm::mix(leg.from, leg.to, f),
+                                                            glm::angleAxis(glm::radians(yaw), glm::vec3(0, 1, 0)));
+            touches->heard = 0;
+            Step();
+            std::set<const engine::Collider*> want;
+            for (engine::Collider* b : blades)
+                if (engine::ShapesOverlap(shape->worldShape(), b->worldShape())) want.insert(b);
+            ASSERT_EQ(touches->touching, want) << leg.name << ", step " << s;
+            ASSERT_EQ(touches->heard, static_cast<int>(want.size())) << leg.name << ", step " << s;
+        }
+}
+
+// A blade that grows, moves, shrinks, is disabled or destroyed while it touches is seen at once.
+TEST_F(PhysicsTest, ABladeChangedWhileTouchingIsSeenTheNextStep) {
+    GameObject* animal = Object("animal", {0, 0.5f, 0});
+    animal->AddComponent<engine::SphereCollider>(1.0f);
+    animal->AddComponent<engine::KinematicBody>();
+    auto* touches = animal->AddComponent<Touches>();
+    GameObject* blade = Object("blade", {1.05f, 0.5f, 0});
+    auto* sphere = blade->AddComponent<engine::SphereCollider>(0.1f);
+    const auto touching = [&] {
+        touches->heard = 0;
+        Step();
+        return touches->touching.count(sphere) == 1;
+    };
+    EXPECT_TRUE(touching());
+    sphere->SetRadius(0.04f);  // shrinks out of reach
+    EXPECT_FALSE(touching());
+    sphere->SetRadius(0.3f);  // grows back in
+    EXPECT_TRUE(touching());
+    blade->transform().SetPosition({5, 0.5f, 0});  // moved away untold while touching
+    EXPECT_FALSE(touching());
+    blade->transform().SetPosition({0.9f, 0.5f, 0.5f});
+    physics.MarkMoved(blade->transform());
+    EXPECT_TRUE(touching());
+    sphere->SetEnabled(false);
+    EXPECT_FALSE(touching());
+    sphere->SetEnabled(true);
+    EXPECT_TRUE(touching());
+    world.DestroyImmediate(blade);
+    touches->heard = 0;
+    Step();
+    EXPECT_EQ(touches->heard, 0);
+    EXPECT_EQ(touches->lost, 1);
+}
+
+// The body's own KinematicBody is passed over in delivery (it has no contact hooks); every other
+// component of the body's object still hears, however its bodies come and go.
+TEST_F(PhysicsTest, BodysListenersHearThroughItsKinematicBodiesComingAndGoing) {
+    GameObject* ball = Ball("ball", {0, 0, 0}, 0.5f, true);
+    Ball("wall", {0.5f, 0, 0}, 0.5f, false);
+    auto* second = ball->AddComponent<engine::KinematicBody>();
+    auto* late = ball->AddComponent<ContactLog>(&journal);
+    EXPECT_EQ(StepAndTake(),
+              (Strings{"ball CollisionEnter wall", "ball CollisionEnter wall", "wall CollisionEnter ball"}));
+    world.Destroy(ball->GetComponent<engine::KinematicBody>());  // the first; the second still moves it
+    Step();
+    second->SetEnabled(false);  // now static: a static never touches a static
+    EXPECT_EQ(StepAndTake(),
+              (Strings{"ball CollisionExit wall", "ball CollisionExit wall", "wall CollisionExit ball"}));
+    ball->AddComponent<engine::KinematicBody>();
+    EXPECT_EQ(StepAndTake(),
+              (Strings{"ball CollisionEnter wall", "ball CollisionEnter wall", "wall CollisionEnter ball"}));
+    world.Destroy(late);
+    Step();
+    EXPECT_EQ(StepAndTake(), (Strings{"ball CollisionStay wall", "wall CollisionStay ball"}));
 }
 
 // ---------------------------------------------------------------- steady state

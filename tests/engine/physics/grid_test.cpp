@@ -167,6 +167,99 @@ TEST(Grid, AnEntrysSphereFollowsItsUpdates) {
     EXPECT_LT(sphereOf(4, all).w, 0);
 }
 
+// The round query tests spheres in arrays kept beside the entries: it must report, in Query's order,
+// exactly the spheres the probe overlaps and every other entry whose extent meets the area, through
+// every way an entry is filed, refreshed, moved, swapped into a hole, and through both ways of
+// scanning (column by column, and the whole table for a wide area).
+TEST(Grid, RoundQueryAgreesWithQueryAndTheExactTestInOrder) {
+    Grid grid(1.0f);
+    uint32_t seed = 12345;
+    const auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+    };
+    // Mostly blades a quarter apart, some boxes (capsule blades, fences) and a few oversize.
+    const auto file = [&](uint32_t id, bool update) {
+        const float kind = next();
+        const glm::vec3 c(next() * 12 - 6, next() * 2, next() * 12 - 6);
+        if (kind < 0.75f) {
+            const float r = 0.05f + next() * 0.2f;
+            const glm::vec4 sphere(c, r);
+            update ? grid.Update(id, Box(c, r), sphere) : grid.Insert(id, Box(c, r), sphere);
+        } else {
+            const float half = kind < 0.97f ? 0.1f + next() * 0.3f : 3.0f;
+            update ? grid.Update(id, Box(c, half)) : grid.Insert(id, Box(c, half));
+        }
+    };
+    for (uint32_t id = 0; id < 600; ++id) file(id, false);
+
+    struct Probe {
+        const char* name;
+        glm::vec3 a, b;
+        float radius;
+    };
+    const Probe probes[] = {
+        {"sphere", {0.3f, 1, -0.2f}, {0.3f, 1, -0.2f}, 1.5f},
+        {"sphere on a column corner", {1, 0.5f, 1}, {1, 0.5f, 1}, 0.9f},
+        {"capsule along z", {-2, 1, -3}, {-2, 1, 1}, 1.2f},
+        {"capsule across the diagonal", {-4, 0.8f, -4}, {3, 1.3f, 2}, 0.7f},
+        {"vertical capsule", {2.5f, -1, 2.5f}, {2.5f, 3, 2.5f}, 0.6f},
+        {"wider than the table", {-5, 1, 0}, {5, 1, 0}, 20.0f},
+    };
+    const auto check = [&](const char* stage) {
+        for (const Probe& p : probes) {
+            const glm::vec3 axis = p.b - p.a;
+            const float length2 = glm::dot(axis, axis);
+            const Grid::RoundProbe probe{p.a, axis, length2 > 1e-12f ? 1 / length2 : 0.0f, p.radius};
+            const Bounds area = engine::WorldShape::Capsule(p.a, p.b, p.radius).bounds();
+            std::vector<uint32_t> want, got;
+            grid.Query(area, [&](const Grid::Entry& e) {
+                if (!e.isSphere()) {
+                    want.push_back(e.id);
+                    return;
+                }
+                const glm::vec3 c(e.sphere);
+                const float t = std::clamp(glm::dot(c - p.a, axis) * probe.inverse, 0.0f, 1.0f);
+                const glm::vec3 d = p.a + axis * t - c;
+                const float reach = p.radius + e.sphere.w;
+                if (glm::dot(d, d) < reach * reach) want.push_back(e.id);
+            });
+            grid.QueryRound(area, probe, [&](const Grid::RoundHits& hits) {
+                EXPECT_EQ(hits.spheres & hits.others, 0u);
+                for (uint32_t i = 0; i < 32; ++i) {
+                    if (hits.spheres >> i & 1) {
+                        EXPECT_EQ(hits.ids[i], hits.entries[i].id);
+                        EXPECT_EQ(glm::vec4(hits.x[i], hits.y[i], hits.z[i], hits.r[i]), hits.entries[i].sphere);
+                        const glm::vec3 c(hits.entries[i].sphere);
+                        EXPECT_EQ(hits.t[i], std::clamp(glm::dot(c - p.a, axis) * probe.inverse, 0.0f, 1.0f));
+                        got.push_back(hits.ids[i]);
+                    } else if (hits.others >> i & 1) {
+                        EXPECT_FALSE(hits.entries[i].isSphere() && hits.entries != nullptr && hits.x != nullptr)
+                            << "a filed sphere left to the caller";
+                        got.push_back(hits.entries[i].id);
+                    }
+                }
+            });
+            EXPECT_EQ(got, want) << stage << ": " << p.name;
+            EXPECT_FALSE(want.empty()) << stage << ": " << p.name << " tests nothing";
+        }
+    };
+    check("filed");
+    for (uint32_t id = 0; id < 600; id += 3) grid.Remove(id);  // holes filled from the chains' heads
+    check("after removals");
+    for (uint32_t id = 1; id < 600; id += 3) file(id, true);  // moved, resized, or changed kind
+    check("after updates");
+    for (uint32_t id = 2; id < 600; id += 3) {
+        // Nudged within its column: refreshed where it lies.
+        const glm::vec3 c(std::floor(next() * 12 - 6) + 0.5f, 1, std::floor(next() * 12 - 6) + 0.5f);
+        grid.Update(id, Box(c, 0.1f), glm::vec4(c, 0.1f));
+        grid.Update(id, Box(c + glm::vec3(0.2f, 0, -0.1f), 0.15f), glm::vec4(c + glm::vec3(0.2f, 0, -0.1f), 0.15f));
+    }
+    check("after moves within columns");
+    for (uint32_t id = 0; id < 600; id += 3) file(id, false);  // blocks given back and drawn again
+    check("refilled");
+}
+
 TEST(Grid, BadCellSizeIsRefused) {
     engine::log::MemorySink sink;
     Grid grid(0.0f);
