@@ -13,9 +13,9 @@ namespace Tarvek {
 
 class UIArrow final : public TKBehaviour {
 public:
-    static constexpr float kLead = 3.4f;       // how far ahead of the player the arrow lies
-    static constexpr float kHover = 0.35f;     // above the ground
-    static constexpr float kPulse = 0.12f;     // the arrow's breathing, a fraction of its size
+    static constexpr float kLead = 3.4f;        // how far ahead of the player the arrow lies
+    static constexpr float kHover = 0.35f;      // above the ground
+    static constexpr float kPulse = 0.12f;      // the arrow's breathing, a fraction of its size
     static constexpr float kPulseSpeed = 5.0f;  // radians per second
 
     // The arrow itself; hidden while nothing is pointed at.

@@ -29,7 +29,7 @@ constexpr glm::vec3 kZoneSize{4.2f, 4, 3};
 // The buildings' places along the row, from the town towards the fields.
 constexpr float kBuildingZ[kBuildingModels] = {-6, 11, 28};
 // The sign on the path: beside the zone, towards the town, on a post as tall as a rider.
-constexpr glm::vec3 kSignAt{3.2f, 0, 2.6f};  // in the entrance's space: on the town side of the door, out front
+constexpr glm::vec3 kSignAt{3.4f, 0, 1.2f};  // in the entrance's space: beside the door, on the town side
 constexpr float kSignBubbleHeight = 3.4f;
 // The camera that frames a building from the path while the player is inside.
 constexpr glm::vec3 kInsideCameraAt{8, 8.5f, 15};  // in the entrance's space

@@ -42,8 +42,8 @@ struct Look {
     const char* picture;
 };
 const Look kLooks[kBuildingModels] = {
-    {"Station", Rgba8(255, 214, 140), Rgba8(232, 70, 62), "Gear"},
-    {"SpellTower", Rgba8(190, 220, 255), Rgba8(116, 74, 214), "Star"},
+    {"Station", Rgba8(165, 215, 245), Rgba8(232, 70, 62), "Gear"},
+    {"SpellTower", Rgba8(228, 208, 255), Rgba8(116, 74, 214), "Star"},
     {"Incubator", Rgba8(255, 190, 200), Rgba8(120, 205, 110), "Egg"},
 };
 
@@ -128,7 +128,7 @@ Made MakeStation() {
                    pal::gold, 0.2f, {0, 0, a * 180 / kPi});
     }
     trim.Rod({0, h + 1.2f, d * 0.5f + 0.1f}, 0.3f, 0.1f, Rgba8(200, 140, 20), {90, 0, 0}, 10);
-    trim.Block({0, 0.15f, 0}, {w + 0.4f, 0.3f, d + 0.4f}, kStone, 0.2f);  // the plinth
+    trim.Block({0, 0.15f, 0}, {w + 0.4f, 0.3f, d + 0.4f}, kStone, 0.2f);     // the plinth
     trim.Rod({3, h + 2.4f, -1.2f}, 0.45f, 2.2f, Rgba8(190, 90, 70), {}, 8);  // the chimney
     Scaffold(scaffold, {w * 0.5f, d * 0.5f}, h + 1.5f);
     m.changing = {walls.Build("Station Walls"), roof.Build("Station Roof"), windows.Build("Station Windows"),
@@ -197,7 +197,8 @@ Made MakeIncubator() {
         trim.Ball(egg + glm::vec3(std::sin(a) * 1.0f, -0.9f, std::cos(a) * 1.0f), {0.9f, 0.4f, 0.6f}, kWood);
     }
     trim.Ball(egg + glm::vec3(0, 0.35f, 0), {1.7f, 2.2f, 1.7f}, pal::cream);
-    for (const glm::vec3 spot : {glm::vec3(0.5f, 0.7f, 0.6f), glm::vec3(-0.6f, 0.2f, 0.5f), glm::vec3(0.1f, -0.1f, 0.8f)})
+    for (const glm::vec3 spot :
+         {glm::vec3(0.5f, 0.7f, 0.6f), glm::vec3(-0.6f, 0.2f, 0.5f), glm::vec3(0.1f, -0.1f, 0.8f)})
         trim.Ball(egg + spot, {0.4f, 0.35f, 0.2f}, Rgba8(120, 200, 110));
     trim.Rod({0, 0.15f, 0}, r + 0.5f, 0.3f, kStone, {}, 16);
     Scaffold(scaffold, {r, r}, h + 3.0f);
