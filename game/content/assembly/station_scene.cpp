@@ -1,8 +1,6 @@
 #include "game/content/assembly/station_scene.h"
 
-#include "engine/core/log.h"
 #include "game/content/assembly/town.h"
-#include "game/flow/game.h"
 #include "game/player/cam.h"
 #include "game/player/player.h"
 
@@ -18,11 +16,7 @@ class EnterStationShell final : public EnterBuilding {
 protected:
     void InitBuilding() override {
         if (Player* p = player()) p->SellPlace = transform().position() + glm::vec3(kSellPlaceOffset, 0, 0);
-        if (Game* g = game()) g->currentState(StateGameplay::UPGRADING);
-        if (myBuilding)
-            for (const auto& object : myBuilding->ObjectsToShow)
-                if (object) object->SetActive(true);
-        if (Cam* rig = cam()) rig->TransitionTo(CameraPos::UPGRADE);
+        OpenInside();
     }
 };
 

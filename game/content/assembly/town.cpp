@@ -4,6 +4,7 @@
 #include "engine/physics/collider.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particles.h"
+#include "engine/render/virtual_camera.h"
 #include "engine/tween/tween.h"
 #include "game/animals/animal.h"
 #include "game/content/assembly/station_scene.h"
@@ -77,13 +78,17 @@ private:
 
 // A burst of confetti that removes itself once its last particle has landed.
 class UnlockBurst final : public engine::Component {
+    void OnCreate() override {
+        std::vector<render::ParticleSystem*> found;
+        gameObject().GetComponentsInChildren(found);
+        _systems.assign(found.begin(), found.end());
+    }
     void OnUpdate() override {
-        std::vector<render::ParticleSystem*> systems;
-        gameObject().GetComponentsInChildren(systems);
-        for (render::ParticleSystem* s : systems)
-            if (s->isAlive()) return;
+        for (const engine::Ref<render::ParticleSystem>& s : _systems)
+            if (s && s->isAlive()) return;
         world().Destroy(&gameObject());
     }
+    std::vector<engine::Ref<render::ParticleSystem>> _systems;
 };
 
 engine::GameObject* BuildUnlockEffect(engine::World& w, engine::Transform* parent) {
@@ -192,8 +197,7 @@ engine::GameObject* EntranceObject(engine::World& world, const BuildingModel& mo
     return zone;
 }
 
-void FurnishEntrance(engine::World& world, int index, const BuildingModel& model, Building& building,
-                     EnterBuilding& enter) {
+void FurnishEntrance(engine::World& world, int index, Building& building, EnterBuilding& enter) {
     enter.myBuilding = &building;
     enter.particulesUnlock = kBuildingUnlockEffect;
     enter.buildingFinished = BuildingPicture(index);
@@ -209,7 +213,6 @@ void FurnishEntrance(engine::World& world, int index, const BuildingModel& model
     camera->SetLookAt(focus);
     enter.cameraBuilding = camera;
     building.myEnter = &enter;
-    (void)model;
 }
 
 engine::ui::Button* BuildInside(engine::World& world, int index, Building& building) {
