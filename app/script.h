@@ -6,6 +6,10 @@
 //   {"at": 1, "drag": {"from": [540, 1800], "to": [540, 1400], "over": 2}}
 //   {"at": 2, "key": "H"}   {"at": 2, "hold": "K", "for": 1.5}
 //   {"at": 3, "click": "ButtonPlay"}      the centre of that object's UI rect
+//   {"at": 3, "enter": "UpgradePlace"}    the player stands on that building's entrance zone, whose
+//                                         own rules decide (a locked entrance does nothing, and
+//                                         a player already on the zone does not enter again);
+//                                         "UpgradePlace", "SpellPlace" or "PensionPlace"
 //   {"at": 4, "pause": true}   {"at": 9, "quit": true}
 // Times are seconds of real (unscaled) time since the start, so an ad freezing the game does not
 // shift what comes after it.
@@ -22,12 +26,12 @@
 namespace graze::app {
 
 struct ScriptEvent {
-    enum class Kind { Down, Move, Up, Drag, Key, Hold, Click, Pause, Quit };
+    enum class Kind { Down, Move, Up, Drag, Key, Hold, Click, Enter, Pause, Quit };
     Kind kind = Kind::Down;
     double at = 0;
     glm::vec2 from{0}, to{0};  // pixels, top-left origin
     double over = 0;           // drag length, hold length
-    std::string name;          // key or object name
+    std::string name;          // key, object or building name
     bool flag = false;         // pause on/off
     int line = 0;
 };
@@ -59,6 +63,7 @@ private:
     };
     glm::vec2 Pixels(glm::vec2 topLeft) const { return {topLeft.x, static_cast<float>(_screenHeight) - topLeft.y}; }
     void Click(engine::World& world, const ScriptEvent& e);
+    void Enter(engine::World& world, const ScriptEvent& e);
 
     Script _script;
     int _screenHeight;

@@ -21,16 +21,19 @@ TEST(Script, EveryKindOfLineParsesAndSortsByTime) {
         "{\"at\": 1, \"drag\": {\"from\": [0, 0], \"to\": [5, 5], \"over\": 2}}\n"
         "{\"at\": 1, \"hold\": \"k\", \"for\": 1.5}\n"
         "{\"at\": 3, \"click\": \"ButtonPlay\"}\n"
+        "{\"at\": 3.5, \"enter\": \"SpellPlace\"}\n"
         "{\"at\": 4, \"pause\": true}\n"
         "{\"at\": 5, \"quit\": true}\n";
     ASSERT_EQ(ParseScript(text, "s.jsonl", s), "");
-    ASSERT_EQ(s.events.size(), 7u);
+    ASSERT_EQ(s.events.size(), 8u);
     EXPECT_EQ(s.events[0].kind, ScriptEvent::Kind::Down);
     EXPECT_EQ(s.events[1].kind, ScriptEvent::Kind::Drag) << "equal times keep file order";
     EXPECT_EQ(s.events[2].kind, ScriptEvent::Kind::Hold);
     EXPECT_EQ(s.events[3].line, 1);
     EXPECT_EQ(s.events[4].name, "ButtonPlay");
-    EXPECT_TRUE(s.events[5].flag);
+    EXPECT_EQ(s.events[5].kind, ScriptEvent::Kind::Enter);
+    EXPECT_EQ(s.events[5].name, "SpellPlace");
+    EXPECT_TRUE(s.events[6].flag);
 }
 
 // What the runner reads as a script: a regular file below the size limit, or a message naming it.
@@ -87,8 +90,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"{\"at\": 1, \"down\": [1]}", "\"down\" must be [x, y]"},
         BadLine{"{\"at\": 1, \"drag\": {\"from\": [0, 0], \"to\": [1, 1]}}", "\"over\""},
         BadLine{"{\"at\": 1, \"key\": \"F13\"}", "must name a key"}, BadLine{"{\"at\": 1, \"hold\": \"K\"}", "\"for\""},
-        BadLine{"{\"at\": 1, \"click\": 3}", "\"click\""}, BadLine{"{\"at\": 1, \"pause\": \"yes\"}", "\"pause\""},
-        BadLine{"{\"at\": 1, \"quit\": false}", "\"quit\""}));
+        BadLine{"{\"at\": 1, \"click\": 3}", "\"click\""},
+        BadLine{"{\"at\": 1, \"enter\": \"Barn\"}",
+                "\"enter\" must name a building: UpgradePlace, SpellPlace, PensionPlace"},
+        BadLine{"{\"at\": 1, \"enter\": 0}", "\"enter\" must name a building"},
+        BadLine{"{\"at\": 1, \"pause\": \"yes\"}", "\"pause\""}, BadLine{"{\"at\": 1, \"quit\": false}", "\"quit\""}));
 
 namespace {
 

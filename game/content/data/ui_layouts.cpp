@@ -273,6 +273,18 @@ void ReadJoystick(Object& root, JoystickLayout& out) {
     out = std::move(joystick);
 }
 
+void ReadBuildings(Object& root, BuildingsLayout& out) {
+    BuildingsLayout buildings;
+    buildings.signPlate = Part(root, "signPlate", ReadPanel);
+    buildings.signIcon = Part(root, "signIcon", ReadPicture);
+    buildings.stationTitle = Part(root, "stationTitle", ReadLabel);
+    buildings.spellTitle = Part(root, "spellTitle", ReadLabel);
+    buildings.incubatorTitle = Part(root, "incubatorTitle", ReadLabel);
+    buildings.leave = Part(root, "leave", ReadButton);
+    root.Done();
+    out = std::move(buildings);
+}
+
 }  // namespace
 
 std::string ParseUiLayoutFile(std::string_view fileKind, std::string_view text, std::string_view file, UiLayouts& out) {
@@ -287,9 +299,11 @@ std::string ParseUiLayoutFile(std::string_view fileKind, std::string_view text, 
             ReadHud(top, next.hud);
         } else if (fileKind == kUiLayoutFiles[2]) {
             ReadJoystick(top, next.joystick);
+        } else if (fileKind == kUiLayoutFiles[3]) {
+            ReadBuildings(top, next.buildings);
         } else {
-            return fmt::format("{}: not a UI layout file (expected one of {}, {}, {})", fileKind, kUiLayoutFiles[0],
-                               kUiLayoutFiles[1], kUiLayoutFiles[2]);
+            return fmt::format("{}: not a UI layout file (expected one of {}, {}, {}, {})", fileKind, kUiLayoutFiles[0],
+                               kUiLayoutFiles[1], kUiLayoutFiles[2], kUiLayoutFiles[3]);
         }
     } catch (const Problem& p) {
         return fmt::format("{}: {}", file, p.text);

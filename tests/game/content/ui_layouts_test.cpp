@@ -225,7 +225,8 @@ TEST(UiLayoutFile, OneFileReplacesOnlyWhatItDescribesAndAnUnknownKindIsRefused) 
     EXPECT_EQ(layouts.menus.home.title.text.text, "kept");
 
     EXPECT_EQ(ParseUiLayoutFile("ui/shop.json", "{}", "shop.json", layouts),
-              "ui/shop.json: not a UI layout file (expected one of ui/menus.json, ui/hud.json, ui/joystick.json)");
+              "ui/shop.json: not a UI layout file (expected one of ui/menus.json, ui/hud.json, ui/joystick.json, "
+              "ui/buildings.json)");
 }
 
 }  // namespace
