@@ -24,6 +24,7 @@
 #include "game/player/player.h"
 #include "game/player/trigger_cam.h"
 #include "game/player/ui_joystick.h"
+#include "game/progression/stats/stats_manager.h"
 
 namespace Tarvek::content {
 namespace {
@@ -97,6 +98,11 @@ LevelObjects BuildLevelWorld(engine::World& w) {
     env.fogEnd = 170;
     BuildGround(w);
 
+    // The progression rules and the tuning holder; their execution orders place them around the
+    // components that start with them (see StatsManager::kExecutionOrder).
+    auto* tuningHolder = w.CreateObject("TestStatsUtils")->AddComponent<TestStatsUtils>();
+    w.CreateObject("StatsManager")->AddComponent<StatsManager>();
+
     UiJoystick* joystick = BuildJoystick(w);
 
     // The player: its nav agent, its body for the trigger volumes, and the animal it rides.
@@ -163,7 +169,7 @@ LevelObjects BuildLevelWorld(engine::World& w) {
     } else {
         engine::log::Error("Level: no tuning was installed, so the level has no grass fields");
     }
-    return {player, cam};
+    return {player, cam, tuningHolder};
 }
 
 }  // namespace Tarvek::content
