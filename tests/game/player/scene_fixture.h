@@ -142,6 +142,9 @@ protected:
         for (int i = 0; i < frames; ++i) world->Step(dt);
     }
 
+    // What a further subsystem's tests add to the level, once the fixture's own scene stands.
+    virtual void ExtendScene(engine::World&) {}
+
     int CountObjectsNamed(const std::string& name) {
         int n = 0;
         for (engine::GameObject* root : world->activeScene().rootObjects())
@@ -220,6 +223,7 @@ private:
         cam->camTown = camTown;
         cam->camUpgrading = camUpgrading;
         cam->camUnlock = camUnlock;
+        ExtendScene(w);
     }
 };
 
