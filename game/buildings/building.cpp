@@ -90,7 +90,8 @@ void BuildingToUnlock::ChangementOnUnlockBuilding() {
             if (!slot) continue;
             for (size_t k = 0; k < pairs; ++k) {
                 // A substring: a renderer's own copy carries a suffix after the shared name.
-                if (!presentMaterialsToChange[k] || slot->name.find(presentMaterialsToChange[k]->name) == std::string::npos)
+                if (!presentMaterialsToChange[k] ||
+                    slot->name.find(presentMaterialsToChange[k]->name) == std::string::npos)
                     continue;
                 slot = futureMaterials[k];
                 changed = true;

@@ -127,7 +127,8 @@ void StatsManager::SetBaseIsUnlocked(AnimalType type, bool unlocked) { Record(ty
 
 void StatsManager::UpdateCost(AnimalType type) {
     const DataManager* data = dataManager();
-    Record(type)._currentCostUpgrade = Record(type).baseCostUpgrade() + (data ? data->GetProgressUpgradeCostAnimal(type) : 0);
+    Record(type)._currentCostUpgrade =
+        Record(type).baseCostUpgrade() + (data ? data->GetProgressUpgradeCostAnimal(type) : 0);
 }
 
 int StatsManager::GetCurrentUpgradeCost(AnimalType type, int /*level*/) const {

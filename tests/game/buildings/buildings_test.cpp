@@ -17,9 +17,9 @@
 namespace {
 
 using namespace Tarvek;
-using player_test::SceneFixture;
 using engine::render::Material;
 using engine::render::VirtualCamera;
+using player_test::SceneFixture;
 
 constexpr const char* kEffect = "Effects/BuildingUnlock";
 constexpr const char* kEffectName = "UnlockEffect";
@@ -79,9 +79,8 @@ protected:
 
     void SetUp() override {
         SceneFixture::SetUp();
-        world->RegisterTemplate(kEffect, [](engine::World& w, engine::Transform* parent) {
-            return w.CreateObject(kEffectName, parent);
-        });
+        world->RegisterTemplate(
+            kEffect, [](engine::World& w, engine::Transform* parent) { return w.CreateObject(kEffectName, parent); });
     }
 
     template <class B, class E>
@@ -105,7 +104,8 @@ protected:
         return building;
     }
 
-    engine::render::MeshRenderer* AddWall(engine::World& w, Building* building, std::vector<std::shared_ptr<Material>> m) {
+    engine::render::MeshRenderer* AddWall(engine::World& w, Building* building,
+                                          std::vector<std::shared_ptr<Material>> m) {
         engine::GameObject* wall = w.CreateObject("Wall", &building->transform());
         auto* renderer = wall->AddComponent<engine::render::MeshRenderer>(engine::render::shapes::Box(), m.front());
         renderer->SetSharedMaterials(std::move(m));
@@ -276,8 +276,8 @@ TEST_F(Buildings, RowJumpsByStretchesAsThePlayerAdvances) {
         int state;
         float localZ;
     };
-    const Stop walk[] = {{79.9f, 0, 5},        {80, 1, 150.57f},     {219.9f, 1, 150.57f}, {220, 2, 310.57f},
-                         {0, 2, 310.57f},      {-30, 2, 310.57f},    {100, 1, 150.57f},    {360, 3, 470.57f}};
+    const Stop walk[] = {{79.9f, 0, 5},   {80, 1, 150.57f},  {219.9f, 1, 150.57f}, {220, 2, 310.57f},
+                         {0, 2, 310.57f}, {-30, 2, 310.57f}, {100, 1, 150.57f},    {360, 3, 470.57f}};
     for (const Stop& s : walk) {
         player->transform().SetPosition({0, 0, s.z});
         Step(1);

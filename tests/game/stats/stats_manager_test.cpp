@@ -129,7 +129,8 @@ TEST_F(StatsFixture, ANewLevelOfOneFiresTheStepAndSavedProgressComesBack) {
     tuning = world->Get<content::Tuning>();
     Start();
     EXPECT_EQ(stats->GetCurrentUpgradeCost(AnimalType::COW, 1), 5 + 4);
-    EXPECT_EQ(stats->GetCurrentUpgradeCost(AnimalType::ELEPHANT, 1), tuning->Species(AnimalType::ELEPHANT).baseCostUpgrade + 1);
+    EXPECT_EQ(stats->GetCurrentUpgradeCost(AnimalType::ELEPHANT, 1),
+              tuning->Species(AnimalType::ELEPHANT).baseCostUpgrade + 1);
 }
 
 TEST_F(StatsFixture, UnlockTypeAndBuyCostFollowTheRecord) {
@@ -168,8 +169,7 @@ TEST_P(EvolutionReplay, PassedEvolutionsAreAppliedAndTheCursorFollows) {
 INSTANTIATE_TEST_SUITE_P(Levels, EvolutionReplay,
                          testing::Values(ReplayCase{1, "", 0, 5, 0},
                                          // The evolution at exactly the saved level is still to buy.
-                                         ReplayCase{5, "", 0, 5, 0},
-                                         ReplayCase{6, "Models/Evolution1", 1, 10, 5},
+                                         ReplayCase{5, "", 0, 5, 0}, ReplayCase{6, "Models/Evolution1", 1, 10, 5},
                                          ReplayCase{12, "Models/Evolution2", 2, 15, 10},
                                          ReplayCase{16, "Models/Evolution3", 3, -1, 15}));
 
