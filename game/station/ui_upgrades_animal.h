@@ -23,7 +23,9 @@ public:
     static constexpr float kLeaveTime = 0.25f;  // the slot leaving the view shrinks
     static constexpr float kCentreScale = 1.8f;
     static constexpr float kSideScale = 0.5f;
-    static constexpr float kPanelScale = 0.0025f;
+    // The centred slot's panel is a card on the station's screen, shown at its own size; the others
+    // fold to nothing.
+    static constexpr float kPanelScale = 1;
     static constexpr float kFirstCentreDelay = 1;   // after the start, the ridden species is centred
     static constexpr float kFallbackDelay = 3;      // and slot 0 if nothing was by then
     static constexpr float kUnlockPause = 0.7f;     // before each padlock falls, and between unlocks

@@ -65,7 +65,9 @@ void AnimalToFill::OnFirstFrame() {
         _typeOfUpgrade = stats->GetUnlockType(myAnimal);
         if (_typeOfUpgrade == UpgradeType::BUY) valueNeeded = static_cast<float>(stats->GetBuyCost(myAnimal));
         stats->SetBaseIsUnlocked(myAnimal, false);
+        Fade();
     }
+    if (switchButton) switchButton->gameObject().SetActive(myLevel != 0);
     SetButton(_typeOfUpgrade);
     if (imageToFill) imageToFill->SetFillAmount(valueNeeded > 0 ? _currentValue / valueNeeded : 0);
     ShowAmount();
@@ -209,19 +211,26 @@ void AnimalToFill::SetButton(UpgradeType type) {
 
 void AnimalToFill::Unlock() {
     isUnlocked = true;
+    // Solid again, so it sorts with the opaque geometry.
+    Tint(1, 0, engine::render::Material::kQueueGeometry);
+}
+
+void AnimalToFill::Fade() { Tint(kLockedAlpha, kTransparentMode, engine::render::Material::kQueueTransparent); }
+
+// The body wears a copy of its first renderer's material; every part that shares that material
+// takes the copy, so the whole model changes look at once.
+void AnimalToFill::Tint(float alpha, float mode, int queue) {
     if (!model) return;
     std::vector<engine::render::MeshRenderer*> renderers;
     model->GetComponentsInChildren(renderers, true);
     if (renderers.empty() || !renderers[0]->sharedMaterial()) return;
-    // The locked look is a faded copy of the model's material: every part wearing it turns solid.
-    const std::shared_ptr<engine::render::Material> faded = renderers[0]->sharedMaterial();
-    auto solid = faded->Instantiate();
-    solid->color.a = 1;
-    solid->SetFloat("_Mode", 0);
-    // Solid again, so it sorts with the opaque geometry.
-    solid->renderQueue = engine::render::Material::kQueueGeometry;
+    const std::shared_ptr<engine::render::Material> worn = renderers[0]->sharedMaterial();
+    auto copy = worn->Instantiate();
+    copy->color.a = alpha;
+    copy->SetFloat("_Mode", mode);
+    copy->renderQueue = queue;
     for (engine::render::MeshRenderer* r : renderers)
-        if (r->sharedMaterial() == faded) r->SetSharedMaterial(solid);
+        if (r->sharedMaterial() == worn) r->SetSharedMaterial(copy);
 }
 
 // ---------------------------------------------------------------- the slot: evolution model
@@ -332,7 +341,19 @@ void UpgradePlace::ReturnToGame() {
         hub->adsManager->ShowInterstitial(engine::Callback<>(this, [] {}), 0, false);
     }
     isFirstTime = false;
+    ShowShowroom(false);
     Building::ReturnToGame();
+}
+
+void UpgradePlace::ShowShowroom(bool shown) {
+    engine::GameObject* room = showroom.get();
+    if (!room) return;
+    engine::tween::Kill(room->transform());
+    if (shown) {
+        engine::tween::Scale(room->transform(), 1.0f, kShowroomTime).SetEase(engine::tween::Ease::OutBack);
+    } else {
+        room->transform().SetLocalScale(0.0f);
+    }
 }
 
 // ---------------------------------------------------------------- the entrance
@@ -345,6 +366,7 @@ void EnterUpgradePlace::InitBuilding() {
     if (Game* g = game()) g->currentState(StateGameplay::UPGRADING);
     if (Building* b = myBuilding.get())
         for (const auto& o : b->ObjectsToShow) Show(o.get(), true);
+    if (auto* place = dynamic_cast<UpgradePlace*>(myBuilding.get())) place->ShowShowroom(true);
     if (Cam* rig = cam()) rig->TransitionTo(CameraPos::UPGRADE);
     InvokeCallback(kCarouselDelay, [this] {
         if (UIUpgradesAnimal* carousel = uiShopAnimals.get()) carousel->EnterUpgradesAnimal();

@@ -36,6 +36,9 @@ public:
     static constexpr float kTurnTime = 8;  // one turn of the pedestal
     static constexpr float kLevelBounce = 1.1f;
     static constexpr float kLevelBounceTime = 0.1f;
+    // A species not yet had stands faded on its pedestal.
+    static constexpr float kLockedAlpha = 0.45f;
+    static constexpr float kTransparentMode = 3;
     // Analytics custom events the slot counts.
     static constexpr int kEventUnlockAnimal = 1;
     static constexpr int kEventTwentyLevelsCow = 2;
@@ -89,6 +92,8 @@ protected:
 private:
     void SetButton(UpgradeType type);
     void Unlock();
+    void Fade();
+    void Tint(float alpha, float mode, int queue);
     void SetupModel();
     void SetupCurrentCost();
     void ShowEvolutionBar();
@@ -146,13 +151,20 @@ private:
 
 // ---------------------------------------------------------------- the building
 
-class UpgradePlace final : public Building {
+// It changes look when it opens, as the other buildings of the row do.
+class UpgradePlace final : public BuildingToUnlock {
 public:
+    static constexpr float kShowroomTime = 0.35f;
+
     engine::Ref<engine::render::ParticleSystem> evolveParticle;
     // The first leave of a run asks for no interstitial.
     bool isFirstTime = true;
+    // The pedestals: unfolded while the player is inside, folded away (scale 0, still running) outside
+    // so the path to the door stays clear.
+    engine::Ref<engine::GameObject> showroom;
 
     void ReturnToGame() override;
+    void ShowShowroom(bool shown);
 };
 
 // ---------------------------------------------------------------- the entrance
