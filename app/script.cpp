@@ -1,6 +1,7 @@
 #include "app/script.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -11,7 +12,12 @@
 
 #include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "engine/nav/nav_agent.h"
 #include "engine/ui/rect_transform.h"
+#include "game/buildings/building.h"
+#include "game/content/assembly/town.h"
+#include "game/framework/registry.h"
+#include "game/player/player.h"
 
 namespace graze::app {
 namespace {
@@ -35,9 +41,10 @@ std::string ParseLine(const nlohmann::json& j, ScriptEvent& e) {
     if (!j.is_object()) return "expected an object like {\"at\": 1, \"key\": \"H\"}";
     if (!j.contains("at") || !ReadSeconds(j["at"], e.at)) return "\"at\" must be seconds (a number, 0 or more)";
     int actions = 0;
-    for (const char* k : {"down", "move", "up", "drag", "key", "hold", "click", "press", "pause", "quit"})
+    for (const char* k : {"down", "move", "up", "drag", "key", "hold", "click", "press", "enter", "pause", "quit"})
         actions += j.contains(k);
-    if (actions != 1) return "expected exactly one of down, move, up, drag, key, hold, click, press, pause, quit";
+    if (actions != 1)
+        return "expected exactly one of down, move, up, drag, key, hold, click, press, enter, pause, quit";
     for (auto [name, kind] :
          {std::pair{"down", Kind::Down}, std::pair{"move", Kind::Move}, std::pair{"up", Kind::Up}}) {
         if (!j.contains(name)) continue;
@@ -77,6 +84,15 @@ std::string ParseLine(const nlohmann::json& j, ScriptEvent& e) {
         if (!j["press"].is_string() || j["press"].get<std::string>().empty()) return "\"press\" must name a UI object";
         e.name = j["press"].get<std::string>();
         if (!j.contains("for") || !ReadSeconds(j["for"], e.over)) return "\"press\" needs \"for\": seconds";
+        return {};
+    }
+    if (j.contains("enter")) {
+        e.kind = Kind::Enter;
+        const auto& b = j["enter"];
+        const auto& names = Tarvek::content::kBuildingNames;
+        if (!b.is_string() || std::find(std::begin(names), std::end(names), b.get<std::string>()) == std::end(names))
+            return fmt::format("\"enter\" must name a building: {}", fmt::join(names, ", "));
+        e.name = b.get<std::string>();
         return {};
     }
     if (j.contains("pause")) {
@@ -154,6 +170,24 @@ void ScriptPlayer::Click(engine::World& world, const ScriptEvent& e) {
     _pendingClickUps.push_back(*centre);
 }
 
+void ScriptPlayer::Enter(engine::World& world, const ScriptEvent& e) {
+    engine::GameObject* o = world.FindObjectByName(e.name);
+    auto* building = o ? o->GetComponent<Tarvek::Building>() : nullptr;
+    auto* player = Tarvek::Registry::Of(world).Get<Tarvek::Player>();
+    if (!building || !building->myEnter || !player) {
+        engine::log::Warning("script line {}: no building \"{}\" with an entrance, or no player, to walk in", e.line,
+                             e.name);
+        return;
+    }
+    // Set down on the zone: the next physics step reports the player entering it, as walking in would.
+    const glm::vec3 zone = building->myEnter->transform().position();
+    if (player->agent) {
+        player->agent->ResetPath();
+        player->agent->Warp(zone);
+    }
+    player->transform().SetPosition(zone);
+}
+
 bool ScriptPlayer::Apply(engine::World& world, double now) {
     auto* input = world.Get<engine::Input>();
     // Releases owed from the previous frame: a key press or a click lasts one frame.
@@ -187,6 +221,7 @@ bool ScriptPlayer::Apply(engine::World& world, double now) {
                     _presses.push_back(r);
                 }
                 break;
+            case Kind::Enter: Enter(world, e); break;
             case Kind::Pause: world.SetPaused(e.flag); break;
             case Kind::Quit: _quit = true; break;
         }

@@ -7,6 +7,9 @@
 //   {"at": 2, "key": "H"}   {"at": 2, "hold": "K", "for": 1.5}
 //   {"at": 3, "click": "ButtonPlay"}      the centre of that object's UI rect
 //   {"at": 3, "press": "buttonUpgrade0", "for": 2.5}   a finger held there that long
+//   {"at": 3, "enter": "UpgradePlace"}    the player stands on that building's entrance zone, whose
+//                                         own rules decide (a locked entrance does nothing);
+//                                         "UpgradePlace", "SpellPlace" or "PensionPlace"
 //   {"at": 4, "pause": true}   {"at": 9, "quit": true}
 // Times are seconds of real (unscaled) time since the start, so an ad freezing the game does not
 // shift what comes after it.
@@ -24,7 +27,7 @@
 namespace graze::app {
 
 struct ScriptEvent {
-    enum class Kind { Down, Move, Up, Drag, Key, Hold, Click, Press, Pause, Quit };
+    enum class Kind { Down, Move, Up, Drag, Key, Hold, Click, Press, Enter, Pause, Quit };
     Kind kind = Kind::Down;
     double at = 0;
     glm::vec2 from{0}, to{0};  // pixels, top-left origin
@@ -65,6 +68,7 @@ private:
     void Click(engine::World& world, const ScriptEvent& e);
     // The screen centre of the UI object the event names; said and nothing when there is none.
     static std::optional<glm::vec2> CentreOf(engine::World& world, const ScriptEvent& e, const char* verb);
+    void Enter(engine::World& world, const ScriptEvent& e);
 
     Script _script;
     int _screenHeight;

@@ -87,24 +87,15 @@ public:
     void ChangeToAnimal(AnimalType type) override {
         if (Player* p = Need(_animal.player(), "player")) p->ChangeToAnimal(type);
     }
-    // The evolutions bought are those whose level the species has passed: the count the upgrade
-    // station replays at every start from the saved level.
+    // The evolutions the stats manager counts for the species: the stations replay the ones bought
+    // in earlier runs at every start, from the saved level.
     int EvolutionNumber(AnimalType type) const override {
-        const auto* tuning = _animal.world().Get<content::Tuning>();
-        const DataManager* d = _animal.dataManager();
-        if (!tuning || !d) return 0;
-        const int level = d->GetLevelAnimal(type);
-        int n = 0;
-        for (const content::EvolutionTuning& e : tuning->Species(type).evolutions)
-            if (e.levelNeeded < level) ++n;
-        return n;
+        const StatsManager* stats = StatsManager::Instance(_animal.world());
+        return stats ? stats->GetCurrentEvolutionNumber(type) : 0;
     }
     std::string EvolutionModel(AnimalType type, int index) const override {
-        const auto* tuning = _animal.world().Get<content::Tuning>();
-        if (!tuning || index <= 0) return {};
-        const auto& evolutions = tuning->Species(type).evolutions;
-        return static_cast<size_t>(index) <= evolutions.size() ? evolutions[static_cast<size_t>(index) - 1].model
-                                                               : std::string();
+        const StatsManager* stats = StatsManager::Instance(_animal.world());
+        return stats ? stats->GetCurrentEvolution(type, index) : std::string();
     }
 
 private:

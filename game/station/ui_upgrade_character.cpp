@@ -22,7 +22,8 @@ void UIUpgradeCharacter::OnCreate() {
     if (buttonUpgrade.size() < static_cast<size_t>(kStatsTypeCount))
         engine::log::Error("UIUpgradeCharacter: {} buttons for {} stats", buttonUpgrade.size(), kStatsTypeCount);
     for (size_t i = 0; i < textsCostUpgrade.size() && i < buttonUpgrade.size(); ++i)
-        if (buttonUpgrade[i]) textsCostUpgrade[i] = buttonUpgrade[i]->gameObject().GetComponentInChildren<engine::ui::Text>(true);
+        if (buttonUpgrade[i])
+            textsCostUpgrade[i] = buttonUpgrade[i]->gameObject().GetComponentInChildren<engine::ui::Text>(true);
 }
 
 void UIUpgradeCharacter::OnEnable() {
@@ -40,8 +41,10 @@ void UIUpgradeCharacter::Upgrade(StatsType type) {
     const auto i = static_cast<size_t>(type);
     for (int n = 0; n < stats->statsCharPrice[i] && !p->babies.empty(); ++n) {
         if (BabyAnimal* baby = p->babies.back().get()) baby->Death();
-        if (herd) herd->RemoveLastChild();
-        else p->babies.pop_back();
+        if (herd)
+            herd->RemoveLastChild();
+        else
+            p->babies.pop_back();
     }
     stats->UpgradeStat(type);
     UpdateUI();

@@ -26,9 +26,9 @@ public:
     // The centred slot's panel is a card on the station's screen, shown at its own size; the others
     // fold to nothing.
     static constexpr float kPanelScale = 1;
-    static constexpr float kFirstCentreDelay = 1;   // after the start, the ridden species is centred
-    static constexpr float kFallbackDelay = 3;      // and slot 0 if nothing was by then
-    static constexpr float kUnlockPause = 0.7f;     // before each padlock falls, and between unlocks
+    static constexpr float kFirstCentreDelay = 1;  // after the start, the ridden species is centred
+    static constexpr float kFallbackDelay = 3;     // and slot 0 if nothing was by then
+    static constexpr float kUnlockPause = 0.7f;    // before each padlock falls, and between unlocks
     static constexpr float kPadlockTime = 0.5f;
 
     // Positions in the carousel's frame: forward F, right R.

@@ -45,7 +45,8 @@ void AnimalToFill::OnFirstFrame() {
     StatsManager* stats = StatsManager::Instance(world());
     DataManager* data = dataManager();
     if (!stats || !data) {
-        engine::log::Error("AnimalToFill {}: the scene has no {}", Name(myAnimal), stats ? "DataManager" : "StatsManager");
+        engine::log::Error("AnimalToFill {}: the scene has no {}", Name(myAnimal),
+                           stats ? "DataManager" : "StatsManager");
         return;
     }
     SetupModel();
@@ -58,8 +59,7 @@ void AnimalToFill::OnFirstFrame() {
         std::string evolved = stats->SetupEvolution(myAnimal, myLevel);
         // At exactly an evolution's level the replay passes nothing, yet the evolutions before it
         // were bought: the last of them is shown, as the ridden animal shows it.
-        if (evolved.empty())
-            evolved = stats->GetCurrentEvolution(myAnimal, stats->GetCurrentEvolutionNumber(myAnimal));
+        if (evolved.empty()) evolved = stats->GetCurrentEvolution(myAnimal, stats->GetCurrentEvolutionNumber(myAnimal));
         SetEvolution(evolved);
     } else {
         _typeOfUpgrade = stats->GetUnlockType(myAnimal);
@@ -180,9 +180,8 @@ void AnimalToFill::CountEvent(int index, const char* line) {
 
 void AnimalToFill::SetButton(UpgradeType type) {
     if (type == _previousTypeOfUpgrade) return;
-    engine::GameObject* area = buttonImage && buttonImage->transform().parent()
-                                   ? &buttonImage->transform().parent()->gameObject()
-                                   : nullptr;
+    engine::GameObject* area =
+        buttonImage && buttonImage->transform().parent() ? &buttonImage->transform().parent()->gameObject() : nullptr;
     switch (type) {
         case UpgradeType::BUY:
             if (textLevel) textLevel->gameObject().SetActive(false);

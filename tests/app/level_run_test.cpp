@@ -155,3 +155,82 @@ TEST_F(LevelRun, RidingIntoTheFieldMowsBladesAndGrowsTheHerd) {
     for (const auto& line : r.dump["log"])
         EXPECT_EQ(line.get<std::string>().find("no physics layer"), std::string::npos);
 }
+
+// The town row through the runner: a developer key opens a building, "enter" sets the player on its
+// entrance zone, whose own rules decide, and the building's leave control brings play back.
+struct TownCase {
+    const char* name;
+    const char* script;
+    int frames;
+    const char* gameplay;
+    const char* camera;
+    std::vector<bool> open;
+    bool leaveShown;
+};
+
+class TownRun : public LevelRun, public testing::WithParamInterface<TownCase> {};
+
+TEST_P(TownRun, EntrancesFollowTheirOwnRules) {
+    const TownCase& c = GetParam();
+    const auto r = Run(c.frames, c.script);
+    ASSERT_EQ(r.exitCode, 0) << r.error;
+    EXPECT_EQ(r.dump["gameplay"], c.gameplay);
+    EXPECT_EQ(r.dump["camera"], c.camera);
+    EXPECT_EQ(r.dump["buildingsOpen"], nlohmann::json(c.open));
+    EXPECT_FALSE(r.dump["cantMove"].get<bool>());
+    bool leaveShown = false;
+    for (const auto& widget : r.dump["ui"]) leaveShown = leaveShown || widget["name"] == "ButtonLeave";
+    EXPECT_EQ(leaveShown, c.leaveShown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TownRun,
+    testing::Values(TownCase{"LockedStationKeepsThePlayerOut",
+                             "{\"at\": 1, \"enter\": \"UpgradePlace\"}\n",
+                             150,
+                             "PLAYING",
+                             "LARGE",
+                             {false, false, false},
+                             false},
+                    TownCase{"KeyHOpensTheStationAndThePlayerWalksIn",
+                             "{\"at\": 0.5, \"key\": \"H\"}\n{\"at\": 2.5, \"enter\": \"UpgradePlace\"}\n",
+                             240,
+                             "UPGRADING",
+                             "UPGRADE",
+                             {true, false, false},
+                             true},
+                    TownCase{"LeavingTheStationGoesBackToPlay",
+                             "{\"at\": 0.5, \"key\": \"H\"}\n{\"at\": 2.5, \"enter\": \"UpgradePlace\"}\n"
+                             "{\"at\": 4, \"click\": \"ButtonLeave\"}\n",
+                             300,
+                             "PLAYING",
+                             "LARGE",
+                             {true, false, false},
+                             false},
+                    TownCase{"KeyJOpensTheIncubatorAndThePlayerWalksIn",
+                             "{\"at\": 0.5, \"key\": \"J\"}\n{\"at\": 2.5, \"enter\": \"PensionPlace\"}\n",
+                             240,
+                             "UPGRADING",
+                             "UPGRADE",
+                             {false, false, true},
+                             true},
+                    TownCase{"TheSpellBuildingStaysShutWhileTheIncubatorOpens",
+                             "{\"at\": 0.5, \"key\": \"J\"}\n{\"at\": 2.5, \"enter\": \"SpellPlace\"}\n",
+                             240,
+                             "PLAYING",
+                             "LARGE",
+                             {false, false, true},
+                             false}),
+    [](const testing::TestParamInfo<TownCase>& info) { return std::string(info.param.name); });
+
+// Six full stomachs on the first field open the station with the camera on it; the arrow then
+// points the way (the first star picked up on the way may open the spell building too).
+TEST_F(LevelRun, SixStomachsOpenTheStationAndTheArrowShowsTheWayIn) {
+    const std::string ride = "{\"at\": 0.5, \"drag\": {\"from\": [540, 1900], \"to\": [540, 1500], \"over\": 40}}\n";
+    const auto mowing = Run(2400, ride);
+    ASSERT_EQ(mowing.exitCode, 0) << mowing.error;
+    EXPECT_TRUE(mowing.dump["buildingsOpen"][0].get<bool>()) << "herd " << mowing.dump["herd"];
+    EXPECT_EQ(mowing.dump["prefs"]["BUILDINGUNLOCK01"], 1) << "saved";
+    EXPECT_TRUE(mowing.dump["arrow"].get<bool>());
+    EXPECT_FALSE(mowing.dump["cantMove"].get<bool>()) << "the unlock's hold is over";
+}

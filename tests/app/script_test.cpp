@@ -25,16 +25,19 @@ TEST(Script, EveryKindOfLineParsesAndSortsByTime) {
         "{\"at\": 1, \"drag\": {\"from\": [0, 0], \"to\": [5, 5], \"over\": 2}}\n"
         "{\"at\": 1, \"hold\": \"k\", \"for\": 1.5}\n"
         "{\"at\": 3, \"click\": \"ButtonPlay\"}\n"
+        "{\"at\": 3.5, \"enter\": \"SpellPlace\"}\n"
         "{\"at\": 4, \"pause\": true}\n"
         "{\"at\": 5, \"quit\": true}\n";
     ASSERT_EQ(ParseScript(text, "s.jsonl", s), "");
-    ASSERT_EQ(s.events.size(), 7u);
+    ASSERT_EQ(s.events.size(), 8u);
     EXPECT_EQ(s.events[0].kind, ScriptEvent::Kind::Down);
     EXPECT_EQ(s.events[1].kind, ScriptEvent::Kind::Drag) << "equal times keep file order";
     EXPECT_EQ(s.events[2].kind, ScriptEvent::Kind::Hold);
     EXPECT_EQ(s.events[3].line, 1);
     EXPECT_EQ(s.events[4].name, "ButtonPlay");
-    EXPECT_TRUE(s.events[5].flag);
+    EXPECT_EQ(s.events[5].kind, ScriptEvent::Kind::Enter);
+    EXPECT_EQ(s.events[5].name, "SpellPlace");
+    EXPECT_TRUE(s.events[6].flag);
 }
 
 // What the runner reads as a script: a regular file below the size limit, or a message naming it.
@@ -96,7 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"{\"at\": 1, \"press\": \"\", \"for\": 1}", "\"press\" must name a UI object"},
         BadLine{"{\"at\": 1, \"press\": \"A\", \"for\": -2}", "\"press\" needs \"for\""},
         BadLine{"{\"at\": 1, \"press\": \"A\", \"for\": 1, \"click\": \"A\"}", "exactly one of"},
-        BadLine{"{\"at\": 1, \"quit\": false}", "\"quit\""}));
+        BadLine{"{\"at\": 1, \"enter\": \"Barn\"}",
+                "\"enter\" must name a building: UpgradePlace, SpellPlace, PensionPlace"},
+        BadLine{"{\"at\": 1, \"enter\": 0}", "\"enter\" must name a building"},
+        BadLine{"{\"at\": 1, \"pause\": \"yes\"}", "\"pause\""}, BadLine{"{\"at\": 1, \"quit\": false}", "\"quit\""}));
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "engine/physics/physics_world.h"
 #include "game/content/assembly/level.h"
 #include "game/content/assembly/maps.h"
+#include "game/content/assembly/town.h"
 #include "game/content/data/models.h"
 #include "game/content/data/tuning.h"
 #include "game/flow/game.h"
@@ -68,6 +69,7 @@ std::string Register(engine::World& world) {
     RegisterModelsScene(world);
     RegisterMaps(world);
     RegisterAnimalTemplates(world);
+    RegisterTownTemplates(world);
     world.RegisterTemplate("TKManager", [](engine::World& w, engine::Transform* parent) {
         engine::GameObject* hub = w.CreateObject("TKManager", parent);
         auto* manager = hub->AddComponent<Velkit::TKManager>();

@@ -13,6 +13,7 @@
 #include "engine/render/virtual_camera.h"
 #include "game/animals/animal.h"
 #include "game/animals/animal_kinds.h"
+#include "game/content/assembly/town.h"
 #include "game/content/data/models.h"
 #include "game/content/data/tuning.h"
 #include "game/fields/grass_fields.h"
@@ -25,6 +26,7 @@
 #include "game/player/trigger_cam.h"
 #include "game/player/ui_joystick.h"
 #include "game/progression/stats/stats_manager.h"
+#include "game/rewards/ui_arrow.h"
 
 namespace Tarvek::content {
 namespace {
@@ -35,6 +37,10 @@ using engine::render::Rgba8;
 constexpr float kGroundHalfWidth = 60;
 constexpr float kGroundLength = 1600;
 constexpr float kTownDepth = 40;  // the town lies at z < 0, the fields start at z = 0
+// From an opening entrance: where the unlock view stands, and the point it looks at (the building's
+// middle, behind the entrance).
+constexpr glm::vec3 kUnlockViewOffset{21, 11, -10};
+constexpr glm::vec3 kUnlockViewFocus{-4.5f, 4, 1};
 
 engine::GameObject* Flat(engine::World& w, const char* name, glm::vec2 size, glm::vec3 at, engine::render::Color c,
                          engine::Transform* parent) {
@@ -144,8 +150,10 @@ LevelObjects BuildLevelWorld(engine::World& w) {
     camTown->SetLookAt(body);
     auto* camUpgrading = VirtualCam(w, "CamUpgrading", &rig->transform(), {-14, 9, -22}, 45);
     camUpgrading->SetLookAt(body);
-    auto* camUnlock = VirtualCam(w, "CamUnlock", &rig->transform(), {-10, 12, -30}, 45);
-    camUnlock->followOffset = {6, 9, -12};
+    // The unlock view follows the opening entrance from the road, turned to take in the whole building.
+    auto* camUnlock = VirtualCam(w, "CamUnlock", &rig->transform(), kUnlockViewOffset, 45);
+    camUnlock->followOffset = kUnlockViewOffset;
+    camUnlock->transform().LookAt(kUnlockViewFocus);
     camUnlock->SetPriority(1);
     auto* cam = rig->AddComponent<Cam>();
     cam->tkCamera = camera;
@@ -161,6 +169,10 @@ LevelObjects BuildLevelWorld(engine::World& w) {
     volume->SetSize({2 * kGroundHalfWidth, 4, 2});
     volume->SetTrigger(true);
     gate->AddComponent<TriggerCam>()->isTriggerDown = false;
+
+    // The row of buildings beside the fields.
+    BuildTown(w);
+    BuildPointerArrow(w);
 
     // The herd that follows the player, and the fields it grazes.
     BuildHerd(w, *player);

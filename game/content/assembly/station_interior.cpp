@@ -82,7 +82,8 @@ AnimalToFill* BuildSlot(engine::World& w, engine::Transform& carousel, AnimalTyp
     fill->myAnimal = type;
     fill->myPlace = &place;
     // A species neither bought nor unlock-only is had at its level-up price.
-    if (const auto* tuning = w.Get<Tuning>()) fill->valueNeeded = static_cast<float>(tuning->Species(type).baseCostUpgrade);
+    if (const auto* tuning = w.Get<Tuning>())
+        fill->valueNeeded = static_cast<float>(tuning->Species(type).baseCostUpgrade);
 
     engine::GameObject* pedestal = w.CreateObject("Pedestal", &slot->transform());
     // Folded until the carousel places it.
@@ -186,8 +187,9 @@ StationInterior BuildStationInterior(engine::World& world, UpgradePlace& place, 
     for (int i = 0; i < kAnimalTypeCount; ++i)
         made.slots[static_cast<size_t>(i)] =
             BuildSlot(world, carouselObject->transform(), static_cast<AnimalType>(i), place);
-    place.evolveParticle = Burst(world, "EvolveBurst", carouselObject->transform(),
-                                 UIUpgradesAnimal::CentrePosition() + glm::vec3(0, 1.5f, 0), Rgba8(170, 110, 240), 60, 8);
+    place.evolveParticle =
+        Burst(world, "EvolveBurst", carouselObject->transform(),
+              UIUpgradesAnimal::CentrePosition() + glm::vec3(0, 1.5f, 0), Rgba8(170, 110, 240), 60, 8);
 
     for (AnimalToFill* slot : made.slots) BuildCard(kit, layout, screen, *slot);
     made.character = BuildCharacterPanel(kit, layout, screen);

@@ -1,6 +1,7 @@
 #include "game/content/data/ui_layouts.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <optional>
 #include <utility>
@@ -284,7 +285,6 @@ void ReadJoystick(Object& root, JoystickLayout& out) {
 
 void ReadStation(Object& root, StationLayout& out) {
     StationLayout station;
-    station.leave = Part(root, "leave", ReadButton);
     station.leftArrow = Part(root, "leftArrow", ReadButton);
     station.rightArrow = Part(root, "rightArrow", ReadButton);
     station.card = Part(root, "card", ReadPanel);
@@ -317,6 +317,18 @@ void ReadStation(Object& root, StationLayout& out) {
     out = std::move(station);
 }
 
+void ReadBuildings(Object& root, BuildingsLayout& out) {
+    BuildingsLayout buildings;
+    buildings.signPlate = Part(root, "signPlate", ReadPanel);
+    buildings.signIcon = Part(root, "signIcon", ReadPicture);
+    buildings.stationTitle = Part(root, "stationTitle", ReadLabel);
+    buildings.spellTitle = Part(root, "spellTitle", ReadLabel);
+    buildings.incubatorTitle = Part(root, "incubatorTitle", ReadLabel);
+    buildings.leave = Part(root, "leave", ReadButton);
+    root.Done();
+    out = std::move(buildings);
+}
+
 }  // namespace
 
 std::string ParseUiLayoutFile(std::string_view fileKind, std::string_view text, std::string_view file, UiLayouts& out) {
@@ -333,9 +345,11 @@ std::string ParseUiLayoutFile(std::string_view fileKind, std::string_view text, 
             ReadJoystick(top, next.joystick);
         } else if (fileKind == kUiLayoutFiles[3]) {
             ReadStation(top, next.station);
+        } else if (fileKind == kUiLayoutFiles[4]) {
+            ReadBuildings(top, next.buildings);
         } else {
-            return fmt::format("{}: not a UI layout file (expected one of {}, {}, {}, {})", fileKind, kUiLayoutFiles[0],
-                               kUiLayoutFiles[1], kUiLayoutFiles[2], kUiLayoutFiles[3]);
+            return fmt::format("{}: not a UI layout file (expected one of {})", fileKind,
+                               fmt::join(kUiLayoutFiles, ", "));
         }
     } catch (const Problem& p) {
         return fmt::format("{}: {}", file, p.text);

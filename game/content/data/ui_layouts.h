@@ -7,8 +7,9 @@
 //   menus.json     home, game, lose, win: each menu's backdrop, labels, pictures, card and buttons
 //   hud.json       herdCounter, fieldBanner
 //   joystick.json  base, knob
-//   station.json   the upgrade station: leave, arrows, the slot's card and its parts, the button's
+//   station.json   the upgrade station: arrows, the slot's card and its parts, the button's
 //                  faces, the character panel
+//   buildings.json signPlate, signIcon, stationTitle, spellTitle, incubatorTitle, leave
 //
 // The keys a widget takes (every key is required; null marks a part left out):
 //   layout   anchor [x, y] (fractions of the parent, 0 to 1), size [w, h] (0 or more), offset [x, y]
@@ -83,7 +84,6 @@ struct JoystickLayout {
 
 // The upgrade station's screen: what the player sees beside the turning pedestals.
 struct StationLayout {
-    ui_kit::ButtonDef leave;
     ui_kit::ButtonDef leftArrow;
     ui_kit::ButtonDef rightArrow;
     // The centred slot's card: its level, its step, the price button with the babies it costs, the
@@ -106,16 +106,27 @@ struct StationLayout {
     std::array<std::string, 4> statNames;
 };
 
+// The town row: the sign on each building's path, and what shows while the player is inside.
+struct BuildingsLayout {
+    ui_kit::PanelDef signPlate;
+    ui_kit::PictureDef signIcon;  // the padlock until the building opens
+    ui_kit::LabelDef stationTitle;
+    ui_kit::LabelDef spellTitle;
+    ui_kit::LabelDef incubatorTitle;
+    ui_kit::ButtonDef leave;
+};
+
 struct UiLayouts {
     MenusLayout menus;
     HudLayout hud;
     JoystickLayout joystick;
     StationLayout station;
+    BuildingsLayout buildings;
 };
 
 // The files under the assets folder, in the order they are read.
-inline constexpr std::array<std::string_view, 4> kUiLayoutFiles = {"ui/menus.json", "ui/hud.json", "ui/joystick.json",
-                                                                   "ui/station.json"};
+inline constexpr std::array<std::string_view, 5> kUiLayoutFiles = {"ui/menus.json", "ui/hud.json", "ui/joystick.json",
+                                                                   "ui/station.json", "ui/buildings.json"};
 
 // Reads every layout file under `assetsRoot` into `out`. Returns "" on success; otherwise the first
 // problem, e.g. `assets/ui/menus.json: home.play.size: expected two numbers of 0 or more, got "x"`,
