@@ -27,14 +27,16 @@ using kit::Rgba8;
 
 // ---------------------------------------------------------------- numbers
 
-// The showroom stands in front of the door, in the entrance's space (+z looks out of the door), far
-// enough out that the babies' jump from the selling point onto a pedestal reads as a jump.
-constexpr glm::vec3 kShowroomAt{0, 0, 2.2f};
-// The camera stands on the path and looks back at the centred pedestal, which the station's card and
-// the character panel leave the upper half of the screen to.
-constexpr glm::vec3 kCameraAt{-1, 5.2f, 14.5f};
-constexpr glm::vec3 kFocusAt{-1, 0.6f, 3};
-constexpr float kCameraFieldOfView = 42;
+// The showroom stands out front on the fields' side of the door, in the entrance's space (+z looks
+// out of the door); turned a quarter, its own forward looks along the row towards the town, where the
+// camera stands, so the trailing herd and the sign stay out of the picture.
+constexpr glm::vec3 kShowroomAt{-5.5f, 0, 3.5f};
+constexpr glm::vec3 kShowroomTurn{0, 90, 0};
+// In the showroom's frame: the camera a little above the centred pedestal, looking down at it so the
+// card and the character panel leave it the upper half of the screen.
+constexpr glm::vec3 kCameraAt{-1, 8, 19};
+constexpr glm::vec3 kFocusAt{-1, -1.5f, 3};
+constexpr float kCameraFieldOfView = 50;
 constexpr float kPedestalRadius = 1.25f;
 constexpr float kPedestalHeight = 0.35f;
 
@@ -179,8 +181,11 @@ StationInterior BuildStationInterior(engine::World& world, UpgradePlace& place, 
     const StationLayout& layout = UiLayoutsFor(world, "Upgrade station").station;
     ui_kit::UiKit kit = ui_kit::UiKit::Of(world);
 
-    engine::GameObject* room = world.CreateObject("Showroom", &enter.transform());
-    room->transform().SetLocalPosition(kShowroomAt);
+    // The frame stays at full scale, so the camera keeps its place while the showroom folds.
+    engine::GameObject* frame = world.CreateObject("ShowroomFrame", &enter.transform());
+    frame->transform().SetLocalPosition(kShowroomAt);
+    frame->transform().SetLocalEulerAngles(kShowroomTurn);
+    engine::GameObject* room = world.CreateObject("Showroom", &frame->transform());
     room->transform().SetLocalScale(0.0f);
     place.showroom = room;
     engine::GameObject* carouselObject = world.CreateObject("UIUpgradesAnimal", &room->transform());
@@ -200,13 +205,13 @@ StationInterior BuildStationInterior(engine::World& world, UpgradePlace& place, 
     made.carousel->rightArrow = kit.Button(&screen, "rightArrow", layout.rightArrow);
     enter.uiShopAnimals = made.carousel;
 
-    engine::GameObject* eye = world.CreateObject("CamStation", &enter.transform());
-    eye->transform().SetLocalPosition(kShowroomAt + kCameraAt);
+    engine::GameObject* eye = world.CreateObject("CamStation", &frame->transform());
+    eye->transform().SetLocalPosition(kCameraAt);
     made.camera = eye->AddComponent<render::VirtualCamera>();
     made.camera->fieldOfView = kCameraFieldOfView;
     made.camera->SetPriority(Cam::kStandbyPriority);
-    engine::GameObject* focus = world.CreateObject("CamStationFocus", &enter.transform());
-    focus->transform().SetLocalPosition(kShowroomAt + kFocusAt);
+    engine::GameObject* focus = world.CreateObject("CamStationFocus", &frame->transform());
+    focus->transform().SetLocalPosition(kFocusAt);
     made.camera->SetLookAt(focus);
     enter.cameraBuilding = made.camera;
     return made;
