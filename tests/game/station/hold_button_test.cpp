@@ -58,8 +58,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HoldTiming,
                              // Held 2.5 s: at 0, 1 and 2 s (each wait of 64 frames, then the repeat).
                              HoldCase{1, 160, {0, 65, 130}},
                              // Let go just before the second.
-                             HoldCase{1, 65, {0}},
-                             HoldCase{0.5f, 100, {0, 33, 66, 99}}));
+                             HoldCase{1, 65, {0}}, HoldCase{0.5f, 100, {0, 33, 66, 99}}));
 
 TEST_F(Held, AfterTheFifthSpeedUpTheIntervalStaysAtHalf) {
     Hold(64 * 120);

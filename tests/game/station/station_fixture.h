@@ -112,7 +112,9 @@ protected:
         if (engine::ui::Button* b = Button(name)) b->Click();
         world->Step(kFrame);
     }
-    CustomButton* Pay(AnimalType type) { return Named<CustomButton>("CustomButton" + std::to_string(static_cast<int>(type))); }
+    CustomButton* Pay(AnimalType type) {
+        return Named<CustomButton>("CustomButton" + std::to_string(static_cast<int>(type)));
+    }
     AnimalToFill* Slot(AnimalType type) { return carousel->slot(static_cast<int>(type)); }
     AnimalType Ridden() const { return player->currentAnimal ? player->currentAnimal->myType : AnimalType::DRAGON; }
     std::string RiddenModel() const {

@@ -1,9 +1,9 @@
 // The upgrade station in the game's own level: the slots' prices and steps against the herd, the
 // purchase handing babies over and riding the species, evolutions, the carousel, pending unlocks,
 // the character panel, leaving.
-#include "tests/game/station/station_fixture.h"
-
 #include <vector>
+
+#include "tests/game/station/station_fixture.h"
 
 namespace station_test {
 namespace {
@@ -152,19 +152,20 @@ TEST_F(Station, TheArrowsStopAtTheEndsAndTheCentredSlotIsPlaced) {
         int index;
         bool left, right;
     };
-    std::vector<Seen> seen{{carousel->currentIndex(), carousel->leftArrow->interactable(),
-                            carousel->rightArrow->interactable()}};
+    std::vector<Seen> seen{
+        {carousel->currentIndex(), carousel->leftArrow->interactable(), carousel->rightArrow->interactable()}};
     for (int i = 0; i < kAnimalTypeCount - 1; ++i) {
         Tap("rightArrow");
         Run(UIUpgradesAnimal::kMoveTime);
-        seen.push_back({carousel->currentIndex(), carousel->leftArrow->interactable(),
-                        carousel->rightArrow->interactable()});
+        seen.push_back(
+            {carousel->currentIndex(), carousel->leftArrow->interactable(), carousel->rightArrow->interactable()});
     }
     ASSERT_EQ(seen.size(), 7u);
     EXPECT_EQ(seen.front().index, 0);
     EXPECT_FALSE(seen.front().left);
     EXPECT_TRUE(seen.front().right);
-    for (int i = 1; i < 6; ++i) EXPECT_TRUE(seen[static_cast<size_t>(i)].left && seen[static_cast<size_t>(i)].right) << i;
+    for (int i = 1; i < 6; ++i)
+        EXPECT_TRUE(seen[static_cast<size_t>(i)].left && seen[static_cast<size_t>(i)].right) << i;
     EXPECT_EQ(seen.back().index, 6);
     EXPECT_TRUE(seen.back().left);
     EXPECT_FALSE(seen.back().right);
@@ -189,11 +190,10 @@ TEST_F(Station, CentringALockedSpeciesKeepsTheRiddenAnimal) {
     const struct {
         const char* arrow;
         AnimalType ridden;
-    } steps[] = {{"rightArrow", AnimalType::COW},       // the donkey: locked
-                 {"rightArrow", AnimalType::ELEPHANT},  // had
-                 {"rightArrow", AnimalType::ELEPHANT},  // the tiger: not bought
-                 {"leftArrow", AnimalType::ELEPHANT},
-                 {"leftArrow", AnimalType::ELEPHANT},  // the donkey again
+    } steps[] = {{"rightArrow", AnimalType::COW},                                            // the donkey: locked
+                 {"rightArrow", AnimalType::ELEPHANT},                                       // had
+                 {"rightArrow", AnimalType::ELEPHANT},                                       // the tiger: not bought
+                 {"leftArrow", AnimalType::ELEPHANT},  {"leftArrow", AnimalType::ELEPHANT},  // the donkey again
                  {"leftArrow", AnimalType::COW}};
     for (const auto& s : steps) {
         Tap(s.arrow);
