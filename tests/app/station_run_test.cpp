@@ -51,7 +51,8 @@ bool Shown(const nlohmann::json& dump, const std::string& name) {
 
 TEST_F(StationRun, AFreshSaveMowsTheStationOpenAndSpendsItsHerdThere) {
     // The herd a few fields of play would have made; the station itself opens through play.
-    const std::vector<graze::app::SeedPref> herd = {{"LITTLEANIMALNUMBER1", graze::app::SeedPref::Type::Int, 60, 0, ""}};
+    const std::vector<graze::app::SeedPref> herd = {
+        {"LITTLEANIMALNUMBER1", graze::app::SeedPref::Type::Int, 60, 0, ""}};
     const std::string mow = "{\"at\": 0.5, \"drag\": {\"from\": [540, 1900], \"to\": [540, 1500], \"over\": 15}}\n";
     const auto mown = Run(60 * 20, mow, herd);
     ASSERT_EQ(mown.exitCode, 0) << mown.error;
@@ -65,7 +66,9 @@ TEST_F(StationRun, AFreshSaveMowsTheStationOpenAndSpendsItsHerdThere) {
     // (about 2.5 s after walking in); the carousel then stands on it, five slots right of the cow.
     std::string visit = mow;
     const double in = 20;
-    auto at = [&](double t, const std::string& line) { visit += "{\"at\": " + std::to_string(in + t) + ", " + line + "}\n"; };
+    auto at = [&](double t, const std::string& line) {
+        visit += "{\"at\": " + std::to_string(in + t) + ", " + line + "}\n";
+    };
     at(0, "\"enter\": \"UpgradePlace\"");
     for (int i = 0; i < 5; ++i) at(4.0 + 0.7 * i, "\"click\": \"leftArrow\"");
     at(7.8, "\"click\": \"CustomButton0\"");

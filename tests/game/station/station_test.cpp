@@ -143,6 +143,28 @@ TEST_F(Station, AtASavedEvolutionLevelTheLastEvolutionBoughtIsShown) {
     EXPECT_EQ(Slot(AnimalType::COW)->GetCurrentUpgradeType(), UpgradeType::EVOLUTION);
 }
 
+TEST_F(Station, EveryTwentiethCowLevelIsCountedAndTheBarHidesPastTheLastEvolution) {
+    SavedLevel(AnimalType::COW, 39);
+    SavedHerd(30);
+    Start();
+    Enter();
+    AnimalToFill* cow = Slot(AnimalType::COW);
+    engine::Transform* bar = cow->evolutionFillImage->transform().parent();
+    EXPECT_FALSE(bar->gameObject().activeSelf()) << "no evolution after level 25";
+    Tap("CustomButton0");
+    EXPECT_EQ(log.Count("Custom event : 20 more levels on cow"), 1) << "level 40";
+    Tap("CustomButton0");
+    EXPECT_EQ(log.Count("Custom event : 20 more levels on cow"), 1) << "not at 41";
+}
+
+TEST_F(Station, TheEvolutionBarFillsTowardsTheNextEvolution) {
+    SavedLevel(AnimalType::COW, 4);
+    Start();
+    // Level 4 of the way from 0 to the evolution at 10.
+    EXPECT_NEAR(Slot(AnimalType::COW)->evolutionFillImage->fillAmount(), 0.4f, 1e-5);
+    EXPECT_TRUE(Slot(AnimalType::COW)->evolutionFillImage->transform().parent()->gameObject().activeSelf());
+}
+
 // ---------------------------------------------------------------- the carousel
 
 TEST_F(Station, TheArrowsStopAtTheEndsAndTheCentredSlotIsPlaced) {
