@@ -21,6 +21,8 @@ void UIUpgradeCharacter::OnCreate() {
     buttonUpgrade.assign(found.begin(), found.end());
     if (buttonUpgrade.size() < static_cast<size_t>(kStatsTypeCount))
         engine::log::Error("UIUpgradeCharacter: {} buttons for {} stats", buttonUpgrade.size(), kStatsTypeCount);
+    // A purchase beside it at the carousel shrinks the herd these buttons are priced against.
+    if (Player* p = player()) p->onPlayerBuy.Subscribe(this, [this] { UpdateUI(); });
     for (size_t i = 0; i < textsCostUpgrade.size() && i < buttonUpgrade.size(); ++i)
         if (buttonUpgrade[i])
             textsCostUpgrade[i] = buttonUpgrade[i]->gameObject().GetComponentInChildren<engine::ui::Text>(true);

@@ -288,6 +288,18 @@ TEST_F(Station, TheFirstStatUpgradeIsFreeAndThenCostsOneBaby) {
     EXPECT_EQ(stats->statsCharPrice[1], 0) << "each stat has its own price";
 }
 
+TEST_F(Station, APurchaseAtTheCarouselRepricesTheStatButtons) {
+    SavedHerd(5);
+    prefs->SetInt("STATSCOST11", 1);
+    Start();
+    Enter();
+    EXPECT_TRUE(Button("buttonUpgrade1")->interactable());
+    Tap("CustomButton0");
+    EXPECT_EQ(Herd(), 0);
+    EXPECT_FALSE(Button("buttonUpgrade1")->interactable()) << "one baby needed, none left";
+    EXPECT_TRUE(Button("buttonUpgrade0")->interactable()) << "still free";
+}
+
 TEST_F(Station, HeldAStatKeepsRisingWhileTheHerdPays) {
     SavedHerd(3);
     Start();
