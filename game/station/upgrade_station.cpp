@@ -270,9 +270,11 @@ void AnimalToFill::Turn() {
     if (!model) return;
     engine::Transform& pedestal = model->transform();
     pedestal.SetLocalEulerAngles(glm::vec3(0.0f));
+    // One turn looped for ever: the same as starting the next turn when one ends, without making a
+    // tween every eight seconds of play.
     engine::tween::LocalRotate(pedestal, {0, 360, 0}, kTurnTime, engine::tween::RotateMode::LocalAxisAdd)
         .SetEase(engine::tween::Ease::Linear)
-        .OnComplete(this, [this] { Turn(); });
+        .SetLoops(-1);
 }
 
 // ---------------------------------------------------------------- the slot's button

@@ -1,6 +1,7 @@
 // The upgrade station in the game's own level: the slots' prices and steps against the herd, the
 // purchase handing babies over and riding the species, evolutions, the carousel, pending unlocks,
 // the character panel, leaving.
+#include <cmath>
 #include <vector>
 
 #include "tests/game/station/station_fixture.h"
@@ -222,6 +223,22 @@ TEST_F(Station, CentringALockedSpeciesKeepsTheRiddenAnimal) {
         Run(UIUpgradesAnimal::kMoveTime);
         EXPECT_EQ(Ridden(), s.ridden) << "at slot " << carousel->currentIndex();
     }
+}
+
+TEST_F(Station, ThePedestalTurnsOnceEveryEightSecondsForGood) {
+    Start();
+    Enter();
+    engine::Transform& pedestal = Slot(AnimalType::COW)->model->transform();
+    // The turn a quarter on, then whole turns later.
+    auto yaw = [&] {
+        const glm::vec3 forward = pedestal.localRotation() * glm::vec3(0, 0, 1);
+        return glm::degrees(std::atan2(forward.x, forward.z));
+    };
+    const float start = yaw();
+    Run(AnimalToFill::kTurnTime / 4);
+    EXPECT_NEAR(std::remainder(yaw() - start - 90, 360.0f), 0, 2);
+    Run(3 * AnimalToFill::kTurnTime);
+    EXPECT_NEAR(std::remainder(yaw() - start - 90, 360.0f), 0, 2);
 }
 
 // ---------------------------------------------------------------- unlocks granted elsewhere
