@@ -34,8 +34,8 @@ constexpr glm::vec3 kShowroomAt{-5.5f, 0, 3.5f};
 constexpr glm::vec3 kShowroomTurn{0, 90, 0};
 // In the showroom's frame: the camera a little above the centred pedestal, looking down at it so the
 // card and the character panel leave it the upper half of the screen.
-constexpr glm::vec3 kCameraAt{-1, 8, 19};
-constexpr glm::vec3 kFocusAt{-1, -1.5f, 3};
+constexpr glm::vec3 kCameraAt{-1, 9, 23};
+constexpr glm::vec3 kFocusAt{-1, -1.8f, 3};
 constexpr float kCameraFieldOfView = 50;
 constexpr float kPedestalRadius = 1.25f;
 constexpr float kPedestalHeight = 0.35f;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/input/input.h"
 #include "tests/game/station/station_fixture.h"
 
 namespace station_test {
@@ -274,6 +275,21 @@ TEST_F(StationFixture, TwoPendingUnlocksArePresentedInTurnAndTheArrowsWaitMeanwh
     EXPECT_EQ(log.Count("Unlocked UNICORN"), 1);
     Tap("leftArrow");
     EXPECT_EQ(carousel->currentIndex(), 4) << "free again";
+}
+
+TEST_F(Station, TheDevelopersKeyGQueuesTheDonkeyForTheNextVisit) {
+    Start();
+    auto* input = world->Get<engine::Input>();
+    ASSERT_NE(input, nullptr);
+    input->KeyDown(engine::Key::G);
+    world->Step(kFrame);
+    input->KeyUp(engine::Key::G);
+    EXPECT_EQ(carousel->pendingUnlocks(), std::vector<AnimalType>{AnimalType::DONKEY});
+    EXPECT_TRUE(data->GetAnimalToUnlock(AnimalType::DONKEY));
+    Enter();
+    Run(UIUpgradesAnimal::kUnlockPause + 2 * UIUpgradesAnimal::kPadlockTime + 0.1f);
+    EXPECT_EQ(data->GetLevelAnimal(AnimalType::DONKEY), 1);
+    EXPECT_EQ(Ridden(), AnimalType::DONKEY);
 }
 
 TEST_F(Station, AnUnlockOfASpeciesAlreadyHadIsNeverQueued) {
