@@ -5,6 +5,7 @@
 #include "engine/core/log.h"
 #include "engine/render/animator.h"
 #include "engine/tween/tween.h"
+#include "game/framework/dump.h"
 #include "game/progression/save/data_manager.h"
 #include "game/progression/stats/stats_manager.h"
 #include "game/station/upgrade_station.h"
@@ -22,6 +23,12 @@ void UIUpgradesAnimal::OnCreate() {
         if (found[i]->myAnimal != static_cast<AnimalType>(i))
             engine::log::Error("UIUpgradesAnimal: slot {} is the {} slot; the slots must follow the species order", i,
                                Name(found[i]->myAnimal));
+    Dump::Of(world()).Add(this, [this](nlohmann::json& out) {
+        out["carousel"] = currentAnimal ? Name(currentAnimal->myAnimal) : "NONE";
+        nlohmann::json pending = nlohmann::json::array();
+        for (AnimalType t : _animationsUnlockNeeded) pending.push_back(Name(t));
+        out["pendingUnlocks"] = pending;
+    });
     if (leftArrow) leftArrow->onClick.Subscribe(this, [this] { ChangeAnimal(-1); });
     if (rightArrow) rightArrow->onClick.Subscribe(this, [this] { ChangeAnimal(+1); });
 }

@@ -60,6 +60,7 @@ TEST_F(StationRun, AFreshSaveMowsTheStationOpenAndSpendsItsHerdThere) {
     EXPECT_EQ(mown.dump["gameplay"], "PLAYING");
     const int mownHerd = mown.dump["herd"].get<int>();
     ASSERT_GE(mownHerd, 66);
+    EXPECT_EQ(mown.dump["pendingUnlocks"], nlohmann::json::array({"UNICORN"})) << "offered to a fresh install";
     fs::remove_all(folder / "save");
 
     // The same play, then the visit. The unicorn every fresh install is offered is presented first
@@ -85,6 +86,8 @@ TEST_F(StationRun, AFreshSaveMowsTheStationOpenAndSpendsItsHerdThere) {
     EXPECT_TRUE(Logged(inside.dump, "Custom event : Enter shop"));
     EXPECT_TRUE(Logged(inside.dump, "Unlocked UNICORN"));
     EXPECT_EQ(inside.dump["animal"], "ELEPHANT") << "bought and ridden at once";
+    EXPECT_EQ(inside.dump["carousel"], "ELEPHANT");
+    EXPECT_EQ(inside.dump["pendingUnlocks"], nlohmann::json::array());
     const auto& prefs = inside.dump["prefs"];
     EXPECT_EQ(prefs["LEVELANIMAL01"], 2) << "the cow levelled once";
     EXPECT_EQ(prefs["LEVELANIMAL21"], 1);

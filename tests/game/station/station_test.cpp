@@ -1,6 +1,7 @@
 // The upgrade station in the game's own level: the slots' prices and steps against the herd, the
 // purchase handing babies over and riding the species, evolutions, the carousel, pending unlocks,
 // the character panel, leaving.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -31,6 +32,7 @@ struct HerdCase {
     int price;
     bool enabled;
     const char* face;
+    bool cheat = false;  // the player's cheatButton
 };
 
 class PriceAgainstHerd : public Station, public testing::WithParamInterface<HerdCase> {};
@@ -40,6 +42,7 @@ TEST_P(PriceAgainstHerd, TheButtonTakesAPressOnlyWhenTheHerdCanPay) {
     SavedLevel(c.type, c.savedLevel);
     SavedHerd(c.herd);
     Start();
+    player->cheatButton = c.cheat;
     Enter();
     CustomButton* pay = Pay(c.type);
     ASSERT_NE(pay, nullptr);
@@ -50,7 +53,8 @@ TEST_P(PriceAgainstHerd, TheButtonTakesAPressOnlyWhenTheHerdCanPay) {
     pay->button()->Click();
     Run(1);
     EXPECT_EQ(data->GetLevelAnimal(c.type), c.enabled ? level + 1 : level);
-    EXPECT_EQ(Herd(), c.enabled ? c.herd - c.price : c.herd);
+    // The hand-over stops when the herd runs out.
+    EXPECT_EQ(Herd(), c.enabled ? std::max(c.herd - c.price, 0) : c.herd);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PriceAgainstHerd,
@@ -63,7 +67,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, PriceAgainstHerd,
                              HerdCase{AnimalType::ELEPHANT, 0, 40, 40, true, "buy"},
                              // The cow's first evolution (level 10) costs 20.
                              HerdCase{AnimalType::COW, 10, 19, 20, false, "cannotUp"},
-                             HerdCase{AnimalType::COW, 10, 20, 20, true, "evolve"}));
+                             HerdCase{AnimalType::COW, 10, 20, 20, true, "evolve"},
+                             // The cheat buys with whatever the herd holds.
+                             HerdCase{AnimalType::COW, 1, 4, 5, true, "canUp", true},
+                             HerdCase{AnimalType::ELEPHANT, 0, 0, 40, true, "buy", true}));
 
 TEST_F(Station, APurchaseHandsThePriceOverAndEveryButtonRefreshes) {
     SavedHerd(9);
