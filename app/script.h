@@ -8,7 +8,8 @@
 //   {"at": 3, "click": "ButtonPlay"}      the centre of that object's UI rect
 //   {"at": 3, "press": "buttonUpgrade0", "for": 2.5}   a finger held there that long
 //   {"at": 3, "enter": "UpgradePlace"}    the player stands on that building's entrance zone, whose
-//                                         own rules decide (a locked entrance does nothing);
+//                                         own rules decide (a locked entrance does nothing, and
+//                                         a player already on the zone does not enter again);
 //                                         "UpgradePlace", "SpellPlace" or "PensionPlace"
 //   {"at": 4, "pause": true}   {"at": 9, "quit": true}
 // Times are seconds of real (unscaled) time since the start, so an ad freezing the game does not

@@ -41,16 +41,6 @@ bool ShowSprite(engine::GameObject* sign, const std::string& name) {
     return false;
 }
 
-// What every building's inside shares: its interface shown, the sub-state, the camera.
-void OpenInside(Building* building, Game* game, Cam* rig) {
-    if (building) {
-        for (const auto& object : building->ObjectsToShow)
-            if (object) object->SetActive(true);
-    }
-    if (game) game->currentState(StateGameplay::UPGRADING);
-    if (rig) rig->TransitionTo(CameraPos::UPGRADE);
-}
-
 void HideAnimalDisplay(Player* player) {
     if (!player || !player->currentAnimal) return;
     if (auto* animal = dynamic_cast<Animal*>(player->currentAnimal.get())) animal->ShowUIAnimal(false);
@@ -155,6 +145,15 @@ void EnterBuilding::PlayerEnters() {
     // Spells do not exist yet: a running spell will be ended here once they do.
 }
 
+void EnterBuilding::OpenInside() {
+    if (myBuilding) {
+        for (const auto& object : myBuilding->ObjectsToShow)
+            if (object) object->SetActive(true);
+    }
+    if (Game* g = game()) g->currentState(StateGameplay::UPGRADING);
+    if (Cam* rig = cam()) rig->TransitionTo(CameraPos::UPGRADE);
+}
+
 void EnterSpellPlace::InitBuilding() {
     Player* p = player();
     if (p && p->currentAnimal && p->currentAnimal->myType == AnimalType::DRAGON) {
@@ -163,7 +162,7 @@ void EnterSpellPlace::InitBuilding() {
     }
     Game* g = game();
     if (g && !g->ABNewBuildings()) return;
-    OpenInside(myBuilding.get(), g, cam());
+    OpenInside();
     if (p && (!g || !g->ABNewUpgrades()) && placeForPlayer) {
         engine::tween::Move(p->transform(), placeForPlayer->transform().position(), kPlaceTime);
         engine::tween::Rotate(p->transform(), {0, -180, 0}, kPlaceTime);
@@ -172,7 +171,7 @@ void EnterSpellPlace::InitBuilding() {
 }
 
 void EnterPensionPlace::InitBuilding() {
-    OpenInside(myBuilding.get(), game(), cam());
+    OpenInside();
     HideAnimalDisplay(player());
     // The incubator's timer panel hears of the player inside once the incubator exists.
 }

@@ -70,6 +70,9 @@ public:
 
 protected:
     virtual void InitBuilding() {}
+    // What every inside shares: the building's interface shown, the sub-state UPGRADING, the camera
+    // on the building.
+    void OpenInside();
     void OnTriggerEnter(const engine::Contact& contact) override;
 
 private:

@@ -1,5 +1,5 @@
 #pragma once
-// The pointer to a building that has just opened: an arrow on the ground beside the player, turned
+// The pointer to a building that has just opened: an arrow floating beside the player, turned
 // towards the building's entrance, from the end of the unlock until the player next walks into an
 // entrance. It hears the game controller's onPointArrow (a target shows it, none hides it).
 #include <glm/glm.hpp>
@@ -13,8 +13,8 @@ namespace Tarvek {
 
 class UIArrow final : public TKBehaviour {
 public:
-    static constexpr float kLead = 3.4f;        // how far ahead of the player the arrow lies
-    static constexpr float kHover = 0.35f;      // above the ground
+    static constexpr float kLead = 3.2f;        // how far from the player, towards the target
+    static constexpr float kHover = 2.6f;       // above the ground: over the herd's heads
     static constexpr float kPulse = 0.12f;      // the arrow's breathing, a fraction of its size
     static constexpr float kPulseSpeed = 5.0f;  // radians per second
 

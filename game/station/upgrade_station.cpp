@@ -364,11 +364,8 @@ void EnterUpgradePlace::InitBuilding() {
     if (Velkit::TKManager* hub = tkManager(); hub && hub->analyticsManager)
         hub->analyticsManager->AddCustomEvent(kEventEnterShop);
     if (Player* p = player()) p->SellPlace = transform().position() + glm::vec3(kSellOffset, 0, 0);
-    if (Game* g = game()) g->currentState(StateGameplay::UPGRADING);
-    if (Building* b = myBuilding.get())
-        for (const auto& o : b->ObjectsToShow) Show(o.get(), true);
+    OpenInside();
     if (auto* place = dynamic_cast<UpgradePlace*>(myBuilding.get())) place->ShowShowroom(true);
-    if (Cam* rig = cam()) rig->TransitionTo(CameraPos::UPGRADE);
     InvokeCallback(kCarouselDelay, [this] {
         if (UIUpgradesAnimal* carousel = uiShopAnimals.get()) carousel->EnterUpgradesAnimal();
     });

@@ -214,6 +214,21 @@ INSTANTIATE_TEST_SUITE_P(
                              "UPGRADE",
                              {false, false, true},
                              true},
+                    TownCase{"AFirstStarOpensTheSpellBuildingAndThePlayerWalksIn",
+                             "{\"at\": 0.5, \"key\": \"K\"}\n{\"at\": 6, \"enter\": \"SpellPlace\"}\n",
+                             420,
+                             "UPGRADING",
+                             "UPGRADE",
+                             {false, true, false},
+                             true},
+                    TownCase{"LeavingTheSpellBuildingGoesBackToTheWideView",
+                             "{\"at\": 0.5, \"key\": \"K\"}\n{\"at\": 6, \"enter\": \"SpellPlace\"}\n"
+                             "{\"at\": 7.5, \"click\": \"ButtonLeave\"}\n",
+                             540,
+                             "PLAYING",
+                             "LARGE",
+                             {false, true, false},
+                             false},
                     TownCase{"TheSpellBuildingStaysShutWhileTheIncubatorOpens",
                              "{\"at\": 0.5, \"key\": \"J\"}\n{\"at\": 2.5, \"enter\": \"SpellPlace\"}\n",
                              240,
@@ -224,13 +239,18 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<TownCase>& info) { return std::string(info.param.name); });
 
 // Six full stomachs on the first field open the station with the camera on it; the arrow then
-// points the way (the first star picked up on the way may open the spell building too).
+// points the way until the player walks in.
 TEST_F(LevelRun, SixStomachsOpenTheStationAndTheArrowShowsTheWayIn) {
     const std::string ride = "{\"at\": 0.5, \"drag\": {\"from\": [540, 1900], \"to\": [540, 1500], \"over\": 40}}\n";
-    const auto mowing = Run(2400, ride);
+    const auto mowing = Run(900, ride);
     ASSERT_EQ(mowing.exitCode, 0) << mowing.error;
-    EXPECT_TRUE(mowing.dump["buildingsOpen"][0].get<bool>()) << "herd " << mowing.dump["herd"];
+    EXPECT_EQ(mowing.dump["buildingsOpen"], nlohmann::json({true, false, false})) << "herd " << mowing.dump["herd"];
     EXPECT_EQ(mowing.dump["prefs"]["BUILDINGUNLOCK01"], 1) << "saved";
     EXPECT_TRUE(mowing.dump["arrow"].get<bool>());
     EXPECT_FALSE(mowing.dump["cantMove"].get<bool>()) << "the unlock's hold is over";
+
+    const auto inside = Run(960, ride + "{\"at\": 15, \"enter\": \"UpgradePlace\"}\n");
+    ASSERT_EQ(inside.exitCode, 0) << inside.error;
+    EXPECT_EQ(inside.dump["gameplay"], "UPGRADING");
+    EXPECT_FALSE(inside.dump["arrow"].get<bool>()) << "walking in puts the arrow away";
 }

@@ -4,6 +4,7 @@
 #include "engine/physics/collider.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/particles.h"
+#include "engine/render/virtual_camera.h"
 #include "engine/tween/tween.h"
 #include "game/animals/animal.h"
 #include "game/content/assembly/station_scene.h"
@@ -29,7 +30,7 @@ constexpr glm::vec3 kZoneSize{4.2f, 4, 3};
 // The buildings' places along the row, from the town towards the fields.
 constexpr float kBuildingZ[kBuildingModels] = {-6, 11, 28};
 // The sign on the path: beside the zone, towards the town, on a post as tall as a rider.
-constexpr glm::vec3 kSignAt{3.2f, 0, 2.6f};  // in the entrance's space: on the town side of the door, out front
+constexpr glm::vec3 kSignAt{3.4f, 0, 1.2f};  // in the entrance's space: beside the door, on the town side
 constexpr float kSignBubbleHeight = 3.4f;
 // The camera that frames a building from the path while the player is inside.
 constexpr glm::vec3 kInsideCameraAt{8, 8.5f, 15};  // in the entrance's space
@@ -77,13 +78,17 @@ private:
 
 // A burst of confetti that removes itself once its last particle has landed.
 class UnlockBurst final : public engine::Component {
+    void OnCreate() override {
+        std::vector<render::ParticleSystem*> found;
+        gameObject().GetComponentsInChildren(found);
+        _systems.assign(found.begin(), found.end());
+    }
     void OnUpdate() override {
-        std::vector<render::ParticleSystem*> systems;
-        gameObject().GetComponentsInChildren(systems);
-        for (render::ParticleSystem* s : systems)
-            if (s->isAlive()) return;
+        for (const engine::Ref<render::ParticleSystem>& s : _systems)
+            if (s && s->isAlive()) return;
         world().Destroy(&gameObject());
     }
+    std::vector<engine::Ref<render::ParticleSystem>> _systems;
 };
 
 engine::GameObject* BuildUnlockEffect(engine::World& w, engine::Transform* parent) {
@@ -192,8 +197,7 @@ engine::GameObject* EntranceObject(engine::World& world, const BuildingModel& mo
     return zone;
 }
 
-void FurnishEntrance(engine::World& world, int index, const BuildingModel& model, Building& building,
-                     EnterBuilding& enter) {
+void FurnishEntrance(engine::World& world, int index, Building& building, EnterBuilding& enter) {
     enter.myBuilding = &building;
     enter.particulesUnlock = kBuildingUnlockEffect;
     enter.buildingFinished = BuildingPicture(index);
@@ -209,7 +213,6 @@ void FurnishEntrance(engine::World& world, int index, const BuildingModel& model
     camera->SetLookAt(focus);
     enter.cameraBuilding = camera;
     building.myEnter = &enter;
-    (void)model;
 }
 
 engine::ui::Button* BuildInside(engine::World& world, int index, Building& building) {

@@ -7,7 +7,6 @@
 #include <glm/glm.hpp>
 
 #include "engine/core/world.h"
-#include "engine/render/virtual_camera.h"
 #include "engine/ui/button.h"
 #include "game/buildings/building.h"
 #include "game/content/data/models_buildings.h"
@@ -34,15 +33,14 @@ BuildingModel PlaceBuildingModel(engine::World& world, int index, engine::Transf
 template <class Enter>
 Enter* AddEntrance(engine::World& world, int index, const BuildingModel& model, Building& building);
 engine::GameObject* EntranceObject(engine::World& world, const BuildingModel& model);
-void FurnishEntrance(engine::World& world, int index, const BuildingModel& model, Building& building,
-                     EnterBuilding& enter);
+void FurnishEntrance(engine::World& world, int index, Building& building, EnterBuilding& enter);
 // The interface shown while inside: the building's title and its "ButtonLeave", hidden until then.
 engine::ui::Button* BuildInside(engine::World& world, int index, Building& building);
 
 template <class Enter>
 Enter* AddEntrance(engine::World& world, int index, const BuildingModel& model, Building& building) {
     auto* enter = EntranceObject(world, model)->AddComponent<Enter>();
-    FurnishEntrance(world, index, model, building, *enter);
+    FurnishEntrance(world, index, building, *enter);
     return enter;
 }
 

@@ -42,8 +42,8 @@ struct Look {
     const char* picture;
 };
 const Look kLooks[kBuildingModels] = {
-    {"Station", Rgba8(255, 214, 140), Rgba8(232, 70, 62), "Gear"},
-    {"SpellTower", Rgba8(190, 220, 255), Rgba8(116, 74, 214), "Star"},
+    {"Station", Rgba8(165, 215, 245), Rgba8(232, 70, 62), "Gear"},
+    {"SpellTower", Rgba8(228, 208, 255), Rgba8(116, 74, 214), "Star"},
     {"Incubator", Rgba8(255, 190, 200), Rgba8(120, 205, 110), "Egg"},
 };
 
