@@ -113,7 +113,10 @@ void UIUpgradesAnimal::ChangeAnimal(int indexModifier) {
 void UIUpgradesAnimal::CatchRecentUnlockAnimal(AnimalType type) { _animationsUnlockNeeded.push_back(type); }
 
 void UIUpgradesAnimal::EnterUpgradesAnimal() {
+    // A visit during a presentation (the player left and came back) lets the one running go on.
+    if (_presenting) return;
     if (_animationsUnlockNeeded.empty()) return;
+    _presenting = true;
     engine::log::Debug("Unlock");
     _currentIndex = static_cast<int>(_animationsUnlockNeeded.front());
     SetAnimal(_currentIndex);
@@ -122,13 +125,19 @@ void UIUpgradesAnimal::EnterUpgradesAnimal() {
         engine::GameObject* padlock = centred ? centred->lockedObject.get() : nullptr;
         auto unlocked = [this] {
             AnimalToFill* s = currentAnimal.get();
-            if (!s || _animationsUnlockNeeded.empty()) return;
+            if (!s || _animationsUnlockNeeded.empty()) {
+                _presenting = false;
+                return;
+            }
             const AnimalType type = _animationsUnlockNeeded.front();
             s->HasBeenFilled();
             engine::log::Debug("Unlocked {}", Name(type));
             if (StatsManager* stats = StatsManager::Instance(world())) stats->IsUnlockedAnimal(type);
             _animationsUnlockNeeded.erase(_animationsUnlockNeeded.begin());
-            InvokeCallback(kUnlockPause, [this] { EnterUpgradesAnimal(); });
+            InvokeCallback(kUnlockPause, [this] {
+                _presenting = false;
+                EnterUpgradesAnimal();
+            });
         };
         if (!padlock) {
             unlocked();

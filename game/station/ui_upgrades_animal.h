@@ -62,6 +62,7 @@ private:
     std::vector<engine::Ref<AnimalToFill>> _animalsToFill;
     int _currentIndex = 0;
     std::vector<AnimalType> _animationsUnlockNeeded;
+    bool _presenting = false;
 };
 
 }  // namespace Tarvek

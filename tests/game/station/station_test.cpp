@@ -299,6 +299,22 @@ TEST_F(Station, TheDevelopersKeyGQueuesTheDonkeyForTheNextVisit) {
     EXPECT_EQ(Ridden(), AnimalType::DONKEY);
 }
 
+TEST_F(StationFixture, ComingBackDuringAPresentationDoesNotPresentItTwice) {
+    Saved(std::string(DataManager::ANIMALTOUNLOCK) + "1", 1);
+    Start();
+    // In, out and in again before the carousel opens: two openings on their way.
+    station->myEnter->PlayerEnters();
+    Run(0.25f);
+    Tap("ButtonLeave");
+    station->myEnter->PlayerEnters();
+    Run(EnterUpgradePlace::kCarouselDelay + 6);
+    EXPECT_EQ(data->GetLevelAnimal(AnimalType::DONKEY), 1) << "unlocked once";
+    EXPECT_EQ(data->GetLevelAnimal(AnimalType::UNICORN), 1) << "and the unicorn after it, presented too";
+    EXPECT_EQ(log.Count("Unlocked DONKEY"), 1);
+    EXPECT_EQ(log.Count("Unlocked UNICORN"), 1);
+    EXPECT_TRUE(carousel->pendingUnlocks().empty());
+}
+
 TEST_F(Station, AnUnlockOfASpeciesAlreadyHadIsNeverQueued) {
     SavedLevel(AnimalType::DONKEY, 2);
     Start();
