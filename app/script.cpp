@@ -41,9 +41,10 @@ std::string ParseLine(const nlohmann::json& j, ScriptEvent& e) {
     if (!j.is_object()) return "expected an object like {\"at\": 1, \"key\": \"H\"}";
     if (!j.contains("at") || !ReadSeconds(j["at"], e.at)) return "\"at\" must be seconds (a number, 0 or more)";
     int actions = 0;
-    for (const char* k : {"down", "move", "up", "drag", "key", "hold", "click", "enter", "pause", "quit"})
+    for (const char* k : {"down", "move", "up", "drag", "key", "hold", "click", "press", "enter", "pause", "quit"})
         actions += j.contains(k);
-    if (actions != 1) return "expected exactly one of down, move, up, drag, key, hold, click, enter, pause, quit";
+    if (actions != 1)
+        return "expected exactly one of down, move, up, drag, key, hold, click, press, enter, pause, quit";
     for (auto [name, kind] :
          {std::pair{"down", Kind::Down}, std::pair{"move", Kind::Move}, std::pair{"up", Kind::Up}}) {
         if (!j.contains(name)) continue;
@@ -76,6 +77,13 @@ std::string ParseLine(const nlohmann::json& j, ScriptEvent& e) {
         if (!j["click"].is_string() || j["click"].get<std::string>().empty())
             return "\"click\" must name the object of a button";
         e.name = j["click"].get<std::string>();
+        return {};
+    }
+    if (j.contains("press")) {
+        e.kind = Kind::Press;
+        if (!j["press"].is_string() || j["press"].get<std::string>().empty()) return "\"press\" must name a UI object";
+        e.name = j["press"].get<std::string>();
+        if (!j.contains("for") || !ReadSeconds(j["for"], e.over)) return "\"press\" needs \"for\": seconds";
         return {};
     }
     if (j.contains("enter")) {
@@ -144,18 +152,22 @@ std::string ParseScript(const std::string& text, const std::string& fileName, Sc
     return {};
 }
 
-void ScriptPlayer::Click(engine::World& world, const ScriptEvent& e) {
+std::optional<glm::vec2> ScriptPlayer::CentreOf(engine::World& world, const ScriptEvent& e, const char* verb) {
     engine::GameObject* o = world.FindObjectByName(e.name);
     auto* rect = o ? o->GetComponent<engine::ui::RectTransform>() : nullptr;
     if (!rect) {
-        engine::log::Warning("script line {}: no active UI object named \"{}\" to click", e.line, e.name);
-        return;
+        engine::log::Warning("script line {}: no active UI object named \"{}\" to {}", e.line, e.name, verb);
+        return std::nullopt;
     }
     const auto r = rect->screenRect();
-    const glm::vec2 centre(r.x + r.width * 0.5f, r.y + r.height * 0.5f);
-    auto* input = world.Get<engine::Input>();
-    input->PointerDown(kScriptFinger, centre.x, centre.y);
-    _pendingClickUps.push_back(centre);
+    return glm::vec2(r.x + r.width * 0.5f, r.y + r.height * 0.5f);
+}
+
+void ScriptPlayer::Click(engine::World& world, const ScriptEvent& e) {
+    const std::optional<glm::vec2> centre = CentreOf(world, e, "click");
+    if (!centre) return;
+    world.Get<engine::Input>()->PointerDown(kScriptFinger, centre->x, centre->y);
+    _pendingClickUps.push_back(*centre);
 }
 
 void ScriptPlayer::Enter(engine::World& world, const ScriptEvent& e) {
@@ -200,6 +212,15 @@ bool ScriptPlayer::Apply(engine::World& world, double now) {
                 break;
             }
             case Kind::Click: Click(world, e); break;
+            case Kind::Press:
+                // The finger stays where the object was when it went down, as a real finger would.
+                if (const std::optional<glm::vec2> centre = CentreOf(world, e, "press")) {
+                    input->PointerDown(kScriptFinger, centre->x, centre->y);
+                    Running r{e, true};
+                    r.event.from = *centre;
+                    _presses.push_back(r);
+                }
+                break;
             case Kind::Enter: Enter(world, e); break;
             case Kind::Pause: world.SetPaused(e.flag); break;
             case Kind::Quit: _quit = true; break;
@@ -229,6 +250,11 @@ bool ScriptPlayer::Apply(engine::World& world, double now) {
         if (now >= h.event.at + h.event.over - 1e-9) input->KeyUp(k);
     }
     std::erase_if(_holds, [&](const Running& h) { return now >= h.event.at + h.event.over - 1e-9; });
+    std::erase_if(_presses, [&](const Running& p) {
+        if (now < p.event.at + p.event.over - 1e-9) return false;
+        input->PointerUp(kScriptFinger, p.event.from.x, p.event.from.y);
+        return true;
+    });
     return !_quit;
 }
 

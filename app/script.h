@@ -6,6 +6,7 @@
 //   {"at": 1, "drag": {"from": [540, 1800], "to": [540, 1400], "over": 2}}
 //   {"at": 2, "key": "H"}   {"at": 2, "hold": "K", "for": 1.5}
 //   {"at": 3, "click": "ButtonPlay"}      the centre of that object's UI rect
+//   {"at": 3, "press": "buttonUpgrade0", "for": 2.5}   a finger held there that long
 //   {"at": 3, "enter": "UpgradePlace"}    the player stands on that building's entrance zone, whose
 //                                         own rules decide (a locked entrance does nothing, and
 //                                         a player already on the zone does not enter again);
@@ -18,6 +19,7 @@
 #include <glm/glm.hpp>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,12 +28,12 @@
 namespace graze::app {
 
 struct ScriptEvent {
-    enum class Kind { Down, Move, Up, Drag, Key, Hold, Click, Enter, Pause, Quit };
+    enum class Kind { Down, Move, Up, Drag, Key, Hold, Click, Press, Enter, Pause, Quit };
     Kind kind = Kind::Down;
     double at = 0;
     glm::vec2 from{0}, to{0};  // pixels, top-left origin
-    double over = 0;           // drag length, hold length
-    std::string name;          // key, object or building name
+    double over = 0;           // drag, hold and press length
+    std::string name;          // key or object name
     bool flag = false;         // pause on/off
     int line = 0;
 };
@@ -54,7 +56,9 @@ public:
     ScriptPlayer(Script script, int screenHeight) : _script(std::move(script)), _screenHeight(screenHeight) {}
     // Everything due by `now` (seconds), before the frame runs. False once the script asked to quit.
     bool Apply(engine::World& world, double now);
-    bool finished() const { return _next >= _script.events.size() && _drags.empty() && _holds.empty(); }
+    bool finished() const {
+        return _next >= _script.events.size() && _drags.empty() && _holds.empty() && _presses.empty();
+    }
 
 private:
     struct Running {
@@ -63,6 +67,8 @@ private:
     };
     glm::vec2 Pixels(glm::vec2 topLeft) const { return {topLeft.x, static_cast<float>(_screenHeight) - topLeft.y}; }
     void Click(engine::World& world, const ScriptEvent& e);
+    // The screen centre of the UI object the event names; said and nothing when there is none.
+    static std::optional<glm::vec2> CentreOf(engine::World& world, const ScriptEvent& e, const char* verb);
     void Enter(engine::World& world, const ScriptEvent& e);
 
     Script _script;
@@ -70,6 +76,7 @@ private:
     size_t _next = 0;
     std::vector<Running> _drags;
     std::vector<Running> _holds;
+    std::vector<Running> _presses;  // `from` holds where the finger went down
     std::vector<int> _pendingKeyUps;
     std::vector<glm::vec2> _pendingClickUps;
     bool _quit = false;

@@ -15,6 +15,7 @@
 #include "game/flow/game.h"
 #include "game/player/player.h"
 #include "game/progression/save/data_manager.h"
+#include "game/progression/stats/stats_manager.h"
 #include "game/services/tk_manager.h"
 #include "game/services/vibration_manager.h"
 
@@ -86,24 +87,15 @@ public:
     void ChangeToAnimal(AnimalType type) override {
         if (Player* p = Need(_animal.player(), "player")) p->ChangeToAnimal(type);
     }
-    // The evolutions bought are those whose level the species has passed: the count the upgrade
-    // station replays at every start from the saved level.
+    // The evolutions the stats manager counts for the species: the stations replay the ones bought
+    // in earlier runs at every start, from the saved level.
     int EvolutionNumber(AnimalType type) const override {
-        const auto* tuning = _animal.world().Get<content::Tuning>();
-        const DataManager* d = _animal.dataManager();
-        if (!tuning || !d) return 0;
-        const int level = d->GetLevelAnimal(type);
-        int n = 0;
-        for (const content::EvolutionTuning& e : tuning->Species(type).evolutions)
-            if (e.levelNeeded < level) ++n;
-        return n;
+        const StatsManager* stats = StatsManager::Instance(_animal.world());
+        return stats ? stats->GetCurrentEvolutionNumber(type) : 0;
     }
     std::string EvolutionModel(AnimalType type, int index) const override {
-        const auto* tuning = _animal.world().Get<content::Tuning>();
-        if (!tuning || index <= 0) return {};
-        const auto& evolutions = tuning->Species(type).evolutions;
-        return static_cast<size_t>(index) <= evolutions.size() ? evolutions[static_cast<size_t>(index) - 1].model
-                                                               : std::string();
+        const StatsManager* stats = StatsManager::Instance(_animal.world());
+        return stats ? stats->GetCurrentEvolution(type, index) : std::string();
     }
 
 private:
@@ -123,10 +115,29 @@ private:
 
 namespace {
 
-const content::StatsTuning& Stats(const engine::World& world) {
-    static const content::StatsTuning kNone{};
+// The difficulty numbers of the tuning holder; a world without one (a test of something else) reads
+// the tuning itself, or the defaults.
+struct DifficultyNumbers {
+    float maxSpeedPercent = 0;
+    float minSpeedPercent = 0;
+    float difficultyModifier = 0;
+    float difficultyMax = 0;
+};
+
+DifficultyNumbers Difficulty(engine::World& world) {
+    if (const TestStatsUtils* t = TestStatsUtils::Instance(world))
+        return {t->maxSpeedPercent, t->minSpeedPercent, t->difficultyModifier, t->difficultyMax};
+    if (const auto* tuning = world.Get<content::Tuning>()) {
+        const content::StatsTuning& s = tuning->stats;
+        return {s.maxSpeedPercent, s.minSpeedPercent, s.difficultyModifier, s.difficultyMax};
+    }
+    return {};
+}
+
+int Power(engine::World& world, AnimalType type) {
+    if (const StatsManager* stats = StatsManager::Instance(world)) return stats->Record(type).power();
     const auto* tuning = world.Get<content::Tuning>();
-    return tuning ? tuning->stats : kNone;
+    return tuning ? tuning->Species(type).power : 0;
 }
 
 }  // namespace
@@ -156,6 +167,8 @@ void Animal::OnCreate() {
         // The player raises the ridden species' level itself, then tells the animal.
         p->onSpeedRecovered.Subscribe(this, [this] { ShowUI(); });
     }
+    if (StatsManager* stats = StatsManager::Instance(world()))
+        stats->onStatsChange.Subscribe(this, [this] { StatsHaveChanged(); });
     SetEvolution();
     if (DataManager* data = dataManager()) _myLevel = data->GetLevelAnimal(myType);
     if (!animator) animator = gameObject().GetComponentInChildren<engine::render::Animator>(true);
@@ -230,9 +243,8 @@ void Animal::AbsorbGrass(engine::GameObject& grass) {
 }
 
 void Animal::Eat(const GrassBite& settings) {
-    const content::StatsTuning& stats = Stats(world());
-    const auto* tuning = world().Get<content::Tuning>();
-    const int power = tuning ? tuning->Species(myType).power : 0;
+    const DifficultyNumbers stats = Difficulty(world());
+    const int power = Power(world(), myType);
     AnimalRider& ctx = rider();
     AnimalProgress& fields = progress();
 

@@ -11,6 +11,7 @@
 #include "game/framework/dump.h"
 #include "game/player/cam.h"
 #include "game/progression/save/data_manager.h"
+#include "game/progression/stats/stats_manager.h"
 
 namespace Tarvek {
 
@@ -19,11 +20,7 @@ namespace Tarvek {
 void Player::OnCreate() {
     TKBehaviour::OnCreate();
     Dump::Of(world()).Add(this, [this](nlohmann::json& out) { DumpState(out); });
-    if (const auto* tuning = world().Get<content::Tuning>()) {
-        const Game* controller = game();
-        playerBaseSpeed =
-            tuning->stats.playerBaseSpeed - (controller && controller->ABCloseFields() ? kCloseFieldsSlowdown : 0.0f);
-    }
+    if (const TestStatsUtils* tuning = TestStatsUtils::Instance(world())) playerBaseSpeed = tuning->playerBaseSpeed;
     agent = gameObject().GetComponent<engine::NavAgent>();
     if (!agent) engine::log::Error("Player on '{}': there is no NavAgent on its object", gameObject().name());
     if (DataManager* data = dataManager())

@@ -59,11 +59,10 @@ public:
     // While true, joystick input is ignored.
     bool cantMove = false;
 
-    // The walking speed before multipliers: the tuning holder's playerBaseSpeed (12), lowered by
-    // kCloseFieldsSlowdown while the game's ABCloseFields is on, read when the player is created; a
-    // scene without tuning keeps the shipped 9.
+    // The walking speed before multipliers: the tuning holder's playerBaseSpeed (12, lowered to 9
+    // while the game's ABCloseFields is on), read when the player is created; a scene without the
+    // holder keeps the shipped 9.
     float playerBaseSpeed = 9;
-    static constexpr float kCloseFieldsSlowdown = 3;
 
     // ---- operations
     void OnMoveJoystick(glm::vec2 vector, e_Action action);

@@ -16,6 +16,7 @@ void AdsManager::OnCreate() {
 bool AdsManager::IsInterstitial(bool /*force*/) const { return false; }
 
 bool AdsManager::ShowInterstitial(engine::Callback<> action, float /*delai*/, bool /*force*/) {
+    ++interstitialRequests;
     action.InvokeOnce();
     return false;
 }

@@ -15,6 +15,8 @@ public:
 
     bool rewardedVisible = false;
     bool interstitialVisible = false;
+    // Interstitials asked for this run, shown or not.
+    int interstitialRequests = 0;
 
     // Whether an interstitial may and can show now: never, with no network.
     bool IsInterstitial(bool force) const;

@@ -5,7 +5,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "engine/ui/canvas.h"
+#include "engine/ui/rect_transform.h"
+#include "engine/ui/ui_system.h"
 
 using graze::app::ParseScript;
 using graze::app::Script;
@@ -90,7 +94,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"{\"at\": 1, \"down\": [1]}", "\"down\" must be [x, y]"},
         BadLine{"{\"at\": 1, \"drag\": {\"from\": [0, 0], \"to\": [1, 1]}}", "\"over\""},
         BadLine{"{\"at\": 1, \"key\": \"F13\"}", "must name a key"}, BadLine{"{\"at\": 1, \"hold\": \"K\"}", "\"for\""},
-        BadLine{"{\"at\": 1, \"click\": 3}", "\"click\""},
+        BadLine{"{\"at\": 1, \"click\": 3}", "\"click\""}, BadLine{"{\"at\": 1, \"pause\": \"yes\"}", "\"pause\""},
+        BadLine{"{\"at\": 1, \"press\": \"CustomButton0\"}", "\"press\" needs \"for\": seconds"},
+        BadLine{"{\"at\": 1, \"press\": \"\", \"for\": 1}", "\"press\" must name a UI object"},
+        BadLine{"{\"at\": 1, \"press\": \"A\", \"for\": -2}", "\"press\" needs \"for\""},
+        BadLine{"{\"at\": 1, \"press\": \"A\", \"for\": 1, \"click\": \"A\"}", "exactly one of"},
         BadLine{"{\"at\": 1, \"enter\": \"Barn\"}",
                 "\"enter\" must name a building: UpgradePlace, SpellPlace, PensionPlace"},
         BadLine{"{\"at\": 1, \"enter\": 0}", "\"enter\" must name a building"},
@@ -150,4 +158,29 @@ TEST_F(Replay, QuitStopsTheReplay) {
     Run("{\"at\": 0.25, \"quit\": true}", 100);
     EXPECT_TRUE(quit);
     EXPECT_EQ(world.time().frameCount(), 3u);
+}
+
+TEST_F(Replay, PressHoldsAFingerOnTheNamedObjectForItsTime) {
+    engine::log::MemorySink log;
+    engine::GameObject* canvas = engine::ui::CreateUIObject(world, "Canvas");
+    canvas->AddComponent<engine::ui::Canvas>()->scaleMode = engine::ui::ScaleMode::ConstantPixelSize;
+    engine::GameObject* target = engine::ui::CreateUIObject(world, "buttonUpgrade0", &canvas->transform());
+    auto& rect = engine::ui::RectTransformOf(*target);
+    rect.SetAnchors({0, 0}, {0, 0});
+    rect.SetSizeDelta({200, 100});
+    rect.SetAnchoredPosition({300, 400});
+    world.Step(0.1f);
+    const auto r = rect.screenRect();
+    const glm::vec2 centre(r.x + r.width * 0.5f, r.y + r.height * 0.5f);
+    Run("{\"at\": 0.1, \"press\": \"buttonUpgrade0\", \"for\": 0.3}\n{\"at\": 0, \"press\": \"Nothing\", \"for\": 1}",
+        6);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front().phase, engine::TouchPhase::Began);
+    EXPECT_EQ(seen.back().phase, engine::TouchPhase::Ended);
+    for (const auto& t : seen) EXPECT_EQ(t.position, centre);
+    // Down for the three frames of its time, then lifted.
+    int held = 0;
+    for (const auto& t : seen) held += t.phase != engine::TouchPhase::Ended;
+    EXPECT_EQ(held, 3);
+    EXPECT_TRUE(log.Contains("script line 2: no active UI object named \"Nothing\" to press"));
 }

@@ -15,6 +15,7 @@
 #include "game/player/cam.h"
 #include "game/player/player.h"
 #include "game/progression/save/data_manager.h"
+#include "game/progression/stats/stats_manager.h"
 #include "game/rewards/ui_babies_number.h"
 #include "game/services/ads_manager.h"
 #include "game/services/analytics_manager.h"
@@ -92,7 +93,8 @@ std::string Register(engine::World& world) {
         auto* game = w.CreateObject("Game")->AddComponent<Game>();
         w.CreateObject("DataManager")->AddComponent<DataManager>();
         ConfigureMaps(w, *w.CreateObject("ResourcesManager")->AddComponent<ResourcesManager>());
-        BuildLevelWorld(w);
+        const LevelObjects level = BuildLevelWorld(w);
+        level.tuningHolder->closeFields = game->ABCloseFields();
         const MenuViews menus = BuildMenus(w);
         // On the in-game menu, so it shows while playing.
         BuildHerdCounter(w, &menus.game->gameObject());

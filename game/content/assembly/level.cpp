@@ -25,6 +25,7 @@
 #include "game/player/player.h"
 #include "game/player/trigger_cam.h"
 #include "game/player/ui_joystick.h"
+#include "game/progression/stats/stats_manager.h"
 #include "game/rewards/ui_arrow.h"
 
 namespace Tarvek::content {
@@ -103,6 +104,11 @@ LevelObjects BuildLevelWorld(engine::World& w) {
     env.fogEnd = 170;
     BuildGround(w);
 
+    // The progression rules and the tuning holder; their execution orders place them around the
+    // components that start with them (see StatsManager::kExecutionOrder).
+    auto* tuningHolder = w.CreateObject("TestStatsUtils")->AddComponent<TestStatsUtils>();
+    w.CreateObject("StatsManager")->AddComponent<StatsManager>();
+
     UiJoystick* joystick = BuildJoystick(w);
 
     // The player: its nav agent, its body for the trigger volumes, and the animal it rides.
@@ -175,7 +181,7 @@ LevelObjects BuildLevelWorld(engine::World& w) {
     } else {
         engine::log::Error("Level: no tuning was installed, so the level has no grass fields");
     }
-    return {player, cam};
+    return {player, cam, tuningHolder};
 }
 
 }  // namespace Tarvek::content

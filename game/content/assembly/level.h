@@ -7,6 +7,7 @@
 namespace Tarvek {
 class Player;
 class Cam;
+class TestStatsUtils;
 }  // namespace Tarvek
 
 namespace Tarvek::content {
@@ -18,6 +19,7 @@ std::string AnimalTemplatePath(int species);
 struct LevelObjects {
     Player* player = nullptr;
     Cam* cam = nullptr;
+    TestStatsUtils* tuningHolder = nullptr;
 };
 
 // Builds everything but the controller, stores and menus into the scene being loaded.

@@ -1,37 +1,21 @@
 #include "game/content/assembly/station_scene.h"
 
+#include "game/content/assembly/station_interior.h"
 #include "game/content/assembly/town.h"
-#include "game/player/cam.h"
-#include "game/player/player.h"
+#include "game/station/upgrade_station.h"
 
 namespace Tarvek::content {
-namespace {
-
-// Where spent babies wait, along world x from the entrance.
-constexpr float kSellPlaceOffset = 3.5f;
-
-// The shell's way in: the station's own slots and carousel are not here yet, so walking in opens
-// the station's view and its way out, and nothing to buy.
-class EnterStationShell final : public EnterBuilding {
-protected:
-    void InitBuilding() override {
-        if (Player* p = player()) p->SellPlace = transform().position() + glm::vec3(kSellPlaceOffset, 0, 0);
-        OpenInside();
-    }
-};
-
-}  // namespace
 
 Building* BuildStation(engine::World& world, engine::Transform& row) {
     BuildingModel model = PlaceBuildingModel(world, 0, row);
-    auto* station = model.root->AddComponent<BuildingToUnlock>();
+    auto* station = model.root->AddComponent<UpgradePlace>();
     station->presentMaterialsToChange = model.lockedMaterials;
     station->futureMaterials = model.openMaterials;
-    AddEntrance<EnterStationShell>(world, 0, model, *station);
-    BuildInside(world, 0, *station)->onClick.Subscribe(station, [&world, station] {
-        if (Cam* rig = Registry::Of(world).Get<Cam>()) rig->TransitionTo(CameraPos::LARGE);
-        station->ReturnToGame();
-    });
+    auto* enter = AddEntrance<EnterUpgradePlace>(world, 0, model, *station);
+    engine::ui::Button* leave = BuildInside(world, 0, *station);
+    // The station's ReturnToGame puts the field view back itself.
+    leave->onClick.Subscribe(station, [station] { station->ReturnToGame(); });
+    BuildStationInterior(world, *station, *enter, leave->transform().parent()->gameObject());
     return station;
 }
 

@@ -1,6 +1,7 @@
 #include "game/content/data/ui_layouts.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <optional>
 #include <utility>
@@ -203,6 +204,15 @@ CounterDef ReadCounter(Object& o) {
     return counter;
 }
 
+GaugeDef ReadGauge(Object& o) {
+    GaugeDef gauge;
+    gauge.layout = ReadLayout(o);
+    gauge.track = Part(o, "track", ReadImage);
+    gauge.fill = Part(o, "fill", ReadImage);
+    gauge.fillInset = o.NumberAtLeast("fillInset", 0);
+    return gauge;
+}
+
 MenuDef ReadMenu(Object& o) {
     MenuDef menu;
     const std::string expected = fmt::format("{} or null", kColourExpected);
@@ -273,6 +283,40 @@ void ReadJoystick(Object& root, JoystickLayout& out) {
     out = std::move(joystick);
 }
 
+void ReadStation(Object& root, StationLayout& out) {
+    StationLayout station;
+    station.leftArrow = Part(root, "leftArrow", ReadButton);
+    station.rightArrow = Part(root, "rightArrow", ReadButton);
+    station.card = Part(root, "card", ReadPanel);
+    station.level = Part(root, "level", ReadLabel);
+    station.step = Part(root, "step", ReadLabel);
+    station.price = Part(root, "price", ReadButton);
+    station.flash = Part(root, "flash", ReadGauge);
+    station.evolution = Part(root, "evolution", ReadGauge);
+    station.ride = Part(root, "ride", ReadButton);
+    station.padlock = Part(root, "padlock", ReadPicture);
+    if (station.padlock.children.size() < 3)
+        Fail(root.PathOf("padlock") + ".children",
+             fmt::format("expected three pictures (the shackle third), got {}", station.padlock.children.size()));
+    station.buyFace = Part(root, "buyFace", ReadImage);
+    station.evolveFace = Part(root, "evolveFace", ReadImage);
+    station.canUpFace = Part(root, "canUpFace", ReadImage);
+    station.cannotUpFace = Part(root, "cannotUpFace", ReadImage);
+    station.statsPanel = Part(root, "statsPanel", ReadPanel);
+    station.statButton = Part(root, "statButton", ReadButton);
+    station.statStep = root.Number("statStep");
+    station.statName = Part(root, "statName", ReadLabel);
+    const Json& names = root.Get("statNames", "four names");
+    if (!names.is_array() || names.size() != station.statNames.size())
+        Fail(root.PathOf("statNames"), "four names", names);
+    for (size_t i = 0; i < station.statNames.size(); ++i) {
+        if (!names[i].is_string()) Fail(root.PathOf("statNames"), "four names", names);
+        station.statNames[i] = names[i].get<std::string>();
+    }
+    root.Done();
+    out = std::move(station);
+}
+
 void ReadBuildings(Object& root, BuildingsLayout& out) {
     BuildingsLayout buildings;
     buildings.signPlate = Part(root, "signPlate", ReadPanel);
@@ -300,10 +344,12 @@ std::string ParseUiLayoutFile(std::string_view fileKind, std::string_view text, 
         } else if (fileKind == kUiLayoutFiles[2]) {
             ReadJoystick(top, next.joystick);
         } else if (fileKind == kUiLayoutFiles[3]) {
+            ReadStation(top, next.station);
+        } else if (fileKind == kUiLayoutFiles[4]) {
             ReadBuildings(top, next.buildings);
         } else {
-            return fmt::format("{}: not a UI layout file (expected one of {}, {}, {}, {})", fileKind, kUiLayoutFiles[0],
-                               kUiLayoutFiles[1], kUiLayoutFiles[2], kUiLayoutFiles[3]);
+            return fmt::format("{}: not a UI layout file (expected one of {})", fileKind,
+                               fmt::join(kUiLayoutFiles, ", "));
         }
     } catch (const Problem& p) {
         return fmt::format("{}: {}", file, p.text);

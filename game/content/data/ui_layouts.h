@@ -7,6 +7,8 @@
 //   menus.json     home, game, lose, win: each menu's backdrop, labels, pictures, card and buttons
 //   hud.json       herdCounter, fieldBanner
 //   joystick.json  base, knob
+//   station.json   the upgrade station: arrows, the slot's card and its parts, the button's
+//                  faces, the character panel
 //   buildings.json signPlate, signIcon, stationTitle, spellTitle, incubatorTitle, leave
 //
 // The keys a widget takes (every key is required; null marks a part left out):
@@ -21,6 +23,7 @@
 //   button   layout + face, rim, shadow, pressedColor, icon ({sprite, color, size, turn} or null),
 //            label (text or null), contentInset
 //   counter  panel + icon ([{name, ...picture}]), number (label)
+//   gauge    layout + track (image), fill (image), fillInset
 //   menu     backdrop (colour or null) and the menu's own widgets
 #include <array>
 #include <string>
@@ -79,6 +82,30 @@ struct JoystickLayout {
     ui_kit::PictureDef knob;  // under the base, following the finger
 };
 
+// The upgrade station's screen: what the player sees beside the turning pedestals.
+struct StationLayout {
+    ui_kit::ButtonDef leftArrow;
+    ui_kit::ButtonDef rightArrow;
+    // The centred slot's card: its level, its step, the price button with the babies it costs, the
+    // purchase flash, the evolution bar, the ride button and the padlock of an unlock-only species.
+    ui_kit::PanelDef card;
+    ui_kit::LabelDef level;
+    ui_kit::LabelDef step;
+    ui_kit::ButtonDef price;
+    ui_kit::GaugeDef flash;
+    ui_kit::GaugeDef evolution;
+    ui_kit::ButtonDef ride;
+    ui_kit::PictureDef padlock;  // its third child is the shackle, which falls away first
+    // The price button's faces: buy, evolve, level up, too few babies.
+    ui_kit::ImageDef buyFace, evolveFace, canUpFace, cannotUpFace;
+    // The character panel: four buttons in a row, `statStep` apart, named by statNames.
+    ui_kit::PanelDef statsPanel;
+    ui_kit::ButtonDef statButton;
+    float statStep = 0;
+    ui_kit::LabelDef statName;
+    std::array<std::string, 4> statNames;
+};
+
 // The town row: the sign on each building's path, and what shows while the player is inside.
 struct BuildingsLayout {
     ui_kit::PanelDef signPlate;
@@ -93,12 +120,13 @@ struct UiLayouts {
     MenusLayout menus;
     HudLayout hud;
     JoystickLayout joystick;
+    StationLayout station;
     BuildingsLayout buildings;
 };
 
 // The files under the assets folder, in the order they are read.
-inline constexpr std::array<std::string_view, 4> kUiLayoutFiles = {"ui/menus.json", "ui/hud.json", "ui/joystick.json",
-                                                                   "ui/buildings.json"};
+inline constexpr std::array<std::string_view, 5> kUiLayoutFiles = {"ui/menus.json", "ui/hud.json", "ui/joystick.json",
+                                                                   "ui/station.json", "ui/buildings.json"};
 
 // Reads every layout file under `assetsRoot` into `out`. Returns "" on success; otherwise the first
 // problem, e.g. `assets/ui/menus.json: home.play.size: expected two numbers of 0 or more, got "x"`,

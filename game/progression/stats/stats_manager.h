@@ -5,6 +5,7 @@
 // store; the records here are runtime copies rebuilt at every start.
 //
 // Index: records · the tuning holder · the stats manager (events, fields, operations, hooks).
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -58,6 +59,12 @@ public:
 
     // Lowered by this while the game's ABCloseFields is on.
     static constexpr float kCloseFieldsSlowdown = 3;
+    // The game's ABCloseFields, handed in by the scene (the controller stands above this layer).
+    bool closeFields = false;
+
+    // Before every reader of its numbers is created.
+    static constexpr int kExecutionOrder = -1;
+    int ExecutionOrder() const override { return kExecutionOrder; }
 
 protected:
     void OnCreate() override;
@@ -67,6 +74,14 @@ protected:
 class StatsManager final : public TKBehaviour, public SpeciesRoster {
 public:
     static StatsManager* Instance(engine::World& world) { return Registry::Of(world).Get<StatsManager>(); }
+
+    // The level-up price rises at every level n with n mod step = 1: the cow's step, everyone else's.
+    static constexpr int kCowPriceStep = 2;
+    static constexpr int kPriceStep = 3;
+    // Its start (the replay of pending unlocks) runs after every listener that starts with it, so
+    // the carousel, subscribed at its own start, hears each replayed unlock.
+    static constexpr int kExecutionOrder = 1;
+    int ExecutionOrder() const override { return kExecutionOrder; }
 
     // ---- events
     // A species was newly unlocked (the carousel queues it for presentation).
@@ -116,11 +131,23 @@ public:
     const content::SpellTuning* UpgradeSpell(AnimalType type);
     int GetCurrentSpellIndex(AnimalType type) const;
 
+    AnimalStats& Record(AnimalType type) { return animalsStats[static_cast<size_t>(type)]; }
+    const AnimalStats& Record(AnimalType type) const { return animalsStats[static_cast<size_t>(type)]; }
+
 protected:
     void OnCreate() override;
     void OnFirstFrame() override;
     void OnQuit() override;
     void OnDestroy() override;
+
+private:
+    void UpdateCost(AnimalType type);
+    void SetupSpells();
+    void SetupPricesCharUpgrade();
+    void SetupStats();
+    void PriceUpdateAfterBuy(StatsType type);
+
+    std::array<bool, 2> _saidNoReward{};
 };
 
 }  // namespace Tarvek

@@ -20,7 +20,8 @@ using engine::render::Rgba8;
 namespace {
 
 const std::string kAssets = GRAZE_ASSETS_DIR;
-const std::string kMenus = "ui/menus.json", kHud = "ui/hud.json", kJoystick = "ui/joystick.json";
+const std::string kMenus = "ui/menus.json", kHud = "ui/hud.json", kJoystick = "ui/joystick.json",
+                  kStation = "ui/station.json";
 
 std::string ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -144,6 +145,12 @@ INSTANTIATE_TEST_SUITE_P(
         BadData{"a misspelt key", kMenus, [](Json& j) { j["home"]["play"]["colour"] = "#FFFFFF"; },
                 "ui/menus.json: home.play.colour: unknown key (expected one of: anchor, size, offset, face, rim, "
                 "shadow, pressedColor, icon, label, contentInset)"},
+        BadData{"a padlock without its shackle", kStation, [](Json& j) { j["padlock"]["children"].erase(2); },
+                "ui/station.json: padlock.children: expected three pictures (the shackle third), got 2"},
+        BadData{"three stat names", kStation, [](Json& j) { j["statNames"].erase(3); },
+                "ui/station.json: statNames: expected four names, got [\"SPEED\",\"RANGE\",\"STRENGTH\"]"},
+        BadData{"a gauge without its fill", kStation, [](Json& j) { j["evolution"].erase("fill"); },
+                "ui/station.json: evolution.fill: missing (expected an object of keys)"},
         BadData{"an unknown widget", kHud, [](Json& j) { j["starCounter"] = Json::object(); },
                 "ui/hud.json: starCounter: unknown key (expected one of: herdCounter, fieldBanner)"},
         BadData{"a short colour", kMenus, [](Json& j) { j["home"]["title"]["color"] = "#12345"; },
@@ -226,7 +233,7 @@ TEST(UiLayoutFile, OneFileReplacesOnlyWhatItDescribesAndAnUnknownKindIsRefused) 
 
     EXPECT_EQ(ParseUiLayoutFile("ui/shop.json", "{}", "shop.json", layouts),
               "ui/shop.json: not a UI layout file (expected one of ui/menus.json, ui/hud.json, ui/joystick.json, "
-              "ui/buildings.json)");
+              "ui/station.json, ui/buildings.json)");
 }
 
 }  // namespace
