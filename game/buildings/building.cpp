@@ -6,6 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/nav/nav_agent.h"
 #include "engine/physics/contacts.h"
+#include "engine/physics/physics_world.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/image.h"
@@ -218,6 +219,8 @@ void BuildingsManager::OnAfterUpdate() {
     glm::vec3 local = transform().localPosition();
     local.z = static_cast<float>(s) * kRowStep + kRowOffset;
     transform().SetLocalPosition(local);
+    // The entrance zones are static triggers: filed where they stood until physics hears of the move.
+    engine::PhysicsWorld::Of(world()).MarkMoved(transform());
     myState = s;
 }
 

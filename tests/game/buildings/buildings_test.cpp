@@ -353,6 +353,21 @@ INSTANTIATE_TEST_SUITE_P(Table, WalkingIn,
                                            EnterCase{"NotThePlayer", "Cow", true, 0, false}),
                          [](const ::testing::TestParamInfo<EnterCase>& info) { return std::string(info.param.name); });
 
+// The entrances move with the row: after a jump the zone takes the player where it now stands.
+TEST_F(WalkingIn, AnEntranceTakesThePlayerWhereTheRowHasMovedIt) {
+    Begin();
+    manager->UnlockBuilding(3, false, false);
+    const glm::vec3 before = entrances[3]->transform().position();
+    player->agent->SetEnabled(false);
+    player->transform().SetPosition({0, 0, 80});
+    Step(1, 0.02f);
+    ASSERT_EQ(manager->myState, 1);
+    ASSERT_GT(entrances[3]->transform().position().z, before.z + 100);
+
+    WalkInto(3, "Player");
+    EXPECT_EQ(game->currentState(), StateGameplay::UPGRADING);
+}
+
 TEST_F(WalkingIn, DeactivatedEntranceTakesThePlayerAgainAfterItsTime) {
     Begin();
     manager->UnlockBuilding(3, false, false);
