@@ -64,6 +64,7 @@ struct TweenManager::Slot {
     uint8_t axes = 0;
     uint8_t components = 0;
     uint8_t running = 0;  // callbacks executing now
+    uint8_t present = 0;  // callbacks set, so a step learns there are none without reading them
     bool paused = false;
     bool unscaled = false;
     bool relative = false;
@@ -107,11 +108,12 @@ struct TweenManager::Slot {
     // Whether callback `which` is there to run. One whose owner is gone is dropped, unless it is
     // running right now (its owner died under it): then it is only skipped.
     bool Wants(uint8_t which) {
+        if (!(present & which)) return false;
         std::function<void()>& f = CallbackOf(which);
-        if (!f) return false;
         if (!(owned & which) || OwnerOf(which)) return true;
         if (!(running & which)) {
             f = nullptr;
+            present &= static_cast<uint8_t>(~which);
             OwnerOf(which).Reset();
             owned &= static_cast<uint8_t>(~which);
         }
@@ -276,6 +278,7 @@ void TweenManager::Recycle(uint32_t index) {
     s.stepOwner.Reset();
     s.completeOwner.Reset();
     s.owned = 0;
+    s.present = 0;
     s.get = nullptr;
     s.set = nullptr;
     s.transform = nullptr;
@@ -431,7 +434,7 @@ void TweenManager::Advance(uint32_t index, float dt) {
     const auto p = static_cast<float>(std::clamp((active - loops * d) / d, 0.0, 1.0));
     s.Apply(loop, p);
     if (!Invoke(index, generation, kOnUpdate)) return;
-    if (!s.onStepComplete) {
+    if (!(s.present & kOnStep)) {
         s.loop = loop;
         return;
     }
@@ -451,7 +454,7 @@ void TweenManager::Finish(uint32_t index, float leftover, bool natural) {
     s.Apply(last, 1.0f);
     if (!Invoke(index, generation, kOnUpdate)) return;
     if (natural) {
-        if (!s.onStepComplete) s.loop = last + 1;
+        if (!(s.present & kOnStep)) s.loop = last + 1;
         while (s.loop <= last) {
             ++s.loop;
             if (!Invoke(index, generation, kOnStep)) return;
@@ -653,6 +656,10 @@ void TweenManager::SetCallback(const Tween& handle, uint8_t which, std::function
         return;
     }
     s->CallbackOf(which) = std::move(callback);
+    if (s->CallbackOf(which))
+        s->present |= which;
+    else
+        s->present &= static_cast<uint8_t>(~which);
     s->OwnerOf(which) = Ref<Object>(owner);
     if (owner)
         s->owned |= which;

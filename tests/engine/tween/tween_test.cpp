@@ -425,6 +425,36 @@ TEST_F(TweenTest, CallbacksRunUpdateThenStepThenComplete) {
     EXPECT_EQ(events, (std::vector<std::string>{"update", "update", "step", "update", "update", "step", "complete"}));
 }
 
+TEST_F(TweenTest, CallbacksSetClearedAndReplacedAreTheOnesThatRun) {
+    // Each step learns from the slot which callbacks it holds; a cleared, replaced or recycled one
+    // must read as it now is.
+    std::vector<std::string> events;
+    tw::Tween a = tw::MoveX(t, 1, 0.5f).SetLoops(2);
+    a.OnStepComplete([&] { events.push_back("old step"); });
+    a.OnStepComplete(std::function<void()>{});  // cleared
+    a.OnUpdate([&] {
+        if (events.empty()) a.OnComplete([&] { events.push_back("complete set while running"); });
+        events.push_back("update");
+    });
+    Run(1.0f, 0.25f);
+    EXPECT_EQ(events, (std::vector<std::string>{"update", "update", "update", "update", "complete set while running"}));
+    // The freed slot comes back without the callbacks it had.
+    events.clear();
+    tw::MoveX(t, 0, 0.5f).SetLoops(2);
+    Run(1.0f, 0.25f);
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(t.position().x, 0.0f);
+    // A callback dropped with its owner, then set again without one.
+    engine::GameObject* owner = world.CreateObject("owner");
+    tw::Tween b = tw::MoveX(t, 1, 0.5f).OnUpdate(owner, [&] { events.push_back("owned"); });
+    world.Step(kDt);
+    world.DestroyImmediate(owner);
+    world.Step(kDt);
+    b.OnUpdate([&] { events.push_back("unowned"); });
+    world.Step(kDt);
+    EXPECT_EQ(events, (std::vector<std::string>{"owned", "unowned"}));
+}
+
 TEST_F(TweenTest, ACompletionMayStartTheNextTweenOnTheSameTarget) {
     tw::Tween first, second;
     bool firstActiveInItsCallback = true;
