@@ -39,6 +39,7 @@ void GameObject::SetActive(bool active) {
 void GameObject::RefreshActive(bool parentActive) {
     const bool now = parentActive && _activeSelf;
     _activeInHierarchy = now;
+    _transform.SyncActiveSlot();
     for (int i = 0; i < _transform.childCount(); ++i) _transform.GetChild(i)->gameObject().RefreshActive(now);
 }
 

@@ -103,8 +103,30 @@ Transform* Transform::root() {
     return t;
 }
 
+void Transform::SyncActiveSlot() {
+    const bool wanted = _parent && _owner->activeInHierarchy();
+    if (wanted == (_activeSlot >= 0)) return;
+    if (wanted) {
+        _activeSlot = static_cast<int>(_parent->_activeChildren.size());
+        _parent->_activeChildren.push_back(this);
+    } else {
+        LeaveActiveSlot();
+    }
+}
+
+void Transform::LeaveActiveSlot() {
+    if (_activeSlot < 0) return;
+    auto& list = _parent->_activeChildren;
+    Transform* last = list.back();
+    list[static_cast<size_t>(_activeSlot)] = last;
+    last->_activeSlot = _activeSlot;
+    list.pop_back();
+    _activeSlot = -1;
+}
+
 void Transform::Detach() {
     if (_parent) {
+        LeaveActiveSlot();
         auto& list = _parent->_children;
         list.erase(std::remove(list.begin(), list.end(), this), list.end());
         _parent = nullptr;
@@ -118,6 +140,9 @@ void Transform::Attach(Transform* parent, int index) {
     auto& list = parent->_children;
     if (index < 0 || index > static_cast<int>(list.size())) index = static_cast<int>(list.size());
     list.insert(list.begin() + index, this);
+    // Room for every child to be active, taken when the children's list grows anyway.
+    if (parent->_activeChildren.capacity() < list.capacity()) parent->_activeChildren.reserve(list.capacity());
+    SyncActiveSlot();
 }
 
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
@@ -263,16 +288,14 @@ void Transform::MarkDirty() {
     _inverseDirty = true;
     if (_dirty) return;  // the active subtree is dirty already (a clean child implies clean ancestors)
     _dirty = true;
-    for (Transform* c : _children)
-        if (c->_owner->activeInHierarchy()) c->MarkDirty();
+    for (Transform* c : _activeChildren) c->MarkDirty();
 }
 
 void Transform::MarkActiveDirty() {
     ++_worldVersion;
     _inverseDirty = true;
     _dirty = true;
-    for (Transform* c : _children)
-        if (c->_owner->activeInHierarchy()) c->MarkActiveDirty();
+    for (Transform* c : _activeChildren) c->MarkActiveDirty();
 }
 
 }  // namespace engine

@@ -34,7 +34,10 @@ public:
     void SetParent(Transform* parent, bool worldPositionStays = true);
     int childCount() const { return static_cast<int>(_children.size()); }
     // Room for `count` children, so adding up to that many allocates nothing.
-    void ReserveChildren(int count) { _children.reserve(static_cast<size_t>(count > 0 ? count : 0)); }
+    void ReserveChildren(int count) {
+        _children.reserve(static_cast<size_t>(count > 0 ? count : 0));
+        _activeChildren.reserve(_children.capacity());
+    }
     Transform* GetChild(int index) const { return _children[static_cast<size_t>(index)]; }
     int GetSiblingIndex() const;
     void SetSiblingIndex(int index);
@@ -97,10 +100,17 @@ private:
     void MarkActiveDirty();
     void Detach();
     void Attach(Transform* parent, int index);
+    // Keeps this transform in its parent's list of active children, the only ones a move reaches.
+    void SyncActiveSlot();
+    void LeaveActiveSlot();
 
     GameObject* _owner;
     Transform* _parent = nullptr;
     std::vector<Transform*> _children;
+    // The children active in the hierarchy, unordered: a pooled object holds many inactive models,
+    // and a move would otherwise visit each of them to learn it has nothing to do.
+    std::vector<Transform*> _activeChildren;
+    int _activeSlot = -1;  // where this transform sits in its parent's _activeChildren, or -1
     glm::vec3 _localPosition{0};
     glm::quat _localRotation{1, 0, 0, 0};
     glm::vec3 _localScale{1};

@@ -63,8 +63,8 @@ GameObject* World::CreateObject(std::string name, Transform* parent) {
     o->_worldIndex = _objects.size();
     _objects.push_back(std::move(owned));
     if (parent) {
-        o->_transform.Attach(parent, -1);
         o->_activeInHierarchy = parent->gameObject().activeInHierarchy();
+        o->_transform.Attach(parent, -1);
     } else {
         AddRoot(_active.get(), o);
         o->_activeInHierarchy = true;

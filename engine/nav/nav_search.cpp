@@ -135,6 +135,15 @@ void JumpSearch::Analyse(const Window& w) {
     _cells.assign(cells, 0);
     for (int y = 1; y < height - 1; ++y)
         for (int x = 1; x < width - 1; ++x) _cells[static_cast<size_t>(y * width + x)] = w.Open(x, y);
+    // The tables wait for the window's first search: most windows only ever answer straight lines.
+    _analysed = false;
+}
+
+void JumpSearch::Prepare() {
+    if (_analysed) return;
+    _analysed = true;
+    const int width = _stride, height = _height;
+    const size_t cells = _cellCount;
     const uint8_t* open = _cells.data();
 
     // Regions: flood each unlabelled open cell, a row run at a time.
@@ -266,6 +275,7 @@ void JumpSearch::See(int cell, float g, int parent) {
 }
 
 JumpSearch::Result JumpSearch::Run(int sx, int sy, double gu, double gv, int maxNodes, std::vector<int>& chain) {
+    Prepare();
     Result result;
     const int start = sy * _stride + sx;
     const int region = Region(sx, sy);

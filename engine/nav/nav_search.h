@@ -102,7 +102,8 @@ private:
 
 // ---------------------------------------------------------------- the jump-point search
 
-// A* with jump-point pruning over an analysed window. Analysis (once per window) labels the
+// A* with jump-point pruning over an analysed window. Analysis (once per window, on its first
+// search, since a window that only answers straight lines never needs it) labels the
 // connected regions and stores, for every cell and each of the eight directions, how far the
 // next jump point (or the wall) lies; a search then hops from turning point to turning point
 // without scanning, and a goal in another region is swapped at once for the nearest cell of the
@@ -119,7 +120,10 @@ public:
     void Analyse(const Window& w);
     // Connected region of a cell (4-neighbour: diagonal moves never cut corners, so they add no
     // connection); -1 for a closed cell.
-    int Region(int x, int y) const { return _region[static_cast<size_t>(y * _stride + x)]; }
+    int Region(int x, int y) {
+        Prepare();
+        return _region[static_cast<size_t>(y * _stride + x)];
+    }
 
     // Searches from (sx, sy), an open cell, to the cell under the point (gu, gv) (in cell units),
     // expanding at most `maxNodes` turning points. When that cell is out of reach the search ends
@@ -139,6 +143,8 @@ private:
         int32_t cell;
     };
 
+    // Labels the regions and fills the jump tables of the cells taken in, if not done yet.
+    void Prepare();
     void See(int cell, float g, int parent);
     float Heuristic(int x, int y) const;
     bool NearestInRegion(int region, double gu, double gv, int& gx, int& gy) const;
@@ -154,6 +160,7 @@ private:
     std::vector<Open> _open;
     std::vector<int> _scratch;
     uint32_t _stamp = 0;
+    bool _analysed = false;
 };
 
 }  // namespace engine::nav

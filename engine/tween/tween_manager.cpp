@@ -64,6 +64,7 @@ struct TweenManager::Slot {
     uint8_t axes = 0;
     uint8_t components = 0;
     uint8_t running = 0;  // callbacks executing now
+    uint8_t present = 0;  // callbacks set, so a step learns there are none without reading them
     bool paused = false;
     bool unscaled = false;
     bool relative = false;
@@ -107,11 +108,12 @@ struct TweenManager::Slot {
     // Whether callback `which` is there to run. One whose owner is gone is dropped, unless it is
     // running right now (its owner died under it): then it is only skipped.
     bool Wants(uint8_t which) {
+        if (!(present & which)) return false;
         std::function<void()>& f = CallbackOf(which);
-        if (!f) return false;
         if (!(owned & which) || OwnerOf(which)) return true;
         if (!(running & which)) {
             f = nullptr;
+            present &= static_cast<uint8_t>(~which);
             OwnerOf(which).Reset();
             owned &= static_cast<uint8_t>(~which);
         }
@@ -244,6 +246,9 @@ uint32_t TweenManager::Allocate() {
         const auto base = static_cast<uint32_t>(capacity());
         _chunks.push_back(std::make_unique<Slot[]>(kChunkSize));
         _targetOf.resize(static_cast<size_t>(capacity()), nullptr);
+        _sameNext.resize(static_cast<size_t>(capacity()), kNone);
+        _samePrev.resize(static_cast<size_t>(capacity()), kNone);
+        GrowHeads();
         _free.reserve(kChunkSize);
         for (uint32_t j = kChunkSize; j-- > 0;) _free.push_back(base + j);
     }
@@ -252,12 +257,77 @@ uint32_t TweenManager::Allocate() {
     return i;
 }
 
+// ---------------------------------------------------------------- the slots of each target
+
+namespace {
+size_t HomeOf(const Object* key, size_t mask) {
+    return static_cast<size_t>((reinterpret_cast<uintptr_t>(key) >> 4) * 0x9E3779B97F4A7C15ull >> 20) & mask;
+}
+}  // namespace
+
+// The place of `key`, or the empty place where it would go.
+size_t TweenManager::HeadOf(const Object* key) const {
+    const size_t mask = _heads.size() - 1;
+    size_t i = HomeOf(key, mask);
+    while (_heads[i].key && _heads[i].key != key) i = (i + 1) & mask;
+    return i;
+}
+
+void TweenManager::Link(uint32_t index, const Object* key) {
+    Head& h = _heads[HeadOf(key)];
+    _samePrev[index] = kNone;
+    if (h.key) {
+        _sameNext[index] = h.first;
+        _samePrev[h.first] = index;
+    } else {
+        h.key = key;
+        _sameNext[index] = kNone;
+    }
+    h.first = index;
+}
+
+void TweenManager::Unlink(uint32_t index, const Object* key) {
+    size_t at = HeadOf(key);
+    const uint32_t next = _sameNext[index], prev = _samePrev[index];
+    if (prev != kNone)
+        _sameNext[prev] = next;
+    else
+        _heads[at].first = next;
+    if (next != kNone) _samePrev[next] = prev;
+    if (_heads[at].first != kNone) return;
+    // The target has no slot left: close the gap, moving up the entries that probed past it.
+    const size_t mask = _heads.size() - 1;
+    for (size_t j = at;;) {
+        j = (j + 1) & mask;
+        if (!_heads[j].key) break;
+        const size_t home = HomeOf(_heads[j].key, mask);
+        const bool stays = at <= j ? (at < home && home <= j) : (at < home || home <= j);
+        if (stays) continue;
+        _heads[at] = _heads[j];
+        at = j;
+    }
+    _heads[at] = Head{};
+}
+
+void TweenManager::GrowHeads() {
+    const size_t wanted = 2 * static_cast<size_t>(capacity());
+    if (_heads.size() >= wanted) return;
+    size_t size = 16;
+    while (size < wanted) size *= 2;
+    std::vector<Head> old;
+    old.swap(_heads);
+    _heads.assign(size, Head{});
+    for (const Head& h : old)
+        if (h.key) _heads[HeadOf(h.key)] = h;
+}
+
 void TweenManager::Release(uint32_t index) {
     Slot& s = At(index);
     s.state = State::Dead;
     ++s.generation;
     ++s.ticket;
     s.target.Reset();
+    if (_targetOf[index]) Unlink(index, _targetOf[index]);
     _targetOf[index] = nullptr;
     --_live;
     _holes = true;
@@ -276,6 +346,7 @@ void TweenManager::Recycle(uint32_t index) {
     s.stepOwner.Reset();
     s.completeOwner.Reset();
     s.owned = 0;
+    s.present = 0;
     s.get = nullptr;
     s.set = nullptr;
     s.transform = nullptr;
@@ -336,6 +407,7 @@ Tween TweenManager::Create(TweenDef def) {
     s.transform = def.transform;
     s.target = Ref<Object>(def.target);
     _targetOf[i] = def.target;
+    if (def.target) Link(i, def.target);
     s.value = def.to;
     s.from = s.to = glm::vec4(0);
     s.predecessor = s.firstSuccessor = s.nextSibling = kNone;
@@ -431,7 +503,7 @@ void TweenManager::Advance(uint32_t index, float dt) {
     const auto p = static_cast<float>(std::clamp((active - loops * d) / d, 0.0, 1.0));
     s.Apply(loop, p);
     if (!Invoke(index, generation, kOnUpdate)) return;
-    if (!s.onStepComplete) {
+    if (!(s.present & kOnStep)) {
         s.loop = loop;
         return;
     }
@@ -451,7 +523,7 @@ void TweenManager::Finish(uint32_t index, float leftover, bool natural) {
     s.Apply(last, 1.0f);
     if (!Invoke(index, generation, kOnUpdate)) return;
     if (natural) {
-        if (!s.onStepComplete) s.loop = last + 1;
+        if (!(s.present & kOnStep)) s.loop = last + 1;
         while (s.loop <= last) {
             ++s.loop;
             if (!Invoke(index, generation, kOnStep)) return;
@@ -575,11 +647,19 @@ void TweenManager::KillWhere(const Match& match, bool complete, const Object* ke
     std::vector<Entry> batch;
     batch.swap(_scratch);
     batch.clear();
-    const auto count = static_cast<uint32_t>(capacity());
-    for (uint32_t i = 0; i < count; ++i) {
-        if (key && _targetOf[i] != key) continue;
+    const auto pick = [&](uint32_t i) {
         const Slot& s = At(i);
         if ((s.state == State::Running || s.state == State::Waiting) && match(s)) batch.push_back({i, s.generation});
+    };
+    if (key) {
+        const Head* h = _heads.empty() ? nullptr : &_heads[HeadOf(key)];
+        if (h && h->key)
+            for (uint32_t i = h->first; i != kNone; i = _sameNext[i]) pick(i);
+        // In slot order, as a scan of every slot would find them: completions then run in the same order.
+        std::sort(batch.begin(), batch.end(), [](const Entry& a, const Entry& b) { return a.index < b.index; });
+    } else {
+        const auto count = static_cast<uint32_t>(capacity());
+        for (uint32_t i = 0; i < count; ++i) pick(i);
     }
     // Here an entry's ticket holds the generation the slot had when it was picked.
     auto live = [this](const Entry& e) {
@@ -627,9 +707,10 @@ void TweenManager::KillAll(bool complete) {
 }
 
 bool TweenManager::IsTweening(const Object& target) const {
-    const auto count = static_cast<uint32_t>(capacity());
-    for (uint32_t i = 0; i < count; ++i) {
-        if (_targetOf[i] != &target) continue;
+    if (_heads.empty()) return false;
+    const Head& h = _heads[HeadOf(&target)];
+    if (!h.key) return false;
+    for (uint32_t i = h.first; i != kNone; i = _sameNext[i]) {
         const Slot& s = At(i);
         if ((s.state == State::Running || s.state == State::Waiting) && s.target.get() == &target) return true;
     }
@@ -653,6 +734,10 @@ void TweenManager::SetCallback(const Tween& handle, uint8_t which, std::function
         return;
     }
     s->CallbackOf(which) = std::move(callback);
+    if (s->CallbackOf(which))
+        s->present |= which;
+    else
+        s->present &= static_cast<uint8_t>(~which);
     s->OwnerOf(which) = Ref<Object>(owner);
     if (owner)
         s->owned |= which;

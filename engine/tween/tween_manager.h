@@ -97,6 +97,11 @@ private:
     void Finish(uint32_t index, float leftover, bool natural);
     void CompleteNow(uint32_t index);
     void KillChain(uint32_t index);
+    // The slots of one target, linked through _sameNext/_samePrev from the head the table holds.
+    size_t HeadOf(const Object* key) const;
+    void Link(uint32_t index, const Object* key);
+    void Unlink(uint32_t index, const Object* key);
+    void GrowHeads();
     void Unlink(uint32_t index);
     void Chain(const Tween& first, const Tween& next);
     void KillOne(const Tween& handle, bool complete);
@@ -112,6 +117,14 @@ private:
     // Each slot's target address, side by side: searches by target read this dense list instead of
     // every slot; a match is then confirmed on the slot (the target may have died since).
     std::vector<const Object*> _targetOf;
+    // Kill and IsTweening by target walk that target's slots only: a table from target to its first
+    // slot (open addressing, at least twice as many places as slots) and a list through the slots.
+    struct Head {
+        const Object* key = nullptr;
+        uint32_t first = 0;
+    };
+    std::vector<Head> _heads;
+    std::vector<uint32_t> _sameNext, _samePrev;
     std::vector<Entry> _incoming;
     std::vector<Entry> _scratch;
     int _live = 0;

@@ -91,6 +91,53 @@ TEST(Transform, InactiveSubtreesReadTheirTrueWorldPoseAndWakeWithIt) {
     ExpectNear(part.position(), {-1, 0, 0});
 }
 
+TEST(Transform, MovesReachEveryActiveChildThroughSiblingChurn) {
+    // A move walks only the children active in the hierarchy; siblings that leave, sleep, wake and
+    // die around a child must never drop it from what a move reaches.
+    engine::World w;
+    auto& p = w.CreateObject("p")->transform();
+    engine::GameObject* a = w.CreateObject("a", &p);
+    engine::GameObject* b = w.CreateObject("b", &p);
+    engine::GameObject* c = w.CreateObject("c", &p);
+    auto& q = w.CreateObject("q")->transform();
+    for (engine::GameObject* o : {a, b, c}) o->transform().SetLocalPosition({0, 1, 0});
+    const auto followsP = [&](engine::GameObject* o, float x) {
+        (void)o->transform().localToWorldMatrix();  // cached, so only a mark can refresh it
+        p.SetPosition({x, 0, 0});
+        ExpectNear(o->transform().position(), {x, 1, 0});
+    };
+    a->SetActive(false);
+    followsP(c, 1);
+    a->SetActive(true);
+    followsP(a, 2);
+    followsP(c, 3);
+    // Re-parented while the old parent is dirty and the new one clean.
+    p.SetPosition({4, 0, 0});
+    (void)q.localToWorldMatrix();
+    b->transform().SetParent(&q, false);
+    q.SetPosition({0, 0, 9});
+    ExpectNear(b->transform().position(), {0, 1, 9});
+    followsP(a, 5);
+    ExpectNear(b->transform().position(), {0, 1, 9});  // the old parent's move no longer reaches it
+    b->transform().SetParent(&p, false);
+    followsP(b, 6);
+    w.DestroyImmediate(a);
+    followsP(c, 7);
+    followsP(b, 8);
+    // Asleep under a sleeping parent, then both wake.
+    engine::GameObject* middle = w.CreateObject("middle", &p);
+    auto& leaf = w.CreateObject("leaf", &middle->transform())->transform();
+    leaf.SetLocalPosition({0, 2, 0});
+    middle->SetActive(false);
+    leaf.gameObject().SetActive(false);
+    p.SetPosition({9, 0, 0});
+    middle->SetActive(true);
+    leaf.gameObject().SetActive(true);
+    (void)leaf.localToWorldMatrix();
+    p.SetPosition({10, 0, 0});
+    ExpectNear(leaf.position(), {10, 2, 0});
+}
+
 TEST(Transform, InverseTransformPointFollowsEveryChangeAbove) {
     engine::World w;
     auto& p = w.CreateObject("p")->transform();

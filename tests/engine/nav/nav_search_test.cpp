@@ -232,6 +232,37 @@ TEST(JumpSearch, FindsShortestRoutesAndTheNearestReachableCellOtherwise) {
     EXPECT_GT(unreachedCount, 5);
 }
 
+TEST(JumpSearch, SearchesTheLastWindowTakenInWhateverCameBefore) {
+    // The tables are made on a window's first search: windows taken in and never searched, or
+    // searched once and replaced, must leave nothing of themselves in the next one's answers.
+    std::mt19937 rng(5);
+    std::vector<int> chain, fresh;
+    JumpSearch reused;
+    for (int trial = 0; trial < 60; ++trial) {
+        const int w = 12 + static_cast<int>(rng() % 50), h = 12 + static_cast<int>(rng() % 50);
+        const Grid g = RandomGrid(rng, w, h, 25);
+        std::vector<int> open;
+        for (int i = 0; i < static_cast<int>(g.open.size()); ++i)
+            if (g.open[i]) open.push_back(i);
+        if (open.size() < 2) continue;
+        const int s = open[rng() % open.size()], e = open[rng() % open.size()];
+        Window win = ToWindow(g);
+        // Never searched before the one that is: a smaller window, then a wide one.
+        reused.Analyse(ToWindow(RandomGrid(rng, 8 + static_cast<int>(rng() % 80), 8, 10)));
+        if (trial % 2) reused.Analyse(ToWindow(RandomGrid(rng, 90, 90, 40)));
+        reused.Analyse(win);
+        win = ToWindow(RandomGrid(rng, w, h, 60));  // changes after it was taken in do not count
+        JumpSearch once;
+        once.Analyse(ToWindow(g));
+        const auto a = reused.Run(s % g.w, s / g.w, e % g.w + 0.5, e / g.w + 0.5, 1 << 20, chain);
+        const auto b = once.Run(s % g.w, s / g.w, e % g.w + 0.5, e / g.w + 0.5, 1 << 20, fresh);
+        ASSERT_EQ(chain, fresh) << "trial " << trial;
+        EXPECT_EQ(a.reached, b.reached);
+        EXPECT_EQ(a.expanded, b.expanded);
+        EXPECT_EQ(reused.Region(e % g.w, e / g.w), once.Region(e % g.w, e / g.w));
+    }
+}
+
 TEST(JumpSearch, StopsAtTheNodeBudgetWithARouteTowardTheGoal) {
     // A comb of walls forces many turning points; a budget of three cannot get through.
     Grid g{42, 22, std::vector<uint8_t>(42 * 22, 0)};

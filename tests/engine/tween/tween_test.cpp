@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -425,6 +426,36 @@ TEST_F(TweenTest, CallbacksRunUpdateThenStepThenComplete) {
     EXPECT_EQ(events, (std::vector<std::string>{"update", "update", "step", "update", "update", "step", "complete"}));
 }
 
+TEST_F(TweenTest, CallbacksSetClearedAndReplacedAreTheOnesThatRun) {
+    // Each step learns from the slot which callbacks it holds; a cleared, replaced or recycled one
+    // must read as it now is.
+    std::vector<std::string> events;
+    tw::Tween a = tw::MoveX(t, 1, 0.5f).SetLoops(2);
+    a.OnStepComplete([&] { events.push_back("old step"); });
+    a.OnStepComplete(std::function<void()>{});  // cleared
+    a.OnUpdate([&] {
+        if (events.empty()) a.OnComplete([&] { events.push_back("complete set while running"); });
+        events.push_back("update");
+    });
+    Run(1.0f, 0.25f);
+    EXPECT_EQ(events, (std::vector<std::string>{"update", "update", "update", "update", "complete set while running"}));
+    // The freed slot comes back without the callbacks it had.
+    events.clear();
+    tw::MoveX(t, 0, 0.5f).SetLoops(2);
+    Run(1.0f, 0.25f);
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(t.position().x, 0.0f);
+    // A callback dropped with its owner, then set again without one.
+    engine::GameObject* owner = world.CreateObject("owner");
+    tw::Tween b = tw::MoveX(t, 1, 0.5f).OnUpdate(owner, [&] { events.push_back("owned"); });
+    world.Step(kDt);
+    world.DestroyImmediate(owner);
+    world.Step(kDt);
+    b.OnUpdate([&] { events.push_back("unowned"); });
+    world.Step(kDt);
+    EXPECT_EQ(events, (std::vector<std::string>{"owned", "unowned"}));
+}
+
 TEST_F(TweenTest, ACompletionMayStartTheNextTweenOnTheSameTarget) {
     tw::Tween first, second;
     bool firstActiveInItsCallback = true;
@@ -577,6 +608,42 @@ TEST_F(TweenTest, KillByTargetStopsItsTweensWhereTheyAre) {
     EXPECT_EQ(third.position().x, 0.0f);
     EXPECT_EQ(other.position().x, 1.0f);
     EXPECT_EQ(completes, 0);
+}
+
+TEST_F(TweenTest, KillByTargetFindsExactlyItsTweensThroughChurnAndGrowth) {
+    // Kill and IsTweening walk each target's own slots: through slots freed, reused, and the pool
+    // growing past a block, they must see exactly the target's live tweens and nobody else's.
+    std::mt19937 rng(9);
+    std::vector<engine::Transform*> targets;
+    for (int i = 0; i < 300; ++i) targets.push_back(&Other(("t" + std::to_string(i)).c_str()));
+    std::vector<std::vector<tw::Tween>> made(targets.size());
+    for (size_t i = 0; i < targets.size(); ++i) made[i].push_back(tw::MoveY(*targets[i], 1, 100));
+    for (int round = 0; round < 1500; ++round) {
+        const size_t k = rng() % targets.size();
+        const int action = static_cast<int>(rng() % 10);
+        if (action < 6) {
+            const float seconds = 0.25f * static_cast<float>(1 + rng() % 32);
+            made[k].push_back(tw::MoveX(*targets[k], 1, seconds));
+            if (action == 0) {
+                tw::Tween follower = tw::ScaleX(*targets[k], 2, seconds);
+                made[k].back().Then(follower);
+                made[k].push_back(follower);
+            }
+        } else if (action < 8) {
+            tw::Kill(*targets[k], action == 7);
+            for (const tw::Tween& tween : made[k]) EXPECT_FALSE(tween.IsActive()) << "round " << round;
+        } else {
+            world.Step(0.25f);
+        }
+        for (size_t j = 0; j < targets.size(); ++j) {
+            bool any = false;
+            for (const tw::Tween& tween : made[j]) any = any || tween.IsActive();
+            ASSERT_EQ(tw::IsTweening(*targets[j]), any) << "round " << round << " target " << j;
+        }
+    }
+    EXPECT_GT(world.Get<tw::TweenManager>()->capacity(), 256) << "the pool grew past its first block";
+    for (engine::Transform* target : targets) tw::Kill(*target);
+    EXPECT_EQ(Live(), 0);
 }
 
 TEST_F(TweenTest, KillByTargetWithCompletionEndsItsChainsAndStartsFollowersElsewhere) {
