@@ -1,5 +1,7 @@
 #include "game/framework/registry.h"
 
+#include <atomic>
+
 namespace Tarvek {
 
 Registry& Registry::Of(engine::World& world) {
@@ -7,14 +9,15 @@ Registry& Registry::Of(engine::World& world) {
     return world.Emplace<Registry>();
 }
 
-void Registry::Put(const void* key, engine::Object* owner, void* value) {
-    for (Entry& e : _entries)
-        if (e.key == key) {
-            e.owner = owner;
-            e.value = value;
-            return;
-        }
-    _entries.push_back({key, engine::Ref<engine::Object>(owner), value});
+size_t Registry::NextKey() {
+    static std::atomic<size_t> next{0};
+    return next++;
+}
+
+void Registry::Put(size_t key, engine::Object* owner, void* value) {
+    if (key >= _entries.size()) _entries.resize(key + 1);
+    _entries[key].owner = engine::Ref<engine::Object>(owner);
+    _entries[key].value = value;
 }
 
 bool Registry::SceneComplete() const {

@@ -7,6 +7,7 @@
 // A member is kept by type with a weak reference to the component that owns it: it reads as empty
 // once that component is destroyed. Types are keys only, so a lower layer can read a slot whose class
 // it never includes (it holds the pointer; only code that includes the class uses it).
+#include <cstddef>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -46,9 +47,11 @@ public:
     // The same, keyed by a tag type other than the member's own (several members of one type).
     template <class Tag, class T>
     T* GetUnder() const {
-        for (const Entry& e : _entries)
-            if (e.key == Key<Tag>()) return e.owner ? static_cast<T*>(e.value) : nullptr;
-        return nullptr;
+        // Every baby asks for the game controller every frame: a lookup is one index, not a scan.
+        const size_t i = Key<Tag>();
+        if (i >= _entries.size()) return nullptr;
+        const Entry& e = _entries[i];
+        return e.owner ? static_cast<T*>(e.value) : nullptr;
     }
     template <class Tag, class T>
     void SetUnder(engine::Object* owner, T* member) {
@@ -73,16 +76,17 @@ public:
 
 private:
     struct Entry {
-        const void* key;
         engine::Ref<engine::Object> owner;
-        void* value;
+        void* value = nullptr;
     };
+    // Each key type gets the next free index the first time it is used, the same in every world.
     template <class T>
-    static const void* Key() {
-        static const char key = 0;
-        return &key;
+    static size_t Key() {
+        static const size_t key = NextKey();
+        return key;
     }
-    void Put(const void* key, engine::Object* owner, void* value);
+    static size_t NextKey();
+    void Put(size_t key, engine::Object* owner, void* value);
 
     std::vector<Entry> _entries;
     engine::Ref<engine::Component> _scene[kSceneSlotCount];
