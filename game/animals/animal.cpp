@@ -277,6 +277,11 @@ void Animal::Eat(const GrassBite& settings) {
     onFillAmount.Invoke(maxCapacity > 0 ? _currentCapacity / maxCapacity : 0);
 }
 
+void Animal::DreamColor(const glm::vec4& color) {
+    engine::log::Debug("Animal is dreaming");
+    onDream.Invoke(color);
+}
+
 // ---------------------------------------------------------------- full stomach
 
 void Animal::IsFull() {

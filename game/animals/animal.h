@@ -102,6 +102,8 @@ public:
     engine::Event<bool> onNeedUpgrade;   // the upgrade hint shows (true) or hides
     engine::Event<float> onFillAmount;   // the stomach gauge, 0 to 1
     engine::Event<bool> onShowUIAnimal;  // hide or show the whole HUD
+    // The animal dreams of grass of this colour (the HUD shows the dream bubble).
+    engine::Event<glm::vec4> onDream;
 
     // ---- operations
     // Cuts the blade and eats it; what a persisting contact with grass does, and any effect that
@@ -113,6 +115,8 @@ public:
     void Upgrade();
     void UpdateCapacity();
     void ShowUIAnimal(bool show) { onShowUIAnimal.Invoke(show); }
+    // Leaving the station strong enough for the next field: the animal dreams of that field's grass.
+    void DreamColor(const glm::vec4& color);
     void ShowUI() { onNeedUpgrade.Invoke(false); }
     int GetLevelAnimal() const override { return _myLevel; }
     int GetEvolutionLevel() const override { return _evolutionLV; }

@@ -7,9 +7,12 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/texture.h"
 #include "engine/tween/tween.h"
 #include "engine/ui/ui_system.h"
 #include "engine/ui/ui_tweens.h"
+#include "game/animals/animal.h"
+#include "game/fields/grass_manager.h"
 #include "game/flow/game.h"
 #include "game/player/cam.h"
 #include "game/player/herd.h"
@@ -342,8 +345,25 @@ void UpgradePlace::ReturnToGame() {
         hub->adsManager->ShowInterstitial(engine::Callback<>(this, [] {}), 0, false);
     }
     isFirstTime = false;
+    if (Game* g = game(); g && !g->ABIslesMap()) DreamOfTheNextField();
     ShowShowroom(false);
     Building::ReturnToGame();
+}
+
+void UpgradePlace::DreamOfTheNextField() {
+    const DataManager* data = dataManager();
+    GrassManager* fields = GrassManager::Instance(world());
+    Player* p = player();
+    if (!data || !fields || !p) return;
+    const int f = data->GetLevel() - 1;
+    // A level past the last field has no field to dream of.
+    if (f < 0 || f >= fields->FieldCount()) return;
+    if (!fields->SimulateGrassCut(f)) return;
+    auto* animal = dynamic_cast<Animal*>(p->currentAnimal.get());
+    const auto& texture = fields->fieldSettings[static_cast<size_t>(f)].fieldColor;
+    if (!animal || !texture) return;
+    const glm::u8vec4 pixel = texture->GetPixel(1, 1);
+    animal->DreamColor(glm::vec4(pixel) / 255.0f);
 }
 
 void UpgradePlace::ShowShowroom(bool shown) {

@@ -165,6 +165,10 @@ public:
 
     void ReturnToGame() override;
     void ShowShowroom(bool shown);
+
+private:
+    // Strong enough for the field of the saved level: the ridden animal dreams of its grass.
+    void DreamOfTheNextField();
 };
 
 // ---------------------------------------------------------------- the entrance

@@ -3,9 +3,11 @@
 // the character panel, leaving.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "engine/input/input.h"
+#include "game/animals/animal.h"
 #include "tests/game/station/station_fixture.h"
 
 namespace station_test {
@@ -390,6 +392,48 @@ TEST_F(Station, OnlyLeavingAfterTheFirstTimeAsksForAnInterstitial) {
     EXPECT_EQ(asked, (std::vector<int>{0, 1, 2}));
     EXPECT_EQ(station->showroom->transform().localScale().x, 0) << "folded away outside";
 }
+
+// Leaving strong enough for the saved level's field, the ridden animal dreams of its grass colour;
+// too weak, or past the last field, it does not.
+struct DreamCase {
+    const char* name;
+    int level;     // the saved game level: the field dreamt of is level - 1
+    int cowLevel;  // the cow's saved level
+    bool dreams;
+    const char* colour;  // the field's colour, "#RRGGBB"
+};
+
+class Dreaming : public StationFixture, public ::testing::WithParamInterface<DreamCase> {};
+
+TEST_P(Dreaming, LeavingTheStationDreamsOfAFieldTheAnimalCanMow) {
+    const DreamCase c = GetParam();
+    Saved(DataManager::LEVEL, c.level);
+    SavedLevel(AnimalType::COW, c.cowLevel);
+    Start();
+    auto* cow = dynamic_cast<Animal*>(player->currentAnimal.get());
+    ASSERT_NE(cow, nullptr);
+    std::vector<glm::vec4> dreamt;
+    cow->onDream.Subscribe(cow, [&dreamt](glm::vec4 colour) { dreamt.push_back(colour); });
+    Enter();
+    Tap("ButtonLeave");
+    ASSERT_EQ(dreamt.size(), c.dreams ? 1u : 0u);
+    EXPECT_EQ(log.Count("Animal is dreaming"), c.dreams ? 1 : 0);
+    EXPECT_EQ(log.Count("SimulateGrassCut of field"), 0) << "a field past the last is not asked about";
+    if (!c.dreams) return;
+    unsigned rgb = 0;
+    ASSERT_EQ(std::sscanf(c.colour, "#%06x", &rgb), 1);
+    const glm::vec3 expected{((rgb >> 16) & 0xff) / 255.0f, ((rgb >> 8) & 0xff) / 255.0f, (rgb & 0xff) / 255.0f};
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(dreamt[0][i], expected[i], 1.5f / 255) << "channel " << i;
+}
+
+// Fields 0 to 7 are 0, 5, 10, 15, 21, 27, 33, 40 strong; a field is mowable up to 20 above the
+// animal (its level, and 15 for each evolution).
+INSTANTIATE_TEST_SUITE_P(Table, Dreaming,
+                         ::testing::Values(DreamCase{"EasyField", 2, 1, true, "#4CC94F"},
+                                           DreamCase{"TooStrongField", 8, 1, false, ""},
+                                           DreamCase{"StrongCowTwiceEvolved", 8, 30, true, "#E86AB8"},
+                                           DreamCase{"PastTheLastField", 1000, 1, false, ""}),
+                         [](const ::testing::TestParamInfo<DreamCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace station_test
