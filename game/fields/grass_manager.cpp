@@ -580,7 +580,7 @@ void GrassManager::AdvanceFieldsAB(int Z) {
     auto move = [&](int g, int f, int offset, int mapPart) {
         if (f >= FieldCount()) return;
         BeginPartMove(g, f, static_cast<float>(kStretch * mapPart + 60 * offset));
-        PlacePartRows(g, kBladesPlacedPerFrame);
+        PlacePartRows(g, bladesPlacedPerFrame);
         if (AnimalNears(g)) PlacePartRows(g, std::numeric_limits<int>::max());
     };
 
@@ -690,7 +690,7 @@ bool GrassManager::AnimalNears(int grassPart) const {
 void GrassManager::PlacePendingRows() {
     for (int g = 0; g < kParts; ++g)
         if (AnimalNears(g)) PlacePartRows(g, std::numeric_limits<int>::max());
-    for (int budget = kBladesPlacedPerFrame; budget > 0;) {
+    for (int budget = std::max(1, bladesPlacedPerFrame); budget > 0;) {
         int oldest = -1;
         for (int g = 0; g < kParts; ++g)
             if (_partMoves[g].pending && (oldest < 0 || _partMoves[g].order < _partMoves[oldest].order)) oldest = g;

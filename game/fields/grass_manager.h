@@ -116,6 +116,7 @@ public:
     // Blades a move places in a frame, in whole rows (one at least): a part of 4,000 blades re-placed
     // at once costs a millisecond; a wider field takes more frames, never a longer one.
     static constexpr int kBladesPlacedPerFrame = 600;
+    int bladesPlacedPerFrame = kBladesPlacedPerFrame;
     // How far beyond the ridden animal's radius a row still waiting must stay: once the animal
     // comes this near the rows' old place or their new one, the move's remaining rows are placed.
     static constexpr float kPlacementMargin = 4;
