@@ -111,7 +111,7 @@ public:
     void MoveGrassAB(int32_t grassPart, int32_t part, int32_t offset, int32_t mapPart);
     // The advancing rules for a player at truncated z `Z`: up to three part moves. A move draws its
     // regrowth rolls at once (the random sequence is the same as MoveGrassAB's) and places its rows
-    // a few a frame, nearest first, well ahead of the ridden animal's reach.
+    // a few a frame from its first (the nearest, riding forward), clear of the ridden animal's reach.
     void AdvanceFieldsAB(int Z);
     // Blades a move places in a frame, in whole rows (one at least): a part of 4,000 blades re-placed
     // at once costs a millisecond; a wider field takes more frames, never a longer one.
