@@ -253,7 +253,9 @@ TEST_P(PrefsTest, FirstWritesOfNewKeysAllocateNothingWhileSparesLast) {
 #endif
     const uint64_t before = graze::testing::AllocationCount();
     for (size_t i = 0; i < keys.size(); ++i) prefs->SetInt(keys[i], static_cast<int>(i));
-    if (counted) EXPECT_EQ(graze::testing::AllocationCount(), before);
+    if (counted) {
+        EXPECT_EQ(graze::testing::AllocationCount(), before);
+    }
 
     prefs->SetString(longKey, "still kept");
     prefs->DeleteKey(keys[3]);
