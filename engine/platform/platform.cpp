@@ -170,6 +170,7 @@ bool IsOpenableUrl(std::string_view url, std::string* reason) {
 
 Platform::Platform(storage::Prefs& prefs, PlatformSettings settings) : _prefs(prefs), _settings(std::move(settings)) {
     if (_settings.applicationVersion.empty()) _settings.applicationVersion = ProjectVersion();
+    _haptics.reserve(kRecordedHapticsLimit);
 
     if (_prefs.HasKey(kDeviceIdKey)) {
         std::string stored = _prefs.GetString(kDeviceIdKey);
@@ -231,7 +232,8 @@ void Platform::Haptic(HapticPreset preset) {
     if (hapticPlayer) {
         hapticPlayer(preset);
     } else {
-        _haptics.push_back(preset);
+        ++_hapticCount;
+        if (_haptics.size() < kRecordedHapticsLimit) _haptics.push_back(preset);
     }
 }
 

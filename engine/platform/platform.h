@@ -90,9 +90,17 @@ public:
     Event<int, int> screenSizeChanged;  // (width, height), only when it changes
 
     // ---- haptics: to the host's player, or recorded in order when there is none
+    // A headless run plays for hours: the first kRecordedHapticsLimit requests are kept, the rest
+    // only counted, so recording never allocates after the platform is made.
+    static constexpr size_t kRecordedHapticsLimit = 1024;
     void Haptic(HapticPreset preset);
     const std::vector<HapticPreset>& recordedHaptics() const { return _haptics; }
-    void ClearRecordedHaptics() { _haptics.clear(); }
+    // Every request made with no player since the last clear, kept or not.
+    uint64_t recordedHapticCount() const { return _hapticCount; }
+    void ClearRecordedHaptics() {
+        _haptics.clear();
+        _hapticCount = 0;
+    }
 
 private:
     storage::Prefs& _prefs;
@@ -100,6 +108,7 @@ private:
     std::string _deviceId;
     std::vector<std::string> _openedUrls;
     std::vector<HapticPreset> _haptics;
+    uint64_t _hapticCount = 0;
     int _width = 0;
     int _height = 0;
 };

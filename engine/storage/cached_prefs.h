@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/storage/prefs.h"
 
@@ -32,6 +33,15 @@ bool SameValue(const PrefValue& stored, const PrefView& incoming);
 
 class CachedPrefs : public Prefs {
 public:
+    // A key saved for the first time in play (a milestone's flag) takes its map entry from spares
+    // made with the store, so the write allocates nothing; a deleted key's entry goes back to them.
+    static constexpr size_t kSpareEntries = 32;
+    // Room each spare's key is made with: the game's keys are a name, an index and a save version.
+    static constexpr size_t kSpareKeyRoom = 48;
+
+    // Map entries still waiting for a new key.
+    size_t spareEntries() const { return _spare.size(); }
+
     bool HasKey(std::string_view key) const override;
     std::optional<PrefType> TypeOf(std::string_view key) const override;
     int GetInt(std::string_view key, int defaultValue = 0) const override;
@@ -47,6 +57,8 @@ public:
     std::vector<PrefEntry> Entries() const override;
 
 protected:
+    CachedPrefs();
+
     // Each returns false when the store refused the change (the backend logs why).
     virtual bool StoreValue(std::string_view key, const PrefView& value) = 0;
     virtual bool EraseValue(std::string_view key) = 0;
@@ -58,8 +70,11 @@ protected:
 private:
     void Write(std::string_view key, const PrefView& value);
     const PrefValue* Find(std::string_view key) const;
+    PrefValues::iterator Insert(std::string_view key);
+    void Spare(PrefValues::node_type node);
 
     PrefValues _values;
+    std::vector<PrefValues::node_type> _spare;
 };
 
 // A memory store that starts with `values` (a file we could read but not write).

@@ -41,6 +41,31 @@ bool SameValue(const PrefValue& stored, const PrefView& incoming) {
     return false;
 }
 
+CachedPrefs::CachedPrefs() {
+    _spare.reserve(kSpareEntries);
+    for (size_t i = 0; i < kSpareEntries; ++i) {
+        PrefValues one;
+        std::string key;
+        key.reserve(kSpareKeyRoom);
+        one.emplace(std::move(key), PrefValue{});
+        _spare.push_back(one.extract(one.begin()));
+    }
+}
+
+PrefValues::iterator CachedPrefs::Insert(std::string_view key) {
+    if (_spare.empty() || key.size() > _spare.back().key().capacity())
+        return _values.emplace(std::string(key), PrefValue{}).first;
+    PrefValues::node_type node = std::move(_spare.back());
+    _spare.pop_back();
+    node.key().assign(key);
+    return _values.insert(std::move(node)).position;
+}
+
+void CachedPrefs::Spare(PrefValues::node_type node) {
+    // Only while the spares have room: their vector never grows past what it was made with.
+    if (_spare.size() < kSpareEntries) _spare.push_back(std::move(node));
+}
+
 const PrefValue* CachedPrefs::Find(std::string_view key) const {
     auto it = _values.find(key);
     return it == _values.end() ? nullptr : &it->second;
@@ -80,7 +105,7 @@ void CachedPrefs::Write(std::string_view key, const PrefView& value) {
     // The store already holds exactly this; writing it again would only cost a sync.
     if (it != _values.end() && SameValue(it->second, value)) return;
     if (!StoreValue(key, value)) throw PrefsError(kRefused);
-    if (it == _values.end()) it = _values.emplace(std::string(key), PrefValue{}).first;
+    if (it == _values.end()) it = Insert(key);
     PrefValue& stored = it->second;
     stored.type = value.type;
     stored.intValue = value.type == PrefType::Int ? value.intValue : 0;
@@ -97,12 +122,13 @@ void CachedPrefs::DeleteKey(std::string_view key) {
     auto it = _values.find(key);
     if (it == _values.end()) return;
     if (!EraseValue(key)) throw PrefsError(kRefused);
-    _values.erase(it);
+    Spare(_values.extract(it));
 }
 
 void CachedPrefs::DeleteAll() {
     if (_values.empty()) return;
     if (!EraseAll()) throw PrefsError(kRefused);
+    while (!_values.empty() && _spare.size() < kSpareEntries) Spare(_values.extract(_values.begin()));
     _values.clear();
 }
 

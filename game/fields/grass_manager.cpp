@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string_view>
 
 #include "engine/core/log.h"
@@ -74,13 +75,26 @@ void GrassManager::InitGrassRows() {
         return;
     }
     grassRows.resize(static_cast<size_t>(entries));
+    _rowDepth.assign(static_cast<size_t>(entries), 0.0f);
     for (int i = 0; i < entries; ++i) {
         engine::Transform* row = transform().GetChild(i);
         // Parts 0 and 1 start on field 0, part 2 on field 1.
         grassRows[static_cast<size_t>(i)] = {row, i < 2 * kPartRows ? 0 : 1};
         _baseNumberGrass += static_cast<float>(row->childCount());
+        if (row->childCount() > 0) _rowDepth[static_cast<size_t>(i)] = row->GetChild(0)->localPosition().z;
     }
     _currentNumberGrass = _baseNumberGrass;
+    // Room for every part's rolls, so a move in play allocates nothing.
+    const int partRows = PartRows();
+    for (int g = 0; g < kParts; ++g) {
+        PartMove& m = _partMoves[g];
+        m.pending = false;
+        size_t blades = 0;
+        for (int i = partRows * g; i < std::min(partRows * (g + 1), entries); ++i)
+            blades += static_cast<size_t>(transform().GetChild(i)->childCount());
+        m.rolls.reserve(blades);
+        m.bladesAtMove.reserve(static_cast<size_t>(partRows));
+    }
 }
 
 void GrassManager::OnQuit() {
@@ -121,6 +135,7 @@ void GrassManager::SuppressField() {
     _flyingCount = 0;
     DropPartBatches(false);
     grassRows.clear();
+    for (PartMove& m : _partMoves) m.pending = false;
     for (int i = transform().childCount() - 1; i >= 0; --i)
         world().DestroyImmediate(&transform().GetChild(i)->gameObject());
     numberObject = 0;
@@ -327,6 +342,9 @@ FieldSettings GrassManager::GrassCutted(engine::GameObject& grass, engine::Trans
     engine::Transform& blade = grass.transform();
     engine::Transform* row = blade.parent();
     const int rowIndex = row && row->parent() == &transform() ? row->GetSiblingIndex() : -1;
+    // Moves keep the animal away from rows still waiting; should one be reached all the same, its
+    // part is placed first, so each blade keeps the roll drawn for it.
+    if (RowAwaitsPlacement(rowIndex)) PlacePartRows(rowIndex / PartRows(), std::numeric_limits<int>::max());
     if (rowIndex < 0 || rowIndex >= static_cast<int>(grassRows.size())) {
         // Already in the air (or not one of this field's blades): nothing more to eat.
         FieldSettings nothing;
@@ -454,26 +472,27 @@ void GrassManager::DestroyBonusOf(engine::GameObject& blade) {
 // ---------------------------------------------------------------- regrowth and bonus colour
 
 void GrassManager::GrassGrow(engine::Transform& parentObject, float chanceToBonus) {
-    for (int i = 0; i < parentObject.childCount(); ++i) {
-        engine::Transform& blade = *parentObject.GetChild(i);
-        engine::GameObject& grass = blade.gameObject();
-        const float r = world().random().Range(0.0f, 1.0f);
-        if (r <= chanceToBonus) {
-            // A blade that is already a bonus keeps its one decoration.
-            if (!IsSpecial(grass) || !grass.GetComponentInChildren<BonusGrass>(true)) {
-                if (engine::GameObject* decoration = TakeBonusDecoration(blade))
-                    decoration->transform().SetLocalPosition(glm::vec3(0));
-            }
-            grass.SetTag(std::string(kSpecialTag));
-        } else if (IsSpecial(grass)) {
-            grass.SetTag(std::string(kGrassTag));
-            DestroyBonusOf(grass);
-        }
-        const glm::vec3 p = blade.position();
-        blade.SetPosition({p.x, 0, p.z});
-        SyncBlade(grass);
-    }
+    for (int i = 0; i < parentObject.childCount(); ++i)
+        RegrowBlade(*parentObject.GetChild(i), world().random().Range(0.0f, 1.0f), chanceToBonus);
     engine::PhysicsWorld::Of(world()).MarkMoved(parentObject);
+}
+
+void GrassManager::RegrowBlade(engine::Transform& blade, float roll, float chanceToBonus) {
+    engine::GameObject& grass = blade.gameObject();
+    if (roll <= chanceToBonus) {
+        // A blade that is already a bonus keeps its one decoration.
+        if (!IsSpecial(grass) || !grass.GetComponentInChildren<BonusGrass>(true)) {
+            if (engine::GameObject* decoration = TakeBonusDecoration(blade))
+                decoration->transform().SetLocalPosition(glm::vec3(0));
+        }
+        grass.SetTag(std::string(kSpecialTag));
+    } else if (IsSpecial(grass)) {
+        grass.SetTag(std::string(kGrassTag));
+        DestroyBonusOf(grass);
+    }
+    const glm::vec3 p = blade.position();
+    blade.SetPosition({p.x, 0, p.z});
+    SyncBlade(grass);
 }
 
 void GrassManager::ColorRandomBonusGrass(float valueColor) {
@@ -547,6 +566,7 @@ engine::Routine GrassManager::UpdateFieldAB() {
     co_await engine::NextFrame{};
     for (const Row& row : grassRows) engine::PhysicsWorld::Of(world()).MarkMoved(*row.listGrassParent);
     for (;;) {
+        PlacePendingRows();
         if (engine::Transform* t = Followed()) AdvanceFieldsAB(static_cast<int>(t->position().z));
         co_await engine::NextFrame{};
     }
@@ -554,43 +574,145 @@ engine::Routine GrassManager::UpdateFieldAB() {
 
 void GrassManager::AdvanceFieldsAB(int Z) {
     if (Z <= 25) return;
-    const int partRows = (static_cast<int>(grassRows.size()) + 1) / 3;
+    const int partRows = PartRows();
     auto shows = [&](int g, int f) { return grassRows[static_cast<size_t>(partRows * g)].currentState == f; };
+    // The first rows are placed now (the part's first row tells which field it shows), the rest later.
+    auto move = [&](int g, int f, int offset, int mapPart) {
+        if (f >= FieldCount()) return;
+        BeginPartMove(g, f, static_cast<float>(kStretch * mapPart + 60 * offset));
+        PlacePartRows(g, bladesPlacedPerFrame);
+        if (AnimalNears(g)) PlacePartRows(g, std::numeric_limits<int>::max());
+    };
 
     const int L = (Z - 3) % kStretch;
     const int k = L / kSegment;
     if (L < 120) {
         const int f = 3 * (Z / kStretch) + L / 40;
         const int g = k % 3;
-        if (!shows(g, f)) MoveGrassAB(g, f, L / 60, (Z - 5) / kStretch);
+        if (!shows(g, f)) move(g, f, L / 60, (Z - 5) / kStretch);
     }
     int p = (k - 1) % 8;
     if (p == -1) p = 7;
     if (p <= 5) {
         const int f = 3 * ((Z - 20) / kStretch) + p / 2;
         const int g = p % 3;
-        if (!shows(g, f)) MoveGrassAB(g, f, p / 3, (Z - 20) / kStretch);
+        if (!shows(g, f)) move(g, f, p / 3, (Z - 20) / kStretch);
     }
     const int n = (p + 2) % 8;
     if (n <= 5) {
         const int f = 3 * ((Z + 20) / kStretch) + n / 2;
         const int g = n % 3;
-        if (!shows(g, f)) MoveGrassAB(g, f, n / 3, (Z + 20) / kStretch);
+        if (!shows(g, f)) move(g, f, n / 3, (Z + 20) / kStretch);
     }
 }
 
 void GrassManager::MoveGrassAB(int32_t grassPart, int32_t part, int32_t offset, int32_t mapPart) {
-    if (part >= FieldCount()) return;
-    const int partRows = (static_cast<int>(grassRows.size()) + 1) / 3;
-    for (int i = 0; i < partRows; ++i) {
-        Row& row = grassRows[static_cast<size_t>(partRows * grassPart + i)];
+    if (part >= FieldCount() || grassPart < 0 || grassPart >= kParts) return;
+    BeginPartMove(grassPart, part, static_cast<float>(kStretch * mapPart + 60 * offset));
+    PlacePartRows(grassPart, std::numeric_limits<int>::max());
+}
+
+void GrassManager::BeginPartMove(int grassPart, int field, float z) {
+    PartMove& m = _partMoves[grassPart];
+    // A part moved again finishes its last move first: its blades take the rolls drawn for them.
+    if (m.pending) PlacePartRows(grassPart, std::numeric_limits<int>::max());
+    const int partRows = PartRows();
+    const int first = partRows * grassPart;
+    const int last = std::min(first + partRows, static_cast<int>(grassRows.size()));
+    m.pending = true;
+    m.order = ++_moveCount;
+    m.field = field;
+    m.z = z;
+    m.nextRow = 0;
+    m.nextRoll = 0;
+    m.rolls.clear();
+    m.bladesAtMove.clear();
+    // Every roll now, in the order regrowing the rows at once would draw them.
+    engine::Random& random = world().random();
+    for (int i = first; i < last; ++i) {
+        const int blades = grassRows[static_cast<size_t>(i)].listGrassParent->childCount();
+        m.bladesAtMove.push_back(blades);
+        for (int b = 0; b < blades; ++b) m.rolls.push_back(random.Range(0.0f, 1.0f));
+    }
+    SetPartTexture(first, fieldSettings[static_cast<size_t>(field)].fieldColor);
+}
+
+int GrassManager::PlacePartRows(int grassPart, int blades) {
+    PartMove& m = _partMoves[grassPart];
+    if (!m.pending) return 0;
+    const int first = PartRows() * grassPart;
+    const float chanceToBonus = static_cast<float>(m.field) / 1000.0f;
+    engine::PhysicsWorld& physics = engine::PhysicsWorld::Of(world());
+    int placed = 0;
+    for (bool one = true; (one || placed < blades) && m.nextRow < static_cast<int>(m.bladesAtMove.size());
+         one = false, ++m.nextRow) {
+        Row& row = grassRows[static_cast<size_t>(first + m.nextRow)];
         engine::Transform& t = *row.listGrassParent;
         const glm::vec3 p = t.localPosition();
-        t.SetLocalPosition({p.x, p.y, static_cast<float>(kStretch * mapPart + 60 * offset)});
-        row.currentState = part;
-        GrassGrow(t, static_cast<float>(part) / 1000.0f);
+        t.SetLocalPosition({p.x, p.y, m.z});
+        row.currentState = m.field;
+        // A blade that landed back on the row since the move came after its regrowth: it stays hidden.
+        const int rolled = m.bladesAtMove[static_cast<size_t>(m.nextRow)];
+        const int standing = std::min(rolled, t.childCount());
+        for (int i = 0; i < standing; ++i)
+            RegrowBlade(*t.GetChild(i), m.rolls[m.nextRoll + static_cast<size_t>(i)], chanceToBonus);
+        m.nextRoll += static_cast<size_t>(rolled);
+        placed += std::max(1, rolled);
+        physics.MarkMoved(t);
     }
-    SetPartTexture(partRows * grassPart, fieldSettings[static_cast<size_t>(part)].fieldColor);
+    if (m.nextRow >= static_cast<int>(m.bladesAtMove.size())) m.pending = false;
+    return placed;
+}
+
+bool GrassManager::AnimalNears(int grassPart) const {
+    const PartMove& m = _partMoves[grassPart];
+    if (!m.pending) return false;
+    // The ridden animal mows; the followed transform is where the field is laid around.
+    const engine::Transform* near[2] = {Followed(), nullptr};
+    float reach = kPlacementMargin;
+    if (Player* p = player(); p && p->currentAnimal) {
+        near[1] = &p->currentAnimal->transform();
+        reach += p->currentAnimal->radius();
+    }
+    const int first = PartRows() * grassPart;
+    for (const engine::Transform* n : near) {
+        if (!n) continue;
+        const float at = transform().InverseTransformPoint(n->position()).z;
+        for (int i = m.nextRow; i < static_cast<int>(m.bladesAtMove.size()); ++i) {
+            const float depth = _rowDepth[static_cast<size_t>(first + i)];
+            const float from = grassRows[static_cast<size_t>(first + i)].listGrassParent->localPosition().z + depth;
+            if (std::abs(from - at) < reach || std::abs(m.z + depth - at) < reach) return true;
+        }
+    }
+    return false;
+}
+
+void GrassManager::PlacePendingRows() {
+    for (int g = 0; g < kParts; ++g)
+        if (AnimalNears(g)) PlacePartRows(g, std::numeric_limits<int>::max());
+    for (int budget = std::max(1, bladesPlacedPerFrame); budget > 0;) {
+        int oldest = -1;
+        for (int g = 0; g < kParts; ++g)
+            if (_partMoves[g].pending && (oldest < 0 || _partMoves[g].order < _partMoves[oldest].order)) oldest = g;
+        if (oldest < 0) return;
+        budget -= PlacePartRows(oldest, budget);
+    }
+}
+
+bool GrassManager::RowAwaitsPlacement(int rowIndex) const {
+    const int partRows = PartRows();
+    if (rowIndex < 0 || rowIndex >= static_cast<int>(grassRows.size()) || partRows <= 0) return false;
+    const int g = rowIndex / partRows;
+    if (g >= kParts) return false;
+    const PartMove& m = _partMoves[g];
+    return m.pending && rowIndex - partRows * g >= m.nextRow;
+}
+
+int GrassManager::rowsAwaitingPlacement() const {
+    int rows = 0;
+    for (const PartMove& m : _partMoves)
+        if (m.pending) rows += static_cast<int>(m.bladesAtMove.size()) - m.nextRow;
+    return rows;
 }
 
 void GrassManager::SetPartTexture(int rowEntry, const std::shared_ptr<engine::render::Texture>& texture) {

@@ -107,9 +107,22 @@ public:
 
     // ---- the three-field layout
     engine::Routine UpdateFieldAB();
+    // Moves part `grassPart` to show field `part` at once: every row placed and regrown now.
     void MoveGrassAB(int32_t grassPart, int32_t part, int32_t offset, int32_t mapPart);
-    // The advancing rules for a player at truncated z `Z`: up to three MoveGrassAB calls.
+    // The advancing rules for a player at truncated z `Z`: up to three part moves. A move draws its
+    // regrowth rolls at once (the random sequence is the same as MoveGrassAB's) and places its rows
+    // a few a frame from its first (the nearest, riding forward), clear of the ridden animal's reach.
     void AdvanceFieldsAB(int Z);
+    // Blades a move places in a frame, in whole rows (one at least): a part of 4,000 blades re-placed
+    // at once costs a millisecond; a wider field takes more frames, never a longer one.
+    static constexpr int kBladesPlacedPerFrame = 600;
+    int bladesPlacedPerFrame = kBladesPlacedPerFrame;
+    // How far beyond the ridden animal's radius a row still waiting must stay: once the animal
+    // comes this near the rows' old place or their new one, the move's remaining rows are placed.
+    static constexpr float kPlacementMargin = 4;
+    // Whether row `rowIndex` belongs to a move that has not placed it yet.
+    bool RowAwaitsPlacement(int rowIndex) const;
+    int rowsAwaitingPlacement() const;
 
     // ---- what the player and the grazing animal ask
     GrassBite Cut(engine::GameObject& blade, engine::Transform& eater) override;
@@ -161,6 +174,32 @@ private:
         int part = 0;
         engine::Ref<engine::render::InstanceBatch> batch;
     };
+    // A part move decided but not wholly placed: its rolls, drawn when it was decided, and where its
+    // rows go. Rows are placed in order; each takes the rolls of the blades it held at the move.
+    struct PartMove {
+        bool pending = false;
+        uint64_t order = 0;  // moves still placing are served oldest first
+        int field = 0;
+        float z = 0;
+        int nextRow = 0;  // within the part
+        size_t nextRoll = 0;
+        std::vector<float> rolls;
+        std::vector<int> bladesAtMove;  // per row of the part
+    };
+    static constexpr int kParts = 3;
+    int PartRows() const { return (static_cast<int>(grassRows.size()) + 1) / 3; }
+    void BeginPartMove(int grassPart, int field, float z);
+    // Places whole rows of part `grassPart`'s move, at least one, until `blades` blades are placed;
+    // returns how many blades it placed.
+    int PlacePartRows(int grassPart, int blades);
+    // Each frame: a move whose rows the animal nears is placed whole, the others a few rows more.
+    void PlacePendingRows();
+    bool AnimalNears(int grassPart) const;
+    void RegrowBlade(engine::Transform& blade, float roll, float chanceToBonus);
+    PartMove _partMoves[kParts];
+    uint64_t _moveCount = 0;
+    std::vector<float> _rowDepth;  // each row's blades' z in it, as authored
+
     void DrawPartsInstanced();
     void DropPartBatches(bool restoreRenderers);
     const BladeSlot* SlotOf(const engine::GameObject& blade) const;

@@ -3,6 +3,7 @@
 // key, and only while both the configuration and the player's setting allow vibration.
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/platform/platform.h"
 #include "game/framework/base_manager.h"
@@ -31,13 +32,20 @@ public:
     // The earliest game time each internal key ("LightImpact-" + key, …) may vibrate again.
     const std::map<std::string, double, std::less<>>& vibrations() const { return _vibrations; }
 
+    // Entries made with the manager for the keys first played later, so a first vibration in play
+    // allocates nothing: every preset once with no key, and some room for keyed ones.
+    static constexpr size_t kSpareVibrations = 24;
+    static constexpr size_t kSpareKeyRoom = 40;
+
 protected:
     void OnCreate() override;
 
 private:
     void Play(engine::HapticPreset preset, const char* prefix, float delta, const std::string& key);
 
-    std::map<std::string, double, std::less<>> _vibrations;
+    using Vibrations = std::map<std::string, double, std::less<>>;
+    Vibrations _vibrations;
+    std::vector<Vibrations::node_type> _spare;
 };
 
 }  // namespace Tarvek::Velkit

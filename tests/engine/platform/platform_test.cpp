@@ -11,6 +11,7 @@
 
 #include "engine/core/log.h"
 #include "engine/storage/prefs.h"
+#include "tests/support/allocation_counter.h"
 
 namespace {
 
@@ -287,6 +288,25 @@ TEST(Haptics, WithoutAPlayerRequestsAreRecordedInOrder) {
                                          HapticPreset::LightImpact, HapticPreset::Success}));
     platform.ClearRecordedHaptics();
     EXPECT_TRUE(platform.recordedHaptics().empty());
+}
+
+TEST(Haptics, PastTheLimitRequestsAreCountedNotKept) {
+    MapPrefs prefs;
+    Platform platform(prefs);
+    const size_t limit = Platform::kRecordedHapticsLimit;
+    for (size_t i = 0; i < limit + 5; ++i)
+        platform.Haptic(i < limit ? HapticPreset::Selection : HapticPreset::HeavyImpact);
+    ASSERT_EQ(platform.recordedHaptics().size(), limit) << "the first requests are the ones kept";
+    EXPECT_EQ(platform.recordedHaptics().back(), HapticPreset::Selection);
+    EXPECT_EQ(platform.recordedHapticCount(), limit + 5);
+
+    const uint64_t before = graze::testing::AllocationCount();
+    platform.Haptic(HapticPreset::Success);
+    EXPECT_EQ(graze::testing::AllocationCount(), before) << "a full record grows no further";
+    platform.ClearRecordedHaptics();
+    EXPECT_EQ(platform.recordedHapticCount(), 0u);
+    platform.Haptic(HapticPreset::Warning);
+    EXPECT_EQ(platform.recordedHaptics(), std::vector<HapticPreset>{HapticPreset::Warning}) << "a clear starts again";
 }
 
 TEST(Haptics, WithAPlayerTheyGoToTheHost) {

@@ -2,8 +2,10 @@
 // deletes, sorted entries; and, for the platform store, all of it again after reopening.
 #include "engine/storage/prefs.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -11,8 +13,10 @@
 #include <limits>
 
 #include "engine/core/log.h"
+#include "engine/storage/cached_prefs.h"
 #include "engine/storage/holding_prefs.h"
 #include "temp_folder.h"
+#include "tests/support/allocation_counter.h"
 
 #ifdef __EMSCRIPTEN__
 #include "local_storage_shim.h"
@@ -230,6 +234,45 @@ TEST_P(PrefsTest, SaveKeepsEverything) {
     prefs->Save();
     Reopen();
     EXPECT_EQ(prefs->GetInt("coins"), 260);
+}
+
+TEST_P(PrefsTest, FirstWritesOfNewKeysAllocateNothingWhileSparesLast) {
+    // Keys as the game names them (name, index, save version), and one past the room a spare has.
+    std::vector<std::string> keys;
+    for (size_t i = 0; i < engine::storage::CachedPrefs::kSpareEntries; ++i)
+        keys.push_back(fmt::format("MILESTONEREACHED{}1", i));
+    const std::string longKey(engine::storage::CachedPrefs::kSpareKeyRoom + 1, 'k');
+    prefs->SetInt("warm", 1);  // the store's own first write may set up its statements
+    prefs->DeleteKey("warm");
+
+#ifdef __EMSCRIPTEN__
+    // Local storage is handed its key and value as strings of the browser's: only the cache is counted.
+    const bool counted = !GetParam().persists;
+#else
+    const bool counted = true;
+#endif
+    const uint64_t before = graze::testing::AllocationCount();
+    for (size_t i = 0; i < keys.size(); ++i) prefs->SetInt(keys[i], static_cast<int>(i));
+    if (counted) {
+        EXPECT_EQ(graze::testing::AllocationCount(), before);
+    }
+
+    prefs->SetString(longKey, "still kept");
+    prefs->DeleteKey(keys[3]);
+    const uint64_t afterDelete = graze::testing::AllocationCount();
+    prefs->SetFloat("AFTERDELETE1", 2.5f);
+    if (counted) {
+        EXPECT_EQ(graze::testing::AllocationCount(), afterDelete) << "a deleted key's entry serves the next new one";
+    }
+
+    Reopen();
+    for (size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(prefs->GetInt(keys[i], -1), i == 3 ? -1 : static_cast<int>(i));
+    EXPECT_EQ(prefs->GetString(longKey), "still kept");
+    EXPECT_EQ(prefs->GetFloat("AFTERDELETE1"), 2.5f);
+    const auto entries = prefs->Entries();
+    EXPECT_EQ(entries.size(), keys.size() + 1);
+    EXPECT_TRUE(
+        std::is_sorted(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.key < b.key; }));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, PrefsTest, ::testing::ValuesIn(kBackends),

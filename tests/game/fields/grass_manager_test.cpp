@@ -432,6 +432,161 @@ TEST_F(Walk, MovingAPartRegrowsItsCutBlades) {
     EXPECT_EQ(blade.transform().position().z, 62);
 }
 
+// ---------------------------------------------------------------- a move spread over frames
+
+// Where each blade stands and what it is, and the random draw that comes next: what a move leaves.
+struct BladeState {
+    std::string tag;
+    glm::vec3 position;
+    bool bonus, shown;
+    friend bool operator==(const BladeState&, const BladeState&) = default;
+};
+
+class SpreadWalk : public Walk {
+protected:
+    // The player rides along with the followed walker, so its animal is where the field is laid.
+    void RideTo(int Z) {
+        player->transform().SetPosition({0, 0, static_cast<float>(Z) + 0.5f});
+        WalkTo(Z);
+    }
+
+    std::vector<BladeState> Blades() {
+        std::vector<BladeState> out;
+        for (int r = 0; r < 60; ++r)
+            for (int i = 0; i < Row(r).childCount(); ++i) {
+                GameObject& b = Blade(r, i);
+                out.push_back({b.tag(), b.transform().position(), b.GetComponentInChildren<BonusGrass>(true) != nullptr,
+                               grass->ShownInPart(b)});
+            }
+        return out;
+    }
+
+    // A walk from 20 to `to` riding one unit a frame; one blade of row 10 is cut as part 0 moves,
+    // so it is in the air when its row's rolls are drawn and lands while the row may still wait.
+    void RideWith(int bladesPerFrame, int to) {
+        grass->bladesPlacedPerFrame = bladesPerFrame;
+        for (int Z = 20; Z <= to; ++Z) {
+            if (Z == 43) grass->GrassCutted(Blade(10, 1), animal->transform());
+            RideTo(Z);
+        }
+        Steps(30);  // every row placed
+    }
+
+    void Rebuild() {
+        world = std::make_unique<engine::World>(7);
+        SetUp();
+        Build();
+    }
+};
+
+TEST_F(SpreadWalk, ASpreadMoveRegrowsEveryBladeAsAMoveAtOnceWithTheSameRandomSequence) {
+    Build();
+    RideWith(1 << 30, 400);
+    const std::vector<BladeState> atOnce = Blades();
+    const float nextAtOnce = world->random().Range(0.0f, 1.0f);
+    int bonuses = 0;
+    for (const BladeState& b : atOnce) bonuses += b.bonus;
+
+    Rebuild();
+    RideWith(4, 400);  // one row a frame
+    EXPECT_EQ(grass->rowsAwaitingPlacement(), 0);
+    const std::vector<BladeState> spread = Blades();
+    ASSERT_EQ(spread.size(), atOnce.size());
+    for (size_t i = 0; i < spread.size(); ++i) {
+        EXPECT_EQ(spread[i].tag, atOnce[i].tag) << i;
+        EXPECT_EQ(spread[i].position, atOnce[i].position) << i;
+        EXPECT_EQ(spread[i].bonus, atOnce[i].bonus) << i;
+        EXPECT_EQ(spread[i].shown, atOnce[i].shown) << i;
+    }
+    EXPECT_EQ(world->random().Range(0.0f, 1.0f), nextAtOnce) << "the moves drew as many numbers";
+    EXPECT_GT(bonuses, 0) << "bonuses were rolled, so a roll reaching another blade would show";
+}
+
+TEST_F(SpreadWalk, AMoveRollsEachBladeAsRegrowingItsRowsInOrderWould) {
+    fieldCount = 600;  // field 500 rolls a bonus on half the blades
+    Build();
+    // By hand: each row of part 0 moved, then regrown with the field's chance.
+    for (int r = 0; r < 20; ++r) {
+        Row(r).SetLocalPosition({0, 0, 60});
+        grass->GrassGrow(Row(r), 0.5f);
+    }
+    const std::vector<BladeState> byHand = Blades();
+    const float nextByHand = world->random().Range(0.0f, 1.0f);
+
+    Rebuild();
+    grass->MoveGrassAB(0, 500, 1, 0);
+    const std::vector<BladeState> moved = Blades();
+    ASSERT_EQ(moved.size(), byHand.size());
+    int bonuses = 0;
+    for (size_t i = 0; i < moved.size(); ++i) {
+        EXPECT_EQ(moved[i].tag, byHand[i].tag) << i;
+        EXPECT_EQ(moved[i].bonus, byHand[i].bonus) << i;
+        EXPECT_EQ(moved[i].position, byHand[i].position) << i;
+        bonuses += moved[i].bonus;
+    }
+    EXPECT_GT(bonuses, 10);
+    EXPECT_LT(bonuses, 70);
+    EXPECT_EQ(world->random().Range(0.0f, 1.0f), nextByHand);
+}
+
+TEST_F(SpreadWalk, TheCutBladeLandingOnAWaitingRowStaysHiddenAfterItsRowIsPlaced) {
+    Build();
+    grass->bladesPlacedPerFrame = 4;
+    GameObject& blade = Blade(10, 1);
+    for (int Z = 20; Z < 43; ++Z) RideTo(Z);
+    grass->GrassCutted(blade, animal->transform());
+    RideTo(43);  // part 0 moves: row 10 waits
+    for (int Z = 44; Z < 48; ++Z) RideTo(Z);
+    Steps(1);
+    ASSERT_EQ(blade.transform().parent(), &Row(10)) << "landed";
+    EXPECT_TRUE(grass->RowAwaitsPlacement(10));
+    Steps(10);
+    EXPECT_FALSE(grass->RowAwaitsPlacement(10));
+    EXPECT_EQ(blade.transform().position().y, -10000) << "it came back after its roll, as after a move at once";
+    EXPECT_EQ(Blade(10, 0).transform().position(), glm::vec3(-1, 0, 70));
+}
+
+TEST_F(SpreadWalk, NoRowWaitsWithinTheAnimalsReachRidingFastEitherWay) {
+    Build();
+    grass->bladesPlacedPerFrame = 4;  // a part takes 20 frames, while the animal rides 60 units
+    const float reach = GrassManager::kPlacementMargin + animal->radius();
+    int waited = 0;
+    std::vector<bool> waiting(60, false);
+    constexpr int kRide = 3;
+    auto check = [&](int Z) {
+        RideTo(Z);
+        const float at = animal->transform().position().z;
+        for (int r = 0; r < 60; ++r) {
+            const bool now = grass->RowAwaitsPlacement(r);
+            waited += now;
+            // A waiting row lies beyond the animal's reach; a row placed this frame was at most one
+            // frame's ride inside it, still clear of the animal itself.
+            if (Row(r).childCount() == 0) continue;
+            const float distance = std::abs(Row(r).GetChild(0)->position().z - at);
+            if (now) {
+                EXPECT_GE(distance, reach) << "row " << r << " waits at Z " << Z;
+            } else if (waiting[static_cast<size_t>(r)]) {
+                EXPECT_GE(distance, reach - kRide) << "row " << r << " placed at Z " << Z;
+            }
+            waiting[static_cast<size_t>(r)] = now;
+        }
+    };
+    for (int Z = 20; Z <= 400; Z += kRide) check(Z);
+    for (int Z = 400; Z >= 30; Z -= kRide) check(Z);
+    EXPECT_GT(waited, 0) << "moves did spread";
+}
+
+TEST_F(SpreadWalk, TheAnimalComingNearAWaitingMovePlacesAllOfItAtOnce) {
+    Build();
+    grass->bladesPlacedPerFrame = 4;
+    for (int Z = 20; Z <= 43; ++Z) RideTo(Z);
+    ASSERT_GT(grass->rowsAwaitingPlacement(), 10);
+    player->transform().SetPosition({0, 0, 75});  // among part 0's new rows, 60 to 79
+    Steps(1);
+    EXPECT_EQ(grass->rowsAwaitingPlacement(), 0);
+    for (int r = 0; r < 20; ++r) EXPECT_EQ(Row(r).localPosition().z, 60) << r;
+}
+
 // ---------------------------------------------------------------- mowing check
 
 struct MowCase {

@@ -14,6 +14,7 @@
 #include "game/services/tk_data_manager.h"
 #include "game/services/vibration_manager.h"
 #include "services_fixture.h"
+#include "tests/support/allocation_counter.h"
 
 using namespace Tarvek::Velkit;
 using services_test::Launches;
@@ -210,6 +211,34 @@ TEST_F(Launches, EachKeyHasItsOwnInterval) {
     EXPECT_EQ(hub.vibrationManager->vibrations().count("LightImpact-a"), 1u);
     EXPECT_EQ(hub.vibrationManager->vibrations().count("LightImpact-b"), 1u);
     EXPECT_EQ(hub.vibrationManager->vibrations().count("MediumImpact-a"), 1u);
+}
+
+TEST_F(Launches, FirstVibrationOfEachKindAllocatesNothing) {
+    config.Vibration = true;
+    config.VibrationDebugLog = false;
+    TKManager& hub = Launch();
+    VibrationManager& v = *hub.vibrationManager;
+    const std::string keyed = "bonus";
+    const std::string longKey(VibrationManager::kSpareKeyRoom + 1, 'k');
+    const uint64_t before = graze::testing::AllocationCount();
+    v.Selection();
+    v.Success();
+    v.Warning();
+    v.Failure();
+    v.LightImpact();
+    v.MediumImpact();
+    v.HeavyImpact();
+    v.RigidImpact();
+    v.SoftImpact();
+    v.LightImpact(0.03f, keyed);
+    EXPECT_EQ(graze::testing::AllocationCount(), before);
+    EXPECT_EQ(v.vibrations().size(), 10u);
+    EXPECT_EQ(v.vibrations().count("SoftImpact-"), 1u);
+    EXPECT_EQ(v.vibrations().count("LightImpact-bonus"), 1u);
+    // Past a spare's room the key is still kept, in an entry of its own.
+    v.HeavyImpact(0.03f, longKey);
+    EXPECT_EQ(v.vibrations().count("HeavyImpact-" + longKey), 1u);
+    EXPECT_EQ(world->Get<engine::Platform>()->recordedHaptics().size(), 11u);
 }
 
 struct SmartCase {
