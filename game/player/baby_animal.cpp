@@ -136,15 +136,14 @@ void BabyAnimal::DoScaleBounce(engine::Transform& target, float rest, const std:
 
 // ---------------------------------------------------------------- after the frame's updates
 
-void BabyAnimal::OnAfterUpdate() {
-    const Game* controller = game();
-    const StateGameplay state = controller ? controller->currentState() : StateGameplay::NONE;
+void BabyAnimal::StepInHerd(const HerdFrame& frame) {
+    const StateGameplay state = frame.state;
 
     // A stacked baby trails the one below it horizontally, which sways the towers as the herd turns.
     if (isStacked) {
         const BabyAnimal* under = _babyUnderneath.get();
         if (isAlive && _isOnOther && under && state == StateGameplay::PLAYING) {
-            const float t = std::clamp(30.0f * time().deltaTime(), 0.0f, 1.0f);
+            const float t = frame.sway;
             // A tower's babies are children of its ground baby: their world positions come from that
             // one matrix, without each baby building its own.
             const engine::Transform* column = transform().parent();
@@ -175,9 +174,8 @@ void BabyAnimal::OnAfterUpdate() {
         }
         ctr = kFollowPeriod;
         engine::NavAgent* walker = agent.get();
-        const Player* rider = player();
-        if (!walker || !walker->enabled() || !rider) return;
-        const engine::Transform& ridden = rider->currentAnimal ? rider->currentAnimal->transform() : rider->transform();
+        if (!walker || !walker->enabled() || !frame.ridden) return;
+        const engine::Transform& ridden = *frame.ridden;
         const glm::vec3 behind = ridden.position() - kFollowDistance * ridden.forward();
         // Asking again for the point it already walks to would wake a baby that has settled in the
         // crowd round it, and the herd would never stand still.

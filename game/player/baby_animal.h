@@ -65,6 +65,18 @@ public:
     // but its own tweens until Death.
     void LeaveHerd();
 
+    // What every member's step reads alike, taken once a frame by the herd.
+    struct HerdFrame {
+        StateGameplay state = StateGameplay::NONE;
+        // The stacked babies' share of the way to where they trail, this frame.
+        float sway = 0;
+        // What the ground babies walk behind; none, and they keep their paths.
+        const engine::Transform* ridden = nullptr;
+    };
+    // The member's part of the frame, after the updates. The herd steps its members in joining
+    // order, so a tower moves bottom first and each baby trails where the one below is now.
+    void StepInHerd(const HerdFrame& frame);
+
     bool isOnOther() const { return _isOnOther; }
     bool isBouncingScale() const { return _isBouncingScale; }
     BabyAnimal* babyUnderneath() const { return _babyUnderneath.get(); }
@@ -74,7 +86,6 @@ public:
 
 protected:
     void OnCreate() override;
-    void OnAfterUpdate() override;
 
 private:
     void SetColor(const engine::render::Color& color);

@@ -1,6 +1,7 @@
 // The herd. Index: creation · joining · leaving · spending at a station · feedback · building it.
 #include "game/player/herd.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "engine/core/log.h"
@@ -9,6 +10,7 @@
 #include "engine/nav/nav_grid.h"
 #include "engine/tween/tween.h"
 #include "game/content/data/models.h"
+#include "game/flow/game.h"
 #include "game/player/baby_animal.h"
 #include "game/player/object_pool_manager.h"
 #include "game/player/player.h"
@@ -34,6 +36,18 @@ void Herd::OnCreate() {
         }
         AddChild(pool->GetPoolObject(ObjectPoolManager::PoolType::BABY, type));
     });
+}
+
+void Herd::OnAfterUpdate() {
+    Player* owner = player.get();
+    if (!owner) return;
+    const Game* controller = game();
+    BabyAnimal::HerdFrame frame;
+    frame.state = controller ? controller->currentState() : StateGameplay::NONE;
+    frame.sway = std::clamp(30.0f * time().deltaTime(), 0.0f, 1.0f);
+    frame.ridden = owner->currentAnimal ? &owner->currentAnimal->transform() : &owner->transform();
+    for (const engine::Ref<BabyAnimal>& member : owner->babies)
+        if (BabyAnimal* baby = member.get()) baby->StepInHerd(frame);
 }
 
 void Herd::OnDestroy() {

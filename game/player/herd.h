@@ -61,6 +61,8 @@ public:
 
 protected:
     void OnCreate() override;
+    // Steps every member in one pass (BabyAnimal::StepInHerd) rather than each on its own hook.
+    void OnAfterUpdate() override;
     void OnDestroy() override;
     // Room in the herd's lists for this many babies.
     void ReserveFor(int babies);

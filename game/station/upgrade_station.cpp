@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <cmath>
+
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/render/mesh_renderer.h"
@@ -271,13 +273,33 @@ void AnimalToFill::SetEvolution(const std::string& evolution) {
 
 void AnimalToFill::Turn() {
     if (!model) return;
+    _turnStart = time().time();
+    StartTurn(0);
+}
+
+void AnimalToFill::StartTurn(float yawDegrees) {
     engine::Transform& pedestal = model->transform();
-    pedestal.SetLocalEulerAngles(glm::vec3(0.0f));
+    pedestal.SetLocalEulerAngles(glm::vec3(0.0f, yawDegrees, 0.0f));
     // One turn looped for ever: the same as starting the next turn when one ends, without making a
     // tween every eight seconds of play.
-    engine::tween::LocalRotate(pedestal, {0, 360, 0}, kTurnTime, engine::tween::RotateMode::LocalAxisAdd)
-        .SetEase(engine::tween::Ease::Linear)
-        .SetLoops(-1);
+    _turn = engine::tween::LocalRotate(pedestal, {0, 360, 0}, kTurnTime, engine::tween::RotateMode::LocalAxisAdd)
+                .SetEase(engine::tween::Ease::Linear)
+                .SetLoops(-1);
+    if (_turnFolded) _turn.Pause();
+}
+
+void AnimalToFill::FoldTurn(bool folded) {
+    if (folded == _turnFolded) return;
+    _turnFolded = folded;
+    if (folded) {
+        _turn.Pause();
+        return;
+    }
+    if (!model || !_turn.IsActive()) return;
+    // Started afresh from the angle the turns have reached by now, so the rule holds across a fold.
+    _turn.Kill();
+    const double turns = (time().time() - _turnStart) / kTurnTime;
+    StartTurn(static_cast<float>(360.0 * (turns - std::floor(turns))));
 }
 
 // ---------------------------------------------------------------- the slot's button
@@ -366,9 +388,25 @@ void UpgradePlace::DreamOfTheNextField() {
     animal->DreamColor(glm::vec4(pixel) / 255.0f);
 }
 
+void UpgradePlace::OnFirstFrame() {
+    BuildingToUnlock::OnFirstFrame();
+    // The showroom is built folded.
+    if (engine::GameObject* room = showroom.get(); room && room->transform().localScale().x == 0) FoldTurns(true);
+}
+
+void UpgradePlace::FoldTurns(bool folded) {
+    engine::GameObject* room = showroom.get();
+    if (!room) return;
+    _slots.clear();
+    room->GetComponentsInChildren<AnimalToFill>(_slots, true);
+    for (AnimalToFill* slot : _slots) slot->FoldTurn(folded);
+    _slots.clear();
+}
+
 void UpgradePlace::ShowShowroom(bool shown) {
     engine::GameObject* room = showroom.get();
     if (!room) return;
+    FoldTurns(!shown);
     engine::tween::Kill(room->transform());
     if (shown) {
         engine::tween::Scale(room->transform(), 1.0f, kShowroomTime).SetEase(engine::tween::Ease::OutBack);

@@ -13,6 +13,7 @@
 #include "engine/render/animator.h"
 #include "engine/render/outline.h"
 #include "engine/render/particles.h"
+#include "engine/tween/tween.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image.h"
 #include "engine/ui/text.h"
@@ -82,6 +83,9 @@ public:
     // Puts the body model of template `evolution` on the pedestal; nothing for "".
     void SetEvolution(const std::string& evolution);
     void Turn();
+    // Folded away the pedestal stands still; unfolded it stands where its turns since Turn would
+    // have brought it, and turns on.
+    void FoldTurn(bool folded);
     // The model currently on the pedestal, for the dump and tests.
     engine::GameObject* body() const;
 
@@ -90,6 +94,7 @@ protected:
     void OnFirstFrame() override;
 
 private:
+    void StartTurn(float yawDegrees);
     void SetButton(UpgradeType type);
     void Unlock();
     void Fade();
@@ -102,6 +107,9 @@ private:
     void CountEvent(int index, const char* line);
 
     UpgradeType _typeOfUpgrade = UpgradeType::NONE;
+    engine::tween::Tween _turn;
+    double _turnStart = 0;  // game time of the last Turn
+    bool _turnFolded = false;
     UpgradeType _previousTypeOfUpgrade = UpgradeType::NONE;
     engine::Ref<engine::render::Outline> _myOutline;
     float _currentValue = 0;
@@ -166,7 +174,14 @@ public:
     void ReturnToGame() override;
     void ShowShowroom(bool shown);
 
+protected:
+    void OnFirstFrame() override;
+
 private:
+    // The pedestals' turns wait while the showroom is folded: nobody sees them.
+    void FoldTurns(bool folded);
+    // The search's list, kept so that a fold allocates nothing after the first.
+    std::vector<AnimalToFill*> _slots;
     // Strong enough for the field of the saved level: the ridden animal dreams of its grass.
     void DreamOfTheNextField();
 };

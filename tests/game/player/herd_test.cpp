@@ -366,6 +366,45 @@ TEST_F(HerdTest, TowersTrailTheBabyBelowWhilePlaying) {
         << "no sway outside play";
 }
 
+TEST_F(HerdTest, ATowerSwaysBottomFirstSoEachBabyTrailsWhereTheOneBelowIsNow) {
+    Begin();
+    Join(21);
+    Step(300, kDt);
+    BabyAnimal& ground = Baby(0);
+    ground.agent->SetEnabled(false);
+    Step(1, kDt);
+    const float x0 = ground.transform().position().x;
+    ground.transform().SetPosition(ground.transform().position() + glm::vec3(1, 0, 0));
+    Step(1, kDt);
+    const float lag = 30.0f * kDt * 0.95f;
+    EXPECT_NEAR(Baby(10).transform().position().x, x0 + lag, 1e-3f);
+    // The middle one has moved already this frame, so the top one follows part of its move at once.
+    EXPECT_NEAR(Baby(20).transform().position().x, x0 + lag * lag, 1e-3f);
+    EXPECT_NEAR(Baby(20).transform().localPosition().y, 3.0f, 1e-4f);
+}
+
+TEST_F(HerdTest, ABabyJoiningAStackedHerdTrailsTheTopOnceLanded) {
+    Begin();
+    Join(11);
+    Step(300, kDt);
+    Baby(0).agent->SetEnabled(false);
+    Join(10);
+    BabyAnimal& jumper = Baby(20);
+    ASSERT_FALSE(jumper.isStacked);
+    // Mid-jump, while the tower below it sways, only its tween moves it: it lands where it aimed.
+    Baby(0).transform().SetPosition(Baby(0).transform().position() + glm::vec3(1, 0, 0));
+    Step(kJumpFrames / 2, kDt);
+    EXPECT_FALSE(jumper.isStacked);
+    Step(kJumpFrames / 2, kDt);
+    ASSERT_TRUE(jumper.isStacked);
+    ExpectNear(jumper.transform().localPosition(), {0.0f, 3.0f, 0.0f}, 1e-4f);
+    EXPECT_EQ(jumper.babyUnderneath(), &Baby(10));
+    const float x = Baby(0).transform().position().x;
+    Baby(0).transform().SetPosition(Baby(0).transform().position() + glm::vec3(-2, 0, 0));
+    Step(90, kDt);
+    EXPECT_NEAR(jumper.transform().position().x, x - 2, 1e-2f) << "it caught up with the tower";
+}
+
 // ---------------------------------------------------------------- following
 
 TEST_F(HerdTest, GroundBabiesAimBehindTheRiddenAnimalEveryFifthFrame) {
@@ -443,6 +482,36 @@ public:
     glm::vec3 SlotPosition() const override { return position; }
     void HasBeenFilled() override { ++filled; }
 };
+
+TEST_F(HerdTest, SpentBabiesLeaveTheSwayAndAnEmptiedHerdStepsNothing) {
+    Begin();
+    Join(11);
+    PassQuietFrames();
+    Step(kSettleFrames, kDt);
+    player->SellPlace = {-4, 0, 2};
+    StationSlot slot;
+    BabyAnimal& top = Baby(10);
+    BabyAnimal& base = Baby(0);
+    // Mid-sway: the ground baby has just moved and the top one is still trailing it.
+    base.agent->SetEnabled(false);
+    base.transform().SetPosition(base.transform().position() + glm::vec3(1, 0, 0));
+    Step(1, kDt);
+    herd->UpgradeAnimal(&slot, 11);
+    EXPECT_EQ(HerdSize(), 0);
+    EXPECT_FALSE(top.isStacked);
+    EXPECT_EQ(top.babyUnderneath(), nullptr);
+    EXPECT_EQ(herd->column(0).size(), 0u) << "the tower's base went too";
+    // Eleven flights 0.05 s apart, each 0.5 s long.
+    Step(80, kDt);
+    EXPECT_FALSE(top.isAlive);
+    EXPECT_FALSE(base.isAlive);
+    EXPECT_EQ(pool->availableCount(), 30);
+    // Emptied, the herd takes new babies as at the start: the first ten walk.
+    Join(11);
+    Step(kSettleFrames, kDt);
+    for (int n = 0; n < 10; ++n) EXPECT_FALSE(Baby(n).isOnOther()) << n;
+    EXPECT_TRUE(Baby(10).isStacked);
+}
 
 TEST_F(HerdTest, SpendingMoreThanTheHerdHoldsSpendsWhatThereIs) {
     Begin();

@@ -251,6 +251,32 @@ TEST_F(Station, ThePedestalTurnsOnceEveryEightSecondsForGood) {
     EXPECT_NEAR(std::remainder(yaw() - start - 90, 360.0f), 0, 2);
 }
 
+TEST_F(Station, AFoldedPedestalStandsStillAndUnfoldsWhereItsTurnsHaveBroughtIt) {
+    Start();
+    engine::Transform& pedestal = Slot(AnimalType::COW)->model->transform();
+    auto yaw = [&] {
+        const glm::vec3 forward = pedestal.localRotation() * glm::vec3(0, 0, 1);
+        return glm::degrees(std::atan2(forward.x, forward.z));
+    };
+    const float builtFolded = yaw();
+    Run(1);
+    EXPECT_EQ(yaw(), builtFolded) << "folded from the start";
+    Enter();
+    const float in = yaw();
+    const double inAt = world->time().time();
+    Tap("ButtonLeave");
+    ASSERT_EQ(station->showroom->transform().localScale().x, 0);
+    const float out = yaw();
+    Run(AnimalToFill::kTurnTime * 0.3f);
+    EXPECT_EQ(yaw(), out) << "no turn outside";
+    station->myEnter->PlayerEnters();
+    Run(kFrame);
+    const auto turned = static_cast<float>(360.0 * (world->time().time() - inAt) / AnimalToFill::kTurnTime);
+    EXPECT_NEAR(std::remainder(yaw() - in - turned, 360.0f), 0, 2) << "as if it had turned all along";
+    Run(AnimalToFill::kTurnTime / 4);
+    EXPECT_NEAR(std::remainder(yaw() - in - turned - 90, 360.0f), 0, 2) << "and it turns on";
+}
+
 // ---------------------------------------------------------------- unlocks granted elsewhere
 
 TEST_F(StationFixture, TwoPendingUnlocksArePresentedInTurnAndTheArrowsWaitMeanwhile) {
