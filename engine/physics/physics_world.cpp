@@ -85,6 +85,9 @@ void PhysicsWorld::Register(Collider& collider) {
     } else {
         id = static_cast<uint32_t>(_proxies.size());
         _proxies.emplace_back();
+        // A static waits in the queue at most once: room for every proxy means a move in play never
+        // grows it.
+        if (_moved.capacity() < _proxies.capacity()) _moved.reserve(_proxies.capacity());
     }
     Proxy& x = _proxies[id];
     x = Proxy{};

@@ -560,11 +560,6 @@ engine::Transform* GrassManager::Followed() const {
 }
 
 engine::Routine GrassManager::UpdateFieldAB() {
-    // A part move tells physics a third of the blades moved. The blades join physics as they are
-    // enabled, after this manager starts; once they have, telling it the whole field moved sizes
-    // its queue, so no move in play grows it.
-    co_await engine::NextFrame{};
-    for (const Row& row : grassRows) engine::PhysicsWorld::Of(world()).MarkMoved(*row.listGrassParent);
     for (;;) {
         PlacePendingRows();
         if (engine::Transform* t = Followed()) AdvanceFieldsAB(static_cast<int>(t->position().z));

@@ -550,4 +550,22 @@ TEST_F(PhysicsTest, SweepingAFieldAllocatesNothingOnceWarm) {
     EXPECT_GT(counter->stays, 100 * 50);  // it did walk through grass
 }
 
+// The first move of a whole field of statics in play, told with MarkMoved, finds the queue of
+// moved statics already big enough: each static waits in it at most once.
+TEST_F(PhysicsTest, TellingEveryStaticMovedAllocatesNothingTheFirstTime) {
+    GameObject* row = Object("row", {0, 0, 0});
+    for (int i = 0; i < 3000; ++i) {
+        GameObject* blade = Object("blade", {i * 0.25f, 0.3f, 0});
+        blade->transform().SetParent(&row->transform(), true);
+        blade->AddComponent<engine::SphereCollider>(0.1f);
+    }
+    Step();
+    row->transform().SetPosition({0, 0, 40});
+    engine::PhysicsWorld& physics = engine::PhysicsWorld::Of(world);
+    const uint64_t before = graze::testing::AllocationCount();
+    physics.MarkMoved(row->transform());
+    physics.MarkMoved(row->transform());  // a second word changes nothing
+    EXPECT_EQ(graze::testing::AllocationCount() - before, 0u);
+}
+
 }  // namespace
