@@ -81,6 +81,8 @@ void MyNewCustomButton::OnCreate() {
         button->onPointerDown.Subscribe(this, [this] { PointerDown(); });
         button->onPointerUp.Subscribe(this, [this] { PointerUp(); });
     }
+    // Only a held button counts its repeats: the panel's buttons cost nothing a frame otherwise.
+    SetFrameHooksAwake(false);
 }
 
 void MyNewCustomButton::PointerDown() {
@@ -92,11 +94,13 @@ void MyNewCustomButton::PointerDown() {
     engine::tween::Scale(transform(), baseScale - glm::vec3(kPressShrink), kPressTime);
     currentTimerBetweenTwoAmelio = timerBetweenTwoAmelio;
     ctrMaxTime = 0;
+    SetFrameHooksAwake(true);
 }
 
 void MyNewCustomButton::PointerUp() {
     if (!_isActivate) return;
     buttonPressed = false;
+    SetFrameHooksAwake(false);
     engine::tween::Kill(transform());
     engine::tween::Scale(transform(), baseScale, kPressTime);
 }
