@@ -127,6 +127,10 @@ public:
         return nullptr;
     }
 
+    // Rises with every component added to any object: what was learnt of an object's components
+    // holds while it stays the same.
+    uint64_t componentsAdded() const { return _nextSequence; }
+
     // Counters for tests and benchmarks.
     int updateListSize() const { return static_cast<int>(_update.live.size() + _update.incoming.size()); }
     int afterUpdateListSize() const { return static_cast<int>(_after.live.size() + _after.incoming.size()); }

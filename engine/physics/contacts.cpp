@@ -29,6 +29,16 @@ ContactGeometry ContactGeometry::Swapped() const {
     return g;
 }
 
+// ---------------------------------------------------------------- delivery
+
+void ContactDispatch::Listeners(const GameObject& object, std::vector<Component*>& out) {
+    out.clear();
+    for (size_t i = 0; i < object.componentCount(); ++i) {
+        Component* c = object.componentAt(i);
+        if (!dynamic_cast<const Collider*>(c) && !dynamic_cast<const KinematicBody*>(c)) out.push_back(c);
+    }
+}
+
 // ---------------------------------------------------------------- closest points
 
 void ClosestSegmentPoints(const glm::vec3& p0, const glm::vec3& p1, const glm::vec3& q0, const glm::vec3& q1, float& s,

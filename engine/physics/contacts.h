@@ -28,6 +28,7 @@
 #include <glm/glm.hpp>
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/component.h"
 #include "engine/core/game_object.h"
@@ -93,9 +94,17 @@ public:
         return kHooks[trigger ? 1 : 0][static_cast<int>(kind)];
     }
 
-    // The matching hook on one component, whatever its state.
+    // The matching hook on one component, whatever its state. A plain virtual call: cheaper than
+    // one through a member pointer, and delivery makes one per listener and contact.
     static void Call(Component& receiver, Kind kind, bool trigger, const Contact& contact) {
-        (receiver.*HookFor(kind, trigger))(contact);
+        switch (static_cast<int>(kind) + (trigger ? 3 : 0)) {
+            case 0: receiver.OnCollisionEnter(contact); break;
+            case 1: receiver.OnCollisionStay(contact); break;
+            case 2: receiver.OnCollisionExit(contact); break;
+            case 3: receiver.OnTriggerEnter(contact); break;
+            case 4: receiver.OnTriggerStay(contact); break;
+            default: receiver.OnTriggerExit(contact); break;
+        }
     }
 
     // The hook on every live component of `object` in component order, checking `stillValid()`
@@ -110,13 +119,28 @@ public:
         // The receiving collider is alive, so it is on the list: alone there, nobody listens (a
         // blade of grass), and the list itself need not be read.
         if (count == 1 && contact.thisCollider && &contact.thisCollider->gameObject() == &object) return;
-        const Hook hook = HookFor(kind, trigger);
         for (size_t i = 0; i < count; ++i) {
             Component* c = object.componentAt(i);
             if (c == contact.thisCollider || c == silent) continue;
             if (!stillValid()) return;
             if (c->_gone || !c->_created) continue;
-            (c->*hook)(contact);
+            Call(*c, kind, trigger, contact);
+        }
+    }
+
+    // The components of `object` that may hear contacts, in component order: all but its colliders
+    // and bodies, whose hooks do nothing. `out` is cleared first.
+    static void Listeners(const GameObject& object, std::vector<Component*>& out);
+
+    // ToObject over such a list, looked up before.
+    template <class Valid>
+    static void ToList(Component* const* list, size_t count, Kind kind, bool trigger, const Contact& contact,
+                       const Valid& stillValid) {
+        for (size_t i = 0; i < count; ++i) {
+            Component* c = list[i];
+            if (!stillValid()) return;
+            if (c->_gone || !c->_created) continue;
+            Call(*c, kind, trigger, contact);
         }
     }
 };

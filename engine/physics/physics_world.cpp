@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/log.h"
 #include "engine/core/transform.h"
@@ -43,6 +44,31 @@ PHYSICS_INLINE inline void SphereGeometry(ContactGeometry& g, const glm::vec3& o
     g.fallbackNormal = glm::vec3(0, 1, 0);
 }
 
+// How far past a round body's surface its near list reaches. A wider list is built less often but
+// tested at more entries every step; an animal moves about a fifth of this a step.
+constexpr float kNearMargin = 0.6f;
+// Built again a little before the margin is used up, so rounding at the edge cannot matter.
+constexpr float kNearSlack = 0.01f;
+
+// For the lanes a group of four keeps (bits 0-3) and which of them are no sphere (bits 4-7): the
+// kept lanes' numbers in order, bit 31 set on those that are no sphere.
+struct LanePack {
+    uint32_t lanes[256][4];
+};
+constexpr LanePack MakeLanePack() {
+    LanePack p{};
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t n = 0;
+        for (uint32_t k = 0; k < 4; ++k)
+            if (i >> k & 1) p.lanes[i][n++] = k | (i >> (k + 4) & 1) << 31;
+    }
+    return p;
+}
+constexpr LanePack kLanePack = MakeLanePack();
+constexpr uint8_t kLaneCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+// Where a near list's padding lies: a sphere no body reaches.
+constexpr float kFarAway = 1e30f;
+
 // What a static files in the grid beside its extent: its sphere, if it is one.
 glm::vec4 SphereOf(const WorldShape& shape) {
     return shape.type == WorldShape::Type::Sphere ? glm::vec4(shape.a, shape.radius) : Grid::kNoSphere;
@@ -67,6 +93,7 @@ PhysicsWorld& PhysicsWorld::Of(World& world) {
 
 void PhysicsWorld::SetCellSize(float cellSize) {
     _grid.SetCellSize(cellSize);
+    for (NearList& near : _near) near.valid = false;
     _settings.cellSize = _grid.cellSize();
 }
 
@@ -110,10 +137,12 @@ void PhysicsWorld::Unregister(Collider& collider) {
         const uint32_t edge = x.contactHead;
         EndContact(edge >> 1, static_cast<int>(edge & 1));
     }
-    if (x.moving)
+    if (x.moving) {
         RemoveBody(id);
-    else
+    } else {
         _grid.Remove(id);
+        StaticChanged(x.bounds);
+    }
     x.collider = nullptr;
     x.queued = false;
     x.bodyObject = nullptr;
@@ -125,7 +154,10 @@ void PhysicsWorld::Unregister(Collider& collider) {
 void PhysicsWorld::ShapeChanged(Collider& collider) { MarkMoved(collider); }
 
 void PhysicsWorld::TriggerChanged(Collider& collider) {
-    if (collider._physics == this) _proxies[collider._proxy].trigger = collider._isTrigger;
+    if (collider._physics != this) return;
+    Proxy& x = _proxies[collider._proxy];
+    x.trigger = collider._isTrigger;
+    if (!x.moving) StaticChanged(x.bounds);
 }
 
 void PhysicsWorld::BodyEnabled(KinematicBody& body) {
@@ -191,10 +223,13 @@ void PhysicsWorld::Classify(uint32_t id) {
     } else {
         if (x.moving) RemoveBody(id);
         _grid.Update(id, x.bounds, SphereOf(x.shape));
+        StaticChanged(x.bounds);
     }
 }
 
 void PhysicsWorld::RefreshStatic(uint32_t id) {
+    // Where it was filed matters as much as where it goes: near lists may hold it there.
+    if (!_proxies[id].moving && _grid.Contains(id)) StaticChanged(_proxies[id].bounds);
     ReadPose(_proxies[id]);
     Classify(id);
 }
@@ -210,11 +245,15 @@ void PhysicsWorld::AddBody(uint32_t id) {
     x.bodySlot = static_cast<uint32_t>(_bodies.size());
     _bodies.push_back(id);
     _sweep.push_back(id);
+    if (_near.size() < _bodies.size()) _near.emplace_back();
+    _near[x.bodySlot].valid = false;
 }
 
 void PhysicsWorld::RemoveBody(uint32_t id) {
     Proxy& x = _proxies[id];
     const uint32_t last = _bodies.back();
+    std::swap(_near[x.bodySlot], _near[_bodies.size() - 1]);
+    _near[_bodies.size() - 1].valid = false;
     _bodies[x.bodySlot] = last;
     _proxies[last].bodySlot = x.bodySlot;
     _bodies.pop_back();
@@ -314,7 +353,14 @@ void PhysicsWorld::FindContacts() {
     }
 
     // Moving against static.
-    for (size_t i = 0; i < _bodies.size(); ++i) Gather(_bodies[i]);
+    for (size_t i = 0; i < _bodies.size(); ++i) {
+        if (_proxies[_bodies[i]].shape.round())
+            GatherNear(_bodies[i]);
+        else
+            Gather(_bodies[i]);
+    }
+
+    _addedAtSearch = _world->componentsAdded();
 
     // What was not found again has ended.
     for (size_t i = 0; i < _live.size();) {
@@ -417,6 +463,188 @@ void PhysicsWorld::Gather(uint32_t body) {
     _recheck.clear();
 }
 
+// A round body tests the statics of its near list instead of the grid. Why that misses nothing: the
+// list holds every static within kNearMargin of the core as it was at the build. A point of a
+// segment moves by at most the larger displacement of the two end points (it is their blend), so
+// while that displacement plus the radius's growth stays under the margin, whatever overlaps the
+// body now lay within the margin of the old core and is on the list. The grid's changes near the
+// list (a static filed, re-filed, taken out, turned trigger) void it; those far away cost it nothing.
+void PhysicsWorld::GatherNear(uint32_t body) {
+    const Proxy& x = _proxies[body];
+    NearList& near = _near[x.bodySlot];
+    const WorldShape& shape = x.shape;
+    const float moved = std::max(glm::length(shape.a - near.a), glm::length(shape.b - near.b)) +
+                        std::max(0.0f, shape.radius - near.radius);
+    if (!near.valid || !(moved < kNearMargin - kNearSlack)) BuildNear(near, body);
+
+    const Bounds bounds = x.bounds;
+    const bool trigger = x.trigger;
+    const uint32_t meets = _layers.CollisionBits(x.collider->gameObject().layer());
+    const bool filter = meets != ~0u;
+    const glm::vec3 axis = shape.b - shape.a;
+    const float length2 = glm::dot(axis, axis);
+    const float inverse = length2 > 1e-12f ? 1.0f / length2 : 0.0f;
+
+    // As Gather's `found`, with what the candidate needs kept on the list.
+    const auto hit = [&](uint32_t i, const auto& fill) PHYSICS_INLINE {
+        NearHit& h = near.hits[i];
+        if (h.transform->worldVersion() != h.seen) {
+            _recheck.push_back(near.ids[i]);
+            return;
+        }
+        if (filter && !(meets & LayerMask::Bit(h.object->layer()))) return;
+        const bool pairTrigger = trigger || h.trigger;
+        // Its components' count lies beside the version just read; delivery need not come back.
+        const bool quiet = h.object->componentCount() == 1;
+        if (h.contact != kNone) {
+            ContactRecord& r = _contacts[h.contact];
+            if (r.serial == h.serial && r.stamp != _stamp && r.trigger == pairTrigger) {
+                r.stamp = _stamp;
+                fill(r.geometry);
+                _events[_eventCount++] = Event{h.contact, r.serial, ContactDispatch::Kind::Stay, pairTrigger, quiet};
+                return;
+            }
+        }
+        ContactGeometry g;
+        fill(g);
+        h.contact = Touch(body, near.ids[i], g, pairTrigger, quiet);
+        h.serial = _contacts[h.contact].serial;
+    };
+
+    // Four lanes at a time, by the grid's arithmetic (Grid::Block::Round), so both agree to the bit.
+    using F4 = float __attribute__((vector_size(16)));
+    using I4 = detail::GridI4;
+    const auto load = [](const float* from, F4& to) { std::memcpy(&to, from, sizeof to); };
+    const auto splat = [](float v) { return F4{v, v, v, v}; };
+    const F4 ax = splat(shape.a.x), ay = splat(shape.a.y), az = splat(shape.a.z);
+    const F4 vx = splat(axis.x), vy = splat(axis.y), vz = splat(axis.z);
+    const F4 inv = splat(inverse), radius = splat(shape.radius), zero = splat(0.0f), one = splat(1.0f);
+    // Room for two events of every entry (a trigger switch is an exit and an enter), so the common
+    // case, a stay, writes its event without a check.
+    if (const size_t most = _eventCount + 2 * size_t{near.count}; _events.size() < most)
+        _events.resize(std::max<size_t>(64, 2 * most));
+
+    // First the lanes alone, over the whole list: which entries touch (spheres) or need their own
+    // test (others), and each sphere's t along the core.
+    const uint32_t count = near.count;
+    const float *nx = near.x.data(), *ny = near.y.data(), *nz = near.z.data(), *nr = near.r.data();
+    float* ts = near.t.data();
+    uint32_t* touching = near.found.data();
+    uint32_t found = 0;
+    for (uint32_t base = 0; base < count; base += 4) {
+        F4 px, py, pz, pr;
+        load(nx + base, px);
+        load(ny + base, py);
+        load(nz + base, pz);
+        load(nr + base, pr);
+        F4 t = ((px - ax) * vx + (py - ay) * vy + (pz - az) * vz) * inv;
+        const I4 below = t < zero;
+        t = reinterpret_cast<F4>(reinterpret_cast<I4>(t) & ~below);
+        const I4 above = one < t;
+        t = reinterpret_cast<F4>((reinterpret_cast<I4>(one) & above) | (reinterpret_cast<I4>(t) & ~above));
+        std::memcpy(ts + base, &t, sizeof t);
+        const F4 dx = (ax + vx * t) - px, dy = (ay + vy * t) - py, dz = (az + vz * t) - pz;
+        const F4 reach = radius + pr;
+        const I4 sphere = pr >= zero;
+        const uint32_t spheres = detail::LaneBits(sphere & ((dx * dx + dy * dy + dz * dz) < reach * reach));
+        const uint32_t others = ~detail::LaneBits(sphere) & 15u;
+        // Without a branch: how many of the four go on is what a predictor cannot learn.
+        const uint32_t take = spheres | others;
+        I4 out;
+        std::memcpy(&out, kLanePack.lanes[take | others << 4], sizeof out);
+        const int32_t b = static_cast<int32_t>(base);
+        out += I4{b, b, b, b};
+        std::memcpy(touching + found, &out, sizeof out);
+        found += kLaneCount[take];
+    }
+    for (uint32_t j = 0; j < found; ++j) {
+        const uint32_t i = touching[j] & ~(1u << 31);
+        if (!(touching[j] >> 31)) {
+            const glm::vec3 onA = shape.a + axis * ts[i];
+            const glm::vec4 ball(nx[i], ny[i], nz[i], nr[i]);
+            hit(i, [&](ContactGeometry& g) PHYSICS_INLINE { SphereGeometry(g, onA, shape.radius, ball); });
+            continue;
+        }
+        const Proxy& q = _proxies[near.ids[i]];
+        ContactGeometry g;
+        if (q.bounds.Intersects(bounds) && ShapesOverlap(shape, q.shape, &g)) hit(i, [&g](ContactGeometry& to) { to = g; });
+    }
+
+    // Statics that moved without a word while touching, as in Gather.
+    for (size_t i = 0; i < _recheck.size(); ++i) {
+        const uint32_t id = _recheck[i];
+        RefreshStatic(id);
+        const Proxy& q = _proxies[id];
+        if (q.moving || !q.bounds.Intersects(bounds)) continue;
+        ContactGeometry g;
+        if (!ShapesOverlap(shape, q.shape, &g)) continue;
+        if (filter && !(meets & LayerMask::Bit(q.collider->gameObject().layer()))) continue;
+        Touch(body, id, g, trigger || q.trigger);
+    }
+    _recheck.clear();
+}
+
+void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
+    const Proxy& body = _proxies[bodyId];
+    const WorldShape& shape = body.shape;
+    near.valid = true;
+    near.a = shape.a;
+    near.b = shape.b;
+    near.radius = shape.radius;
+    near.region = body.bounds;
+    near.region.min -= glm::vec3(kNearMargin);
+    near.region.max += glm::vec3(kNearMargin);
+    WorldShape wide = shape;
+    wide.radius += kNearMargin;
+    // The arrays are kept at their size and written in place; they double when a list outgrows
+    // them, with room left for the padding.
+    uint32_t n = 0;
+    const auto room = [&near](size_t needed) {
+        if (needed <= near.ids.size()) return;
+        const size_t size = std::max<size_t>(64, needed * 2);
+        for (auto* lane : {&near.x, &near.y, &near.z, &near.r, &near.t}) lane->resize(size, -1.0f);
+        near.ids.resize(size);
+        near.hits.resize(size);
+        near.found.resize(size);
+    };
+    room(4);
+    const auto add = [&](uint32_t id, const glm::vec4& sphere) {
+        room(n + 4);
+        near.x[n] = sphere.x;
+        near.y[n] = sphere.y;
+        near.z[n] = sphere.z;
+        near.r[n] = sphere.w;
+        near.ids[n] = id;
+        const Proxy& q = _proxies[id];
+        NearHit& h = near.hits[n++];
+        h.transform = &q.object->transform();
+        h.seen = q.version;
+        h.object = q.object;
+        h.trigger = q.trigger;
+        h.contact = q.contactHead != kNone ? FindContact(bodyId, id) : kNone;
+        if (h.contact != kNone) h.serial = _contacts[h.contact].serial;
+    };
+    const glm::vec3 axis = shape.b - shape.a;
+    const float length2 = glm::dot(axis, axis);
+    const Grid::RoundProbe probe{shape.a, axis, length2 > 1e-12f ? 1.0f / length2 : 0.0f, wide.radius};
+    // In the grid's order, so contacts are found in the order a query of the grid would give.
+    _grid.QueryRound(near.region, probe, [&](const Grid::RoundHits& hits) {
+        for (uint32_t m = hits.spheres | hits.others; m; m &= m - 1) {
+            const uint32_t i = static_cast<uint32_t>(__builtin_ctz(m));
+            if (hits.spheres >> i & 1)
+                add(hits.ids[i], glm::vec4(hits.x[i], hits.y[i], hits.z[i], hits.r[i]));
+            else if (ShapesOverlap(wide, _proxies[hits.entries[i].id].shape))
+                add(hits.entries[i].id, Grid::kNoSphere);
+        }
+    });
+    near.count = n;
+    // Whole lanes of four: the padding is a point far away, which no lane finds.
+    for (uint32_t i = n; i < ((n + 3u) & ~3u); ++i) {
+        near.x[i] = near.y[i] = near.z[i] = kFarAway;
+        near.r[i] = 0;
+    }
+}
+
 // ---------------------------------------------------------------- contact records
 
 uint32_t PhysicsWorld::FindContact(uint32_t p, uint32_t q) const {
@@ -433,25 +661,27 @@ uint32_t PhysicsWorld::FindContact(uint32_t p, uint32_t q) const {
     return kNone;
 }
 
-void PhysicsWorld::Touch(uint32_t moving, uint32_t other, const ContactGeometry& geometry, bool trigger) {
+uint32_t PhysicsWorld::Touch(uint32_t moving, uint32_t other, const ContactGeometry& geometry, bool trigger,
+                             bool quiet) {
     // A static usually touches one body: its first contact is the one.
     const uint32_t head = _proxies[other].contactHead;
     uint32_t c =
         head != kNone && _contacts[head >> 1].proxy[(head & 1) ^ 1] == moving ? head >> 1 : FindContact(moving, other);
     if (c != kNone) {
         ContactRecord& r = _contacts[c];
-        if (r.stamp == _stamp) return;  // two moving colliders find each other once each
+        if (r.stamp == _stamp) return c;  // two moving colliders find each other once each
         r.stamp = _stamp;
         r.geometry = r.proxy[0] == moving ? geometry : geometry.Swapped();
         if (r.trigger == trigger) {
-            Queue({c, r.serial, ContactDispatch::Kind::Stay, trigger});
-            return;
+            Queue({c, r.serial, ContactDispatch::Kind::Stay, trigger, quiet});
+            return c;
         }
         // A solid pair turned trigger (or back): one ends, the other begins.
         EndContact(c, -1);
     }
     c = NewContact(moving, other, geometry, trigger);
-    Queue({c, _contacts[c].serial, ContactDispatch::Kind::Enter, trigger});
+    Queue({c, _contacts[c].serial, ContactDispatch::Kind::Enter, trigger, quiet});
+    return c;
 }
 
 uint32_t PhysicsWorld::NewContact(uint32_t p, uint32_t q, const ContactGeometry& geometry, bool trigger) {
@@ -535,7 +765,41 @@ void PhysicsWorld::Unlink(uint32_t c, int side) {
 
 // ---------------------------------------------------------------- delivery
 
+void PhysicsWorld::DeliverOpen(const Event& event) {
+    // An open contact means both colliders are simulated, hence alive: a collider leaves in
+    // OnDisable, which the engine runs before any destruction, and leaving ends its contacts.
+    const auto open = [this, &event] { return _contacts[event.index].serial == event.serial; };
+    for (int s = 0; s < 2; ++s) {
+        if (!open()) return;
+        ContactRecord& r = _contacts[event.index];
+        if (event.kind == ContactDispatch::Kind::Enter) r.heard[s] = true;
+        // A blade found alone with its collider, and nothing added anywhere since: nobody listens.
+        if (s == 1 && event.quiet && _world->componentsAdded() == _addedAtSearch) continue;
+        GameObject& object = *r.object[s];
+        const size_t count = object.componentCount();
+        // The receiving collider alone on its object (a blade of grass): nobody listens.
+        if (count == 1) continue;
+        if (s == 0) {
+            // The moving side: the same body for most of a delivery, its listeners looked up once
+            // (again if a hook added a component to it).
+            if (&object != _listening || count != _listeningCount) {
+                ContactDispatch::Listeners(object, _listeners);
+                _listening = &object;
+                _listeningCount = count;
+            }
+            if (_listeners.empty()) continue;
+            const Contact contact(r.collider[1], r.object[1], r.collider[0], r.geometry, false);
+            ContactDispatch::ToList(_listeners.data(), _listeners.size(), event.kind, event.trigger, contact, open);
+            continue;
+        }
+        const Contact contact(r.collider[s ^ 1], r.object[s ^ 1], r.collider[s], r.geometry, s == 1);
+        ContactDispatch::ToObject(object, event.kind, event.trigger, contact, open, _proxies[r.proxy[s]].body);
+    }
+}
+
 void PhysicsWorld::Deliver() {
+    // Components come and go between steps: the listeners are looked up afresh.
+    _listening = nullptr;
     // Hooks may end contacts as they run: their exits join the end of this list.
     for (size_t i = 0; i < _eventCount; ++i) {
         const Event event = _events[i];
@@ -546,22 +810,6 @@ void PhysicsWorld::Deliver() {
     }
     _eventCount = 0;
     _exits.clear();
-}
-
-void PhysicsWorld::DeliverOpen(const Event& event) {
-    // An open contact means both colliders are simulated, hence alive: a collider leaves in
-    // OnDisable, which the engine runs before any destruction, and leaving ends its contacts.
-    const auto open = [this, &event] { return _contacts[event.index].serial == event.serial; };
-    for (int s = 0; s < 2; ++s) {
-        if (!open()) return;
-        ContactRecord& r = _contacts[event.index];
-        if (event.kind == ContactDispatch::Kind::Enter) r.heard[s] = true;
-        GameObject& object = *r.object[s];
-        // The receiving collider alone on its object (a blade of grass): nobody listens.
-        if (object.componentCount() == 1) continue;
-        const Contact contact(r.collider[s ^ 1], r.object[s ^ 1], r.collider[s], r.geometry, s == 1);
-        ContactDispatch::ToObject(object, event.kind, event.trigger, contact, open, _proxies[r.proxy[s]].body);
-    }
 }
 
 void PhysicsWorld::DeliverExit(uint32_t x) {

@@ -150,6 +150,31 @@ private:
         uint32_t serial;  // the contact's, for enter and stay
         ContactDispatch::Kind kind;
         bool trigger;
+        bool quiet = false;  // side 1 had its collider alone when found (see Deliver)
+    };
+
+    // A round body's near list (see Gather): the statics within `kNearMargin` of its core as it
+    // was at the last build, in the grid's order. The lane arrays are padded to a multiple of four.
+    struct NearHit {
+        // What a hit reads beside the lanes, without a visit to its proxy.
+        const Transform* transform = nullptr;  // its worldVersion is compared
+        uint64_t seen = 0;                     // the version when the static was filed
+        GameObject* object = nullptr;
+        uint32_t contact = kNone;  // the contact with this body when last found, if its serial holds
+        uint32_t serial = 0;
+        bool trigger = false;
+    };
+    struct NearList {
+        std::vector<float> x, y, z, r;  // the sphere; r negative when the static is no sphere
+        std::vector<uint32_t> ids;
+        std::vector<NearHit> hits;
+        std::vector<float> t;          // a step's: each sphere's closest point along the core
+        std::vector<uint32_t> found;  // a step's: the entries to look at (bit 31: test the shape)
+        uint32_t count = 0;
+        glm::vec3 a{0}, b{0};  // the core at the build
+        float radius = 0;
+        Bounds region;  // the body's bounds at the build, widened by the margin
+        bool valid = false;
     };
 
     struct ExitRecord {
@@ -184,7 +209,16 @@ private:
     // Contacts
     void FindContacts();
     void Gather(uint32_t body);
-    void Touch(uint32_t moving, uint32_t other, const ContactGeometry& geometry, bool trigger);
+    void GatherNear(uint32_t body);
+    void BuildNear(NearList& near, uint32_t body);
+    // A static filed, re-filed or taken out of the grid, over `bounds` (before or after): the near
+    // lists it may be on, or enter, are built again.
+    void StaticChanged(const Bounds& bounds) {
+        for (NearList& near : _near)
+            if (near.valid && near.region.Intersects(bounds)) near.valid = false;
+    }
+    // The contact it made or found again.
+    uint32_t Touch(uint32_t moving, uint32_t other, const ContactGeometry& geometry, bool trigger, bool quiet = false);
     uint32_t FindContact(uint32_t p, uint32_t q) const;
     uint32_t NewContact(uint32_t p, uint32_t q, const ContactGeometry& geometry, bool trigger);
     void EndContact(uint32_t contact, int leftSide);
@@ -200,7 +234,11 @@ private:
         _events[_eventCount++] = event;
     }
     void Deliver();
-    void DeliverOpen(const Event& event);
+#if defined(__GNUC__) || defined(__clang__)
+    __attribute__((always_inline))
+#endif
+    inline void
+    DeliverOpen(const Event& event);
     void DeliverExit(uint32_t exit);
 
     // Queries
@@ -213,6 +251,7 @@ private:
     std::vector<Proxy> _proxies;
     std::vector<uint32_t> _freeProxies;
     std::vector<uint32_t> _bodies;          // moving proxies
+    std::vector<NearList> _near;            // per entry of _bodies (kept as long; the rest unused)
     std::vector<uint32_t> _sweep;           // moving proxies by bounds.min.x, for body pairs
     std::vector<GameObject*> _bodyObjects;  // objects of enabled bodies, sorted, one entry per body
     std::vector<uint32_t> _moved;           // statics told to move
@@ -224,6 +263,12 @@ private:
     std::vector<Event> _events;   // waiting for delivery: the first _eventCount
     size_t _eventCount = 0;
     std::vector<ExitRecord> _exits;
+    // The listeners of the object last delivered to as a body, looked up once per delivery (and
+    // again when a hook adds a component to it).
+    GameObject* _listening = nullptr;
+    size_t _listeningCount = 0;
+    std::vector<Component*> _listeners;
+    uint64_t _addedAtSearch = 0;  // the world's componentsAdded() when the search ended
     uint32_t _stamp = 0;
     uint32_t _serials = 0;
     uint32_t _queryMark = 0;
