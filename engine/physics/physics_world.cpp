@@ -567,7 +567,8 @@ void PhysicsWorld::GatherNear(uint32_t body) {
         }
         const Proxy& q = _proxies[near.ids[i]];
         ContactGeometry g;
-        if (q.bounds.Intersects(bounds) && ShapesOverlap(shape, q.shape, &g)) hit(i, [&g](ContactGeometry& to) { to = g; });
+        if (q.bounds.Intersects(bounds) && ShapesOverlap(shape, q.shape, &g))
+            hit(i, [&g](ContactGeometry& to) { to = g; });
     }
 
     // Statics that moved without a word while touching, as in Gather.

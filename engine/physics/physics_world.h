@@ -168,7 +168,7 @@ private:
         std::vector<float> x, y, z, r;  // the sphere; r negative when the static is no sphere
         std::vector<uint32_t> ids;
         std::vector<NearHit> hits;
-        std::vector<float> t;          // a step's: each sphere's closest point along the core
+        std::vector<float> t;         // a step's: each sphere's closest point along the core
         std::vector<uint32_t> found;  // a step's: the entries to look at (bit 31: test the shape)
         uint32_t count = 0;
         glm::vec3 a{0}, b{0};  // the core at the build

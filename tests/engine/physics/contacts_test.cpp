@@ -385,30 +385,6 @@ TEST_F(PhysicsTest, DisabledComponentsStillHearContacts) {
 
 // ---------------------------------------------------------------- sweeps against the exact answer
 
-// Keeps the set a side touches (enter to exit) and counts what it heard this step.
-class Touches final : public engine::Component {
-public:
-    std::set<const engine::Collider*> touching;
-    int heard = 0;  // enters and stays
-    int lost = 0;   // exits of colliders destroyed since
-
-protected:
-    void OnCollisionEnter(const Contact& c) override {
-        ++heard;
-        EXPECT_TRUE(touching.insert(c.collider).second) << "entered twice";
-    }
-    void OnCollisionStay(const Contact& c) override {
-        ++heard;
-        EXPECT_TRUE(touching.count(c.collider)) << "a stay without its enter";
-    }
-    void OnCollisionExit(const Contact& c) override {
-        if (!c.collider)
-            ++lost;
-        else
-            EXPECT_EQ(touching.erase(c.collider), 1u) << "exit unheard";
-    }
-};
-
 // A body sweeping a field of sphere blades mixed with capsule blades, along paths that cross
 // column borders, run diagonally, turn back and jump more than a column a step: after every step
 // the set it touches is exactly the blades whose volumes overlap its own.

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -81,5 +82,29 @@ protected:
 };
 
 using Strings = std::vector<std::string>;
+
+// Keeps the set a side touches (enter to exit) and counts what it heard this step.
+class Touches final : public engine::Component {
+public:
+    std::set<const engine::Collider*> touching;
+    int heard = 0;  // enters and stays
+    int lost = 0;   // exits of colliders destroyed since
+
+protected:
+    void OnCollisionEnter(const engine::Contact& c) override {
+        ++heard;
+        EXPECT_TRUE(touching.insert(c.collider).second) << "entered twice";
+    }
+    void OnCollisionStay(const engine::Contact& c) override {
+        ++heard;
+        EXPECT_TRUE(touching.count(c.collider)) << "a stay without its enter";
+    }
+    void OnCollisionExit(const engine::Contact& c) override {
+        if (!c.collider)
+            ++lost;
+        else
+            EXPECT_EQ(touching.erase(c.collider), 1u) << "exit unheard";
+    }
+};
 
 }  // namespace physicstest

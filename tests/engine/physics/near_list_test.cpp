@@ -1,0 +1,310 @@
+// A round body's contacts come from its near list, the statics within a margin of it, built again
+// only when the body has moved that far or the grid changed near it. These runs move, turn, grow
+// and teleport a body through a field, and change the field around it, checking after every step
+// that it touches exactly what overlaps it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <set>
+
+#include "physics_fixture.h"
+
+using namespace physicstest;
+using engine::Contact;
+using engine::GameObject;
+
+namespace {
+
+class NearListTest : public PhysicsTest {
+protected:
+    std::vector<engine::Collider*> blades;
+
+    // Blades every `spacing` over [-half, half]², on the grid's column borders (cell size 1)
+    // among others; one in seven is a capsule, and a box lies in the middle, so shapes the lanes
+    // do not test take part too.
+    void Field(float half, float spacing) {
+        const int n = static_cast<int>(std::lround(2 * half / spacing));
+        for (int i = 0; i <= n; ++i)
+            for (int j = 0; j <= n; ++j) {
+                GameObject* blade = Object("blade", {i * spacing - half, 0.3f, j * spacing - half});
+                if ((i * 5 + j * 3) % 7 == 0)
+                    blades.push_back(blade->AddComponent<engine::CapsuleCollider>(0.1f, 0.6f, engine::Axis::Y));
+                else
+                    blades.push_back(blade->AddComponent<engine::SphereCollider>(0.1f));
+            }
+        GameObject* box = Object("box", {0.25f, 0.2f, -0.25f});
+        blades.push_back(box->AddComponent<engine::BoxCollider>(glm::vec3(0.6f, 0.4f, 0.3f)));
+    }
+
+    std::set<const engine::Collider*> Overlapping(const engine::Collider& body) const {
+        std::set<const engine::Collider*> out;
+        for (engine::Collider* b : blades)
+            if (b->simulated() && engine::ShapesOverlap(body.worldShape(), b->worldShape())) out.insert(b);
+        return out;
+    }
+};
+
+struct Pose {
+    glm::vec3 at;
+    float yawDegrees;
+    float radius;
+};
+
+struct MoveCase {
+    const char* name;
+    int steps;
+    std::function<Pose(int)> pose;
+};
+
+class NearListMoves : public NearListTest, public ::testing::WithParamInterface<MoveCase> {};
+
+// A capsule whose end points lead its motion: every kind of move must rebuild the list before
+// anything outside it can touch.
+TEST_P(NearListMoves, TouchesExactlyWhatOverlapsAfterEveryStep) {
+    const MoveCase& c = GetParam();
+    Field(6, 0.5f);
+    GameObject* animal = Object("animal", c.pose(0).at);
+    auto* shape = animal->AddComponent<engine::CapsuleCollider>(c.pose(0).radius, 3.0f, engine::Axis::Z);
+    animal->AddComponent<engine::KinematicBody>();
+    auto* touches = animal->AddComponent<Touches>();
+    int touched = 0;
+    for (int s = 0; s <= c.steps; ++s) {
+        const Pose p = c.pose(s);
+        animal->transform().SetLocalPositionAndRotation(p.at,
+                                                        glm::angleAxis(glm::radians(p.yawDegrees), glm::vec3(0, 1, 0)));
+        if (shape->radius() != p.radius) shape->SetRadius(p.radius);
+        touches->heard = 0;
+        Step();
+        const auto want = Overlapping(*shape);
+        ASSERT_EQ(touches->touching, want) << c.name << ", step " << s;
+        ASSERT_EQ(touches->heard, static_cast<int>(want.size())) << c.name << ", step " << s;
+        touched += static_cast<int>(want.size());
+    }
+    EXPECT_GT(touched, c.steps) << "the body went through grass";
+}
+
+// Eight ways onto the blade at (1, 0.3, 1), which lies where four columns meet, and on past it.
+std::vector<MoveCase> MoveCases() {
+    std::vector<MoveCase> cases = {
+        {"teleporting", 12,
+         [](int s) {
+             const glm::vec3 spots[] = {{-3, 0.5f, -3}, {3, 0.5f, 2}, {-2.5f, 0.5f, 3}, {0.1f, 0.5f, 0.1f}};
+             return Pose{spots[s % 4], 30.0f * s, 0.6f};
+         }},
+        {"turning on the spot", 60, [](int s) { return Pose{{0.5f, 0.5f, 0.5f}, 9.0f * s, 0.6f}; }},
+        {"turning faster than the margin a step", 20, [](int s) { return Pose{{-1, 0.5f, 1}, 50.0f * s, 0.6f}; }},
+        {"growing a little each step", 50, [](int s) { return Pose{{0, 0.5f, 0}, 0, 0.3f + 0.04f * s}; }},
+        {"growing at once", 3, [](int s) { return Pose{{0, 0.5f, 0}, 0, s < 2 ? 0.3f : 2.5f}; }},
+        {"shrinking and growing while moving", 40,
+         [](int s) { return Pose{{-3 + 0.15f * s, 0.5f, 0.5f}, 90, 0.4f + 0.3f * std::abs(std::sin(0.3f * s))}; }},
+    };
+    const char* directions[] = {"from -x", "from -x -z", "from -z", "from +x -z",
+                                "from +x", "from +x +z", "from +z", "from -x +z"};
+    for (int d = 0; d < 8; ++d) {
+        const float a = glm::radians(45.0f * d);
+        const glm::vec3 way(std::cos(a), 0, std::sin(a));
+        cases.push_back({directions[d], 40, [way, d](int s) {
+                             // From 4 away to 4 past the blade, 0.2 a step, facing the way it goes.
+                             return Pose{glm::vec3(1, 0.5f, 1) + way * (-4 + 0.2f * s), 90.0f - 45.0f * d, 0.5f};
+                         }});
+    }
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Contacts, NearListMoves, ::testing::ValuesIn(MoveCases()),
+                         [](const ::testing::TestParamInfo<MoveCase>& info) {
+                             std::string name;
+                             for (const char* p = info.param.name; *p; ++p)
+                                 name += *p == '-'   ? 'N'
+                                         : *p == '+' ? 'P'
+                                         : std::isalnum(static_cast<unsigned char>(*p)) ? *p
+                                                                                        : '_';
+                             return name;
+                         });
+
+// ---------------------------------------------------------------- the field changing near a body
+
+struct UntoldCase {
+    const char* name;
+    glm::vec3 from;  // where the blade starts: beside the body (within its margin) or far away
+    bool told;
+};
+
+class NearListUntold : public NearListTest, public ::testing::WithParamInterface<UntoldCase> {};
+
+// A static moved onto the body is seen once MarkMoved tells it, wherever it came from; untold it
+// stays where it was filed (the documented limit), and ReportUnmarkedMoves names it.
+TEST_P(NearListUntold, StaticMovedOntoTheBodyIsSeenOnceTold) {
+    const UntoldCase& c = GetParam();
+    Ball("animal", {0, 0, 0}, 0.5f, true);
+    GameObject* blade = Ball("blade", c.from, 0.1f, false);
+    EXPECT_EQ(StepAndTake(), Strings{});
+    blade->transform().SetPosition({0.45f, 0, 0});
+    if (c.told) physics.MarkMoved(blade->transform());
+    const Strings enter = {"animal CollisionEnter blade", "blade CollisionEnter animal"};
+    if (c.told) {
+        EXPECT_EQ(StepAndTake(), enter);
+        return;
+    }
+    EXPECT_EQ(StepAndTake(), Strings{});
+    EXPECT_EQ(physics.ReportUnmarkedMoves(), 1);
+    physics.MarkMoved(blade->transform());
+    EXPECT_EQ(StepAndTake(), enter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Contacts, NearListUntold,
+                         ::testing::Values(UntoldCase{"BesideToldMarkMoved", {0.75f, 0, 0}, true},
+                                           UntoldCase{"FarToldMarkMoved", {40, 0, 0}, true},
+                                           UntoldCase{"BesideUntold", {0.75f, 0, 0}, false},
+                                           UntoldCase{"FarUntold", {40, 0, 0}, false}),
+                         [](const ::testing::TestParamInfo<UntoldCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+struct ChangeCase {
+    const char* name;
+    std::function<void(engine::World&, GameObject& blade)> change;
+    Strings next;  // the step after the change
+};
+
+class NearListChanges : public NearListTest, public ::testing::WithParamInterface<ChangeCase> {};
+
+// A blade on a capsule body's near list changed while they touch: the next step sees the change.
+TEST_P(NearListChanges, BladeChangedWhileTouchingIsSeenTheNextStep) {
+    const ChangeCase& c = GetParam();
+    GameObject* animal = Object("animal", {0, 0.5f, 0});
+    animal->AddComponent<engine::CapsuleCollider>(0.5f, 3.0f, engine::Axis::Z);
+    animal->AddComponent<engine::KinematicBody>();
+    animal->AddComponent<ContactLog>(&journal);
+    Ball("grass", {0.3f, 0.3f, -0.8f}, 0.1f, false);  // touches throughout
+    GameObject* blade = Ball("blade", {0.5f, 0.3f, 0.5f}, 0.1f, false);
+    EXPECT_EQ(StepAndTake(), (Strings{"animal CollisionEnter grass", "grass CollisionEnter animal",
+                                      "animal CollisionEnter blade", "blade CollisionEnter animal"}));
+    c.change(world, *blade);
+    EXPECT_EQ(StepAndTake(), c.next);
+}
+
+// A contact ended by the leaving side is heard first, with the exits ended since the last step;
+// one that ends because the search no longer finds it comes after this step's finds.
+const Strings kGrassStays = {"animal CollisionStay grass", "grass CollisionStay animal"};
+Strings Then(Strings first, const Strings& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+const Strings kBothExit = Then(kGrassStays, {"animal CollisionExit blade", "blade CollisionExit animal"});
+
+INSTANTIATE_TEST_SUITE_P(
+    Contacts, NearListChanges,
+    ::testing::Values(
+        ChangeCase{"Disabled", [](engine::World&, GameObject& b) { b.GetComponent<engine::Collider>()->SetEnabled(false); },
+                   Then({"animal CollisionExit blade"}, kGrassStays)},
+        ChangeCase{"Deactivated", [](engine::World&, GameObject& b) { b.SetActive(false); },
+                   Then({"animal CollisionExit blade"}, kGrassStays)},
+        ChangeCase{"Destroyed", [](engine::World& w, GameObject& b) { w.DestroyImmediate(&b); },
+                   Then({"animal CollisionExit -"}, kGrassStays)},
+        ChangeCase{"Shrunk", [](engine::World&, GameObject& b) { b.GetComponent<engine::SphereCollider>()->SetRadius(0.01f); },
+                   kBothExit},
+        ChangeCase{"MovedAwayUntold", [](engine::World&, GameObject& b) { b.transform().SetPosition({9, 0.3f, 9}); },
+                   kBothExit},
+        ChangeCase{"MadeTrigger", [](engine::World&, GameObject& b) { b.GetComponent<engine::Collider>()->SetTrigger(true); },
+                   Then(kGrassStays, {"animal CollisionExit blade", "blade CollisionExit animal",
+                                      "animal TriggerEnter blade", "blade TriggerEnter animal"})},
+        ChangeCase{"ListenerRemoved", [](engine::World& w, GameObject& b) { w.DestroyImmediate(b.GetComponent<ContactLog>()); },
+                   Then(kGrassStays, {"animal CollisionStay blade"})}),
+    [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
+
+// A blade of grass has nobody listening, so delivery passes it by; a listener added to it while it
+// touches hears its next event, also when a hook adds it in the middle of a delivery.
+TEST_F(NearListTest, ListenerAddedToABladeWhileTouchingHearsItsNextEvent) {
+    std::vector<GameObject*> silent;
+    bool adding = false;
+    Ball("animal", {0, 0, 0}, 0.6f, true, false, [&](const std::string& hook, const Contact&) {
+        if (!adding || hook != "CollisionStay") return;
+        adding = false;
+        for (GameObject* b : silent) b->AddComponent<ContactLog>(&journal);
+    });
+    const auto blade = [&](const char* name, const glm::vec3& at) {
+        GameObject* b = Object(name, at);
+        b->AddComponent<engine::SphereCollider>(0.1f);
+        return b;
+    };
+    GameObject* between = blade("between", {0.5f, 0, 0});
+    EXPECT_EQ(StepAndTake(), Strings{"animal CollisionEnter between"});
+    between->AddComponent<ContactLog>(&journal);
+    EXPECT_EQ(StepAndTake(), (Strings{"animal CollisionStay between", "between CollisionStay animal"}));
+
+    // Two more, on either side: the hook hears whichever comes first and gives both a listener.
+    silent = {blade("west", {-0.6f, 0, 0}), blade("east", {0, 0, 0.6f})};
+    Step();
+    adding = true;
+    const Strings heard = StepAndTake();
+    for (const char* expected : {"west CollisionStay animal", "east CollisionStay animal"})
+        EXPECT_EQ(std::count(heard.begin(), heard.end(), expected), 1) << expected;
+}
+
+// ---------------------------------------------------------------- bodies coming and going
+
+TEST_F(NearListTest, BodyDisabledMovedAndEnabledAgainTouchesWhereItIsNow) {
+    Field(6, 0.5f);
+    GameObject* animal = Object("animal", {-2, 0.5f, -2});
+    auto* shape = animal->AddComponent<engine::CapsuleCollider>(0.7f, 3.0f, engine::Axis::Z);
+    auto* body = animal->AddComponent<engine::KinematicBody>();
+    auto* touches = animal->AddComponent<Touches>();
+    Step();
+    ASSERT_FALSE(touches->touching.empty());
+    body->SetEnabled(false);
+    Step();
+    EXPECT_TRUE(touches->touching.empty());
+    animal->transform().SetPosition({2.2f, 0.5f, 1.7f});
+    body->SetEnabled(true);
+    for (int s = 0; s < 5; ++s) {
+        animal->transform().SetPosition({2.2f - 0.3f * s, 0.5f, 1.7f});
+        touches->heard = 0;
+        Step();
+        const auto want = Overlapping(*shape);
+        ASSERT_EQ(touches->touching, want) << "step " << s;
+        ASSERT_EQ(touches->heard, static_cast<int>(want.size())) << "step " << s;
+    }
+    // The collider itself leaving hears no exits (the side that left hears nothing more).
+    shape->SetEnabled(false);
+    Step();
+    touches->touching.clear();
+    animal->transform().SetPosition({-1, 0.5f, 3});
+    shape->SetEnabled(true);
+    Step();
+    EXPECT_EQ(touches->touching, Overlapping(*shape));
+}
+
+// Two bodies in one field, one of them leaving and coming back: the other's contacts go on as
+// stays, never begun twice, and both touch exactly what overlaps them.
+TEST_F(NearListTest, TwoBodiesKeepTheirOwnContactsWhileTheOtherComesAndGoes) {
+    Field(6, 0.5f);
+    const auto make = [&](const char* name, const glm::vec3& at) {
+        GameObject* a = Object(name, at);
+        a->AddComponent<engine::CapsuleCollider>(0.6f, 2.5f, engine::Axis::Z);
+        a->AddComponent<engine::KinematicBody>();
+        a->AddComponent<Touches>();
+        return a;
+    };
+    // Their paths never meet: a body touching the other would be no blade.
+    GameObject* first = make("first", {-5, 0.5f, -3});
+    GameObject* second = make("second", {3, 0.5f, 4});
+    for (int s = 0; s < 30; ++s) {
+        first->transform().SetPosition({-5 + 0.2f * s, 0.5f, -3});
+        second->transform().SetPosition({3, 0.5f, 4 - 0.2f * s});
+        if (s == 10) first->GetComponent<engine::KinematicBody>()->SetEnabled(false);
+        if (s == 20) first->GetComponent<engine::KinematicBody>()->SetEnabled(true);
+        for (GameObject* a : {first, second}) a->GetComponent<Touches>()->heard = 0;
+        Step();
+        for (GameObject* a : {first, second}) {
+            const bool moving = a != first || s < 10 || s >= 20;
+            const auto want = moving ? Overlapping(*a->GetComponent<engine::Collider>())
+                                     : std::set<const engine::Collider*>{};
+            ASSERT_EQ(a->GetComponent<Touches>()->touching, want) << a->name() << ", step " << s;
+            ASSERT_EQ(a->GetComponent<Touches>()->heard, static_cast<int>(want.size())) << a->name() << ", step " << s;
+        }
+    }
+}
+
+}  // namespace
