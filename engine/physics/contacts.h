@@ -23,8 +23,15 @@
 // it heard begin, so enters and exits always pair up.
 //
 // Order of one delivery: exits of contacts ended since the last step; then this step's finds as
-// found (pairs of moving colliders first, then each moving collider's statics), a trigger switch's
-// exit just before its enter; then the exits of pairs that separated.
+// found: pairs of moving colliders first, then each moving collider's statics in the order of its
+// near list (the grid's order, columns by z then x, when the list was last built; see
+// physics_world.h), a trigger switch's exit just before its enter; then the exits of pairs that
+// separated.
+//
+// Listeners. A moving collider's object is asked for its listening components once per delivery
+// (and again when a hook adds a component to it); a static whose collider was alone on its object
+// when found (a blade of grass) is passed over without a look, unless a component was added to any
+// object since.
 #include <glm/glm.hpp>
 
 #include <cstdint>
@@ -85,18 +92,14 @@ private:
 class ContactDispatch {
 public:
     enum class Kind : uint8_t { Enter, Stay, Exit };
-    using Hook = void (Component::*)(const Contact&);
-
-    static Hook HookFor(Kind kind, bool trigger) {
-        static constexpr Hook kHooks[2][3] = {
-            {&Component::OnCollisionEnter, &Component::OnCollisionStay, &Component::OnCollisionExit},
-            {&Component::OnTriggerEnter, &Component::OnTriggerStay, &Component::OnTriggerExit}};
-        return kHooks[trigger ? 1 : 0][static_cast<int>(kind)];
-    }
-
     // The matching hook on one component, whatever its state. A plain virtual call: cheaper than
     // one through a member pointer, and delivery makes one per listener and contact.
     static void Call(Component& receiver, Kind kind, bool trigger, const Contact& contact) {
+        // The bulk of every delivery first.
+        if (kind == Kind::Stay && !trigger) {
+            receiver.OnCollisionStay(contact);
+            return;
+        }
         switch (static_cast<int>(kind) + (trigger ? 3 : 0)) {
             case 0: receiver.OnCollisionEnter(contact); break;
             case 1: receiver.OnCollisionStay(contact); break;
@@ -131,6 +134,11 @@ public:
     // The components of `object` that may hear contacts, in component order: all but its colliders
     // and bodies, whose hooks do nothing. `out` is cleared first.
     static void Listeners(const GameObject& object, std::vector<Component*>& out);
+
+    // One listener of such a list, if it is still live.
+    static void ToOne(Component& c, Kind kind, bool trigger, const Contact& contact) {
+        if (!c._gone && c._created) Call(c, kind, trigger, contact);
+    }
 
     // ToObject over such a list, looked up before.
     template <class Valid>

@@ -622,7 +622,11 @@ void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
         h.seen = q.version;
         h.object = q.object;
         h.trigger = q.trigger;
-        h.contact = q.contactHead != kNone ? FindContact(bodyId, id) : kNone;
+        // A static usually touches one body: its first contact is the one, if any.
+        const uint32_t head = q.contactHead;
+        h.contact = head == kNone                                           ? kNone
+                    : (head & 1) && _contacts[head >> 1].proxy[0] == bodyId ? head >> 1
+                                                                            : FindContact(bodyId, id);
         if (h.contact != kNone) h.serial = _contacts[h.contact].serial;
     };
     const glm::vec3 axis = shape.b - shape.a;
@@ -770,32 +774,40 @@ void PhysicsWorld::DeliverOpen(const Event& event) {
     // An open contact means both colliders are simulated, hence alive: a collider leaves in
     // OnDisable, which the engine runs before any destruction, and leaving ends its contacts.
     const auto open = [this, &event] { return _contacts[event.index].serial == event.serial; };
-    for (int s = 0; s < 2; ++s) {
-        if (!open()) return;
+    const bool enter = event.kind == ContactDispatch::Kind::Enter;
+    if (!open()) return;
+    {
+        // The moving side: the same body for most of a delivery, its listeners looked up once
+        // (again if a hook added a component to it).
         ContactRecord& r = _contacts[event.index];
-        if (event.kind == ContactDispatch::Kind::Enter) r.heard[s] = true;
-        // A blade found alone with its collider, and nothing added anywhere since: nobody listens.
-        if (s == 1 && event.quiet && _world->componentsAdded() == _addedAtSearch) continue;
-        GameObject& object = *r.object[s];
+        if (enter) r.heard[0] = true;
+        GameObject& object = *r.object[0];
         const size_t count = object.componentCount();
-        // The receiving collider alone on its object (a blade of grass): nobody listens.
-        if (count == 1) continue;
-        if (s == 0) {
-            // The moving side: the same body for most of a delivery, its listeners looked up once
-            // (again if a hook added a component to it).
+        if (count > 1) {
             if (&object != _listening || count != _listeningCount) {
                 ContactDispatch::Listeners(object, _listeners);
                 _listening = &object;
                 _listeningCount = count;
             }
-            if (_listeners.empty()) continue;
-            const Contact contact(r.collider[1], r.object[1], r.collider[0], r.geometry, false);
-            ContactDispatch::ToList(_listeners.data(), _listeners.size(), event.kind, event.trigger, contact, open);
-            continue;
+            if (const size_t n = _listeners.size(); n > 0) {
+                const Contact contact(r.collider[1], r.object[1], r.collider[0], r.geometry, false);
+                if (n == 1)
+                    ContactDispatch::ToOne(*_listeners[0], event.kind, event.trigger, contact);
+                else
+                    ContactDispatch::ToList(_listeners.data(), n, event.kind, event.trigger, contact, open);
+            }
         }
-        const Contact contact(r.collider[s ^ 1], r.object[s ^ 1], r.collider[s], r.geometry, s == 1);
-        ContactDispatch::ToObject(object, event.kind, event.trigger, contact, open, _proxies[r.proxy[s]].body);
     }
+    if (!open()) return;
+    ContactRecord& r = _contacts[event.index];
+    if (enter) r.heard[1] = true;
+    // A blade found alone with its collider, and nothing added anywhere since: nobody listens.
+    if (event.quiet && _world->componentsAdded() == _addedAtSearch) return;
+    GameObject& object = *r.object[1];
+    // The receiving collider alone on its object: nobody listens.
+    if (object.componentCount() == 1) return;
+    const Contact contact(r.collider[0], r.object[0], r.collider[1], r.geometry, true);
+    ContactDispatch::ToObject(object, event.kind, event.trigger, contact, open, _proxies[r.proxy[1]].body);
 }
 
 void PhysicsWorld::Deliver() {

@@ -20,6 +20,14 @@
 // What 3 cannot see is a static moved into someone's reach without MarkMoved: it stays filed where
 // it was until told. ReportUnmarkedMoves lists such colliders (a debug scan, not for every frame).
 // Colliders that move with a KinematicBody need none of this: they are re-read every step.
+//
+// How a moving collider meets the statics. A round one (sphere, capsule) keeps a near list: the
+// statics within a margin of its volume, found by one query of the grid and kept in flat arrays,
+// so a step tests that short list, four at a time, instead of the grid. The list is built again
+// when the collider has moved or grown by the margin since (no point of its core moves further
+// than its end points, so nothing beyond the margin can reach it before), and when a static is
+// filed, re-filed, taken out or turned trigger where the list's region lies; changes elsewhere
+// (the field's rows moved ahead) cost it nothing. A box collider queries the grid every step.
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 

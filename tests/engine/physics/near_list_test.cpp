@@ -92,12 +92,26 @@ std::vector<MoveCase> MoveCases() {
              const glm::vec3 spots[] = {{-3, 0.5f, -3}, {3, 0.5f, 2}, {-2.5f, 0.5f, 3}, {0.1f, 0.5f, 0.1f}};
              return Pose{spots[s % 4], 30.0f * s, 0.6f};
          }},
-        {"turning on the spot", 60, [](int s) { return Pose{{0.5f, 0.5f, 0.5f}, 9.0f * s, 0.6f}; }},
-        {"turning faster than the margin a step", 20, [](int s) { return Pose{{-1, 0.5f, 1}, 50.0f * s, 0.6f}; }},
-        {"growing a little each step", 50, [](int s) { return Pose{{0, 0.5f, 0}, 0, 0.3f + 0.04f * s}; }},
-        {"growing at once", 3, [](int s) { return Pose{{0, 0.5f, 0}, 0, s < 2 ? 0.3f : 2.5f}; }},
+        {"turning on the spot", 60,
+         [](int s) {
+             return Pose{{0.5f, 0.5f, 0.5f}, 9.0f * s, 0.6f};
+         }},
+        {"turning faster than the margin a step", 20,
+         [](int s) {
+             return Pose{{-1, 0.5f, 1}, 50.0f * s, 0.6f};
+         }},
+        {"growing a little each step", 50,
+         [](int s) {
+             return Pose{{0, 0.5f, 0}, 0, 0.3f + 0.04f * s};
+         }},
+        {"growing at once", 3,
+         [](int s) {
+             return Pose{{0, 0.5f, 0}, 0, s < 2 ? 0.3f : 2.5f};
+         }},
         {"shrinking and growing while moving", 40,
-         [](int s) { return Pose{{-3 + 0.15f * s, 0.5f, 0.5f}, 90, 0.4f + 0.3f * std::abs(std::sin(0.3f * s))}; }},
+         [](int s) {
+             return Pose{{-3 + 0.15f * s, 0.5f, 0.5f}, 90, 0.4f + 0.3f * std::abs(std::sin(0.3f * s))};
+         }},
     };
     const char* directions[] = {"from -x", "from -x -z", "from -z", "from +x -z",
                                 "from +x", "from +x +z", "from +z", "from -x +z"};
@@ -112,16 +126,13 @@ std::vector<MoveCase> MoveCases() {
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Contacts, NearListMoves, ::testing::ValuesIn(MoveCases()),
-                         [](const ::testing::TestParamInfo<MoveCase>& info) {
-                             std::string name;
-                             for (const char* p = info.param.name; *p; ++p)
-                                 name += *p == '-'   ? 'N'
-                                         : *p == '+' ? 'P'
-                                         : std::isalnum(static_cast<unsigned char>(*p)) ? *p
-                                                                                        : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Contacts, NearListMoves, ::testing::ValuesIn(MoveCases()), [](const ::testing::TestParamInfo<MoveCase>& info) {
+        std::string name;
+        for (const char* p = info.param.name; *p; ++p)
+            name += *p == '-' ? 'N' : *p == '+' ? 'P' : std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        return name;
+    });
 
 // ---------------------------------------------------------------- the field changing near a body
 
@@ -158,9 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Contacts, NearListUntold,
                                            UntoldCase{"FarToldMarkMoved", {40, 0, 0}, true},
                                            UntoldCase{"BesideUntold", {0.75f, 0, 0}, false},
                                            UntoldCase{"FarUntold", {40, 0, 0}, false}),
-                         [](const ::testing::TestParamInfo<UntoldCase>& info) {
-                             return std::string(info.param.name);
-                         });
+                         [](const ::testing::TestParamInfo<UntoldCase>& info) { return std::string(info.param.name); });
 
 struct ChangeCase {
     const char* name;
@@ -197,20 +206,27 @@ const Strings kBothExit = Then(kGrassStays, {"animal CollisionExit blade", "blad
 INSTANTIATE_TEST_SUITE_P(
     Contacts, NearListChanges,
     ::testing::Values(
-        ChangeCase{"Disabled", [](engine::World&, GameObject& b) { b.GetComponent<engine::Collider>()->SetEnabled(false); },
+        ChangeCase{"Disabled",
+                   [](engine::World&, GameObject& b) { b.GetComponent<engine::Collider>()->SetEnabled(false); },
                    Then({"animal CollisionExit blade"}, kGrassStays)},
         ChangeCase{"Deactivated", [](engine::World&, GameObject& b) { b.SetActive(false); },
                    Then({"animal CollisionExit blade"}, kGrassStays)},
         ChangeCase{"Destroyed", [](engine::World& w, GameObject& b) { w.DestroyImmediate(&b); },
                    Then({"animal CollisionExit -"}, kGrassStays)},
-        ChangeCase{"Shrunk", [](engine::World&, GameObject& b) { b.GetComponent<engine::SphereCollider>()->SetRadius(0.01f); },
+        ChangeCase{"Shrunk",
+                   [](engine::World&, GameObject& b) { b.GetComponent<engine::SphereCollider>()->SetRadius(0.01f); },
                    kBothExit},
-        ChangeCase{"MovedAwayUntold", [](engine::World&, GameObject& b) { b.transform().SetPosition({9, 0.3f, 9}); },
+        ChangeCase{"MovedAwayUntold",
+                   [](engine::World&, GameObject& b) {
+                       b.transform().SetPosition({9, 0.3f, 9});
+                   },
                    kBothExit},
-        ChangeCase{"MadeTrigger", [](engine::World&, GameObject& b) { b.GetComponent<engine::Collider>()->SetTrigger(true); },
+        ChangeCase{"MadeTrigger",
+                   [](engine::World&, GameObject& b) { b.GetComponent<engine::Collider>()->SetTrigger(true); },
                    Then(kGrassStays, {"animal CollisionExit blade", "blade CollisionExit animal",
                                       "animal TriggerEnter blade", "blade TriggerEnter animal"})},
-        ChangeCase{"ListenerRemoved", [](engine::World& w, GameObject& b) { w.DestroyImmediate(b.GetComponent<ContactLog>()); },
+        ChangeCase{"ListenerRemoved",
+                   [](engine::World& w, GameObject& b) { w.DestroyImmediate(b.GetComponent<ContactLog>()); },
                    Then(kGrassStays, {"animal CollisionStay blade"})}),
     [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
 
@@ -299,8 +315,8 @@ TEST_F(NearListTest, TwoBodiesKeepTheirOwnContactsWhileTheOtherComesAndGoes) {
         Step();
         for (GameObject* a : {first, second}) {
             const bool moving = a != first || s < 10 || s >= 20;
-            const auto want = moving ? Overlapping(*a->GetComponent<engine::Collider>())
-                                     : std::set<const engine::Collider*>{};
+            const auto want =
+                moving ? Overlapping(*a->GetComponent<engine::Collider>()) : std::set<const engine::Collider*>{};
             ASSERT_EQ(a->GetComponent<Touches>()->touching, want) << a->name() << ", step " << s;
             ASSERT_EQ(a->GetComponent<Touches>()->heard, static_cast<int>(want.size())) << a->name() << ", step " << s;
         }
