@@ -94,7 +94,11 @@ public:
     enum class Kind : uint8_t { Enter, Stay, Exit };
     // The matching hook on one component, whatever its state. A plain virtual call: cheaper than
     // one through a member pointer, and delivery makes one per listener and contact.
-    static void Call(Component& receiver, Kind kind, bool trigger, const Contact& contact) {
+#if defined(__GNUC__) || defined(__clang__)
+    __attribute__((always_inline))
+#endif
+    static void
+    Call(Component& receiver, Kind kind, bool trigger, const Contact& contact) {
         // The bulk of every delivery first.
         if (kind == Kind::Stay && !trigger) {
             receiver.OnCollisionStay(contact);
@@ -136,7 +140,11 @@ public:
     static void Listeners(const GameObject& object, std::vector<Component*>& out);
 
     // One listener of such a list, if it is still live.
-    static void ToOne(Component& c, Kind kind, bool trigger, const Contact& contact) {
+#if defined(__GNUC__) || defined(__clang__)
+    __attribute__((always_inline))
+#endif
+    static void
+    ToOne(Component& c, Kind kind, bool trigger, const Contact& contact) {
         if (!c._gone && c._created) Call(c, kind, trigger, contact);
     }
 
