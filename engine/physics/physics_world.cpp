@@ -500,15 +500,17 @@ void PhysicsWorld::GatherNear(uint32_t body) {
             ContactRecord& r = _contacts[h.contact];
             if (r.serial == h.serial && r.stamp != _stamp && r.trigger == pairTrigger) {
                 r.stamp = _stamp;
-                fill(r.geometry);
+                fill(r.geometry, h.settled);
+                h.settled = true;
                 _events[_eventCount++] = Event{h.contact, r.serial, ContactDispatch::Kind::Stay, pairTrigger, quiet};
                 return;
             }
         }
         ContactGeometry g;
-        fill(g);
+        fill(g, false);
         h.contact = Touch(body, near.ids[i], g, pairTrigger, quiet);
         h.serial = _contacts[h.contact].serial;
+        h.settled = false;
     };
 
     // Four lanes at a time, by the grid's arithmetic (Grid::Block::Round), so both agree to the bit.
@@ -561,14 +563,21 @@ void PhysicsWorld::GatherNear(uint32_t body) {
         const uint32_t i = touching[j] & ~(1u << 31);
         if (!(touching[j] >> 31)) {
             const glm::vec3 onA = shape.a + axis * ts[i];
-            const glm::vec4 ball(nx[i], ny[i], nz[i], nr[i]);
-            hit(i, [&](ContactGeometry& g) PHYSICS_INLINE { SphereGeometry(g, onA, shape.radius, ball); });
+            hit(i, [&](ContactGeometry& g, bool settled) PHYSICS_INLINE {
+                if (settled) {
+                    // The blade's side is as the last stay wrote it.
+                    g.onA = onA;
+                    g.radiusA = shape.radius;
+                } else {
+                    SphereGeometry(g, onA, shape.radius, glm::vec4(nx[i], ny[i], nz[i], nr[i]));
+                }
+            });
             continue;
         }
         const Proxy& q = _proxies[near.ids[i]];
         ContactGeometry g;
         if (q.bounds.Intersects(bounds) && ShapesOverlap(shape, q.shape, &g))
-            hit(i, [&g](ContactGeometry& to) { to = g; });
+            hit(i, [&g](ContactGeometry& to, bool) { to = g; });
     }
 
     // Statics that moved without a word while touching, as in Gather.
@@ -622,6 +631,7 @@ void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
         h.seen = q.version;
         h.object = q.object;
         h.trigger = q.trigger;
+        h.settled = false;
         // A static usually touches one body: its first contact is the one, if any.
         const uint32_t head = q.contactHead;
         h.contact = head == kNone                                           ? kNone

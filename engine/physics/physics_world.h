@@ -171,6 +171,9 @@ private:
         uint32_t contact = kNone;  // the contact with this body when last found, if its serial holds
         uint32_t serial = 0;
         bool trigger = false;
+        // The contact's geometry holds this static's side as a stay of this list wrote it (it
+        // cannot change while the list holds): a stay rewrites the body's side alone.
+        bool settled = false;
     };
     struct NearList {
         std::vector<float> x, y, z, r;  // the sphere; r negative when the static is no sphere

@@ -134,6 +134,29 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// A stay's point and normal follow the body as it slides past a blade, turning as it goes.
+TEST_F(NearListTest, StaysGiveThePointAndNormalOfWhereTheBodyIsNow) {
+    GameObject* animal = Object("animal", {-1, 0.5f, 0});
+    auto* shape = animal->AddComponent<engine::CapsuleCollider>(0.5f, 2.0f, engine::Axis::X);
+    animal->AddComponent<engine::KinematicBody>();
+    auto* log = animal->AddComponent<ContactLog>(&journal);
+    GameObject* blade = Ball("blade", {0, 0.3f, 0.4f}, 0.1f, false);
+    for (int s = 0; s <= 10; ++s) {
+        animal->transform().SetLocalPositionAndRotation({-0.6f + 0.12f * s, 0.5f, 0},
+                                                        glm::angleAxis(glm::radians(4.0f * s), glm::vec3(0, 1, 0)));
+        const Strings heard = StepAndTake();
+        ASSERT_FALSE(heard.empty()) << "step " << s;
+        engine::ContactGeometry want;
+        ASSERT_TRUE(
+            engine::ShapesOverlap(shape->worldShape(), blade->GetComponent<engine::Collider>()->worldShape(), &want));
+        const glm::vec3 normal = log->last.normal(), point = log->last.point();
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(normal[k], want.Normal()[k], 1e-4) << "step " << s;
+            EXPECT_NEAR(point[k], want.Point()[k], 1e-4) << "step " << s;
+        }
+    }
+}
+
 // ---------------------------------------------------------------- the field changing near a body
 
 struct UntoldCase {
