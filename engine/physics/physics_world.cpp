@@ -45,7 +45,8 @@ PHYSICS_INLINE inline void SphereGeometry(ContactGeometry& g, const glm::vec3& o
 }
 
 // How far past a round body's surface its near list reaches. A wider list is built less often but
-// tested at more entries every step; an animal moves about a fifth of this a step.
+// tested at more entries every step: for the ridden animal (a sixth of this a step) the two weigh
+// the same from 0.45 to 0.8.
 constexpr float kNearMargin = 0.6f;
 // Built again a little before the margin is used up, so rounding at the edge cannot matter.
 constexpr float kNearSlack = 0.01f;
@@ -467,7 +468,7 @@ void PhysicsWorld::Gather(uint32_t body) {
 // list holds every static within kNearMargin of the core as it was at the build. A point of a
 // segment moves by at most the larger displacement of the two end points (it is their blend), so
 // while that displacement plus the radius's growth stays under the margin, whatever overlaps the
-// body now lay within the margin of the old core and is on the list. The grid's changes near the
+// body now lay within the old volume widened by the margin, and is on the list. The grid's changes near the
 // list (a static filed, re-filed, taken out, turned trigger) void it; those far away cost it nothing.
 void PhysicsWorld::GatherNear(uint32_t body) {
     const Proxy& x = _proxies[body];

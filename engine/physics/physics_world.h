@@ -158,11 +158,12 @@ private:
         uint32_t serial;  // the contact's, for enter and stay
         ContactDispatch::Kind kind;
         bool trigger;
-        bool quiet = false;  // side 1 had its collider alone when found (see Deliver)
+        bool quiet = false;  // side 1 had its collider alone when found (see DeliverOpen)
     };
 
-    // A round body's near list (see Gather): the statics within `kNearMargin` of its core as it
-    // was at the last build, in the grid's order. The lane arrays are padded to a multiple of four.
+    // A round body's near list (see GatherNear): the statics within a margin of its volume as it
+    // was at the last build, in the grid's order. The arrays keep their size between builds; the
+    // first `count` entries are the list, padded to a whole lane of four with points no lane finds.
     struct NearHit {
         // What a hit reads beside the lanes, without a visit to its proxy.
         const Transform* transform = nullptr;  // its worldVersion is compared
