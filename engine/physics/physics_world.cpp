@@ -142,7 +142,7 @@ void PhysicsWorld::Unregister(Collider& collider) {
         RemoveBody(id);
     } else {
         _grid.Remove(id);
-        StaticChanged(x.bounds);
+        StaticRemoved(id, x.bounds);
     }
     x.collider = nullptr;
     x.queued = false;
@@ -658,6 +658,20 @@ void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
     for (uint32_t i = n; i < ((n + 3u) & ~3u); ++i) {
         near.x[i] = near.y[i] = near.z[i] = kFarAway;
         near.r[i] = 0;
+    }
+}
+
+void PhysicsWorld::StaticRemoved(uint32_t id, const Bounds& bounds) {
+    for (NearList& near : _near) {
+        if (!near.valid || !near.region.Intersects(bounds)) continue;
+        for (uint32_t i = 0; i < near.count; ++i)
+            if (near.ids[i] == id) {
+                // Where no lane finds it; its place in the order changes nothing.
+                near.x[i] = near.y[i] = near.z[i] = kFarAway;
+                near.r[i] = 0;
+                near.ids[i] = kNone;
+                break;
+            }
     }
 }
 

@@ -229,6 +229,9 @@ private:
         for (NearList& near : _near)
             if (near.valid && near.region.Intersects(bounds)) near.valid = false;
     }
+    // A static taken out of the grid (disabled, destroyed; a blade eaten): struck off the lists
+    // that hold it, which stay as they are otherwise.
+    void StaticRemoved(uint32_t id, const Bounds& bounds);
     // The contact it made or found again.
     uint32_t Touch(uint32_t moving, uint32_t other, const ContactGeometry& geometry, bool trigger, bool quiet = false);
     uint32_t FindContact(uint32_t p, uint32_t q) const;

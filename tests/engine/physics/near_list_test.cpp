@@ -253,6 +253,27 @@ INSTANTIATE_TEST_SUITE_P(
                    Then(kGrassStays, {"animal CollisionStay blade"})}),
     [](const ::testing::TestParamInfo<ChangeCase>& info) { return std::string(info.param.name); });
 
+// A blade eaten (its collider disabled) is struck off the near list; one enabled again, or a new
+// one made where the eaten stood (taking its freed place in the physics world), begins a contact.
+TEST_F(NearListTest, BladeTakenOffAndPutBackBetweenTwoStepsBeginsAgain) {
+    GameObject* animal = Object("animal", {0, 0.5f, 0});
+    animal->AddComponent<engine::CapsuleCollider>(0.5f, 3.0f, engine::Axis::Z);
+    animal->AddComponent<engine::KinematicBody>();
+    animal->AddComponent<ContactLog>(&journal);
+    GameObject* blade = Ball("blade", {0.5f, 0.3f, 0.5f}, 0.1f, false);
+    auto* collider = blade->GetComponent<engine::Collider>();
+    Step();
+    collider->SetEnabled(false);
+    collider->SetEnabled(true);
+    EXPECT_EQ(StepAndTake(),
+              (Strings{"animal CollisionExit blade", "animal CollisionEnter blade", "blade CollisionEnter animal"}));
+    collider->SetEnabled(false);
+    Ball("sprout", {0.4f, 0.3f, 0.5f}, 0.1f, false);
+    EXPECT_EQ(StepAndTake(),
+              (Strings{"animal CollisionExit blade", "animal CollisionEnter sprout", "sprout CollisionEnter animal"}));
+    EXPECT_EQ(StepAndTake(), (Strings{"animal CollisionStay sprout", "sprout CollisionStay animal"}));
+}
+
 // A blade of grass has nobody listening, so delivery passes it by; a listener added to it while it
 // touches hears its next event, also when a hook adds it in the middle of a delivery.
 TEST_F(NearListTest, ListenerAddedToABladeWhileTouchingHearsItsNextEvent) {
