@@ -465,11 +465,12 @@ void PhysicsWorld::Gather(uint32_t body) {
 }
 
 // A round body tests the statics of its near list instead of the grid. Why that misses nothing: the
-// list holds every static within kNearMargin of the core as it was at the build. A point of a
-// segment moves by at most the larger displacement of the two end points (it is their blend), so
-// while that displacement plus the radius's growth stays under the margin, whatever overlaps the
-// body now lay within the old volume widened by the margin, and is on the list. The grid's changes near the
-// list (a static filed, re-filed, taken out, turned trigger) void it; those far away cost it nothing.
+// list holds every static within kNearMargin of the body's volume as it was at the build. A point
+// of a segment moves by at most the larger displacement of the two end points (it is their blend),
+// so while that displacement plus the radius's growth stays under the margin, whatever overlaps
+// the body now lay within the old volume widened by the margin, and is on the list. A static filed
+// or re-filed where the list's region lies voids the list, one taken out is struck off it; changes
+// far away cost it nothing.
 void PhysicsWorld::GatherNear(uint32_t body) {
     const Proxy& x = _proxies[body];
     NearList& near = _near[x.bodySlot];

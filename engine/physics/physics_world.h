@@ -26,8 +26,9 @@
 // so a step tests that short list, four at a time, instead of the grid. The list is built again
 // when the collider has moved or grown by the margin since (no point of its core moves further
 // than its end points, so nothing beyond the margin can reach it before), and when a static is
-// filed, re-filed, taken out or turned trigger where the list's region lies; changes elsewhere
-// (the field's rows moved ahead) cost it nothing. A box collider queries the grid every step.
+// filed, re-filed or turned trigger where the list's region lies (one disabled or destroyed there
+// is struck off the list instead); changes elsewhere (the field's rows moved ahead) cost it
+// nothing. A box collider queries the grid every step.
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -223,8 +224,8 @@ private:
     void Gather(uint32_t body);
     void GatherNear(uint32_t body);
     void BuildNear(NearList& near, uint32_t body);
-    // A static filed, re-filed or taken out of the grid, over `bounds` (before or after): the near
-    // lists it may be on, or enter, are built again.
+    // A static filed, re-filed or turned trigger, over `bounds` (before or after): the near lists
+    // it may be on, or enter, are built again.
     void StaticChanged(const Bounds& bounds) {
         for (NearList& near : _near)
             if (near.valid && near.region.Intersects(bounds)) near.valid = false;
