@@ -803,17 +803,19 @@ void PhysicsWorld::DeliverOpen(const Event& event) {
     const bool enter = event.kind == ContactDispatch::Kind::Enter;
     if (!open()) return;
     {
-        // The moving side: the same body for most of a delivery, its listeners looked up once
-        // (again if a hook added a component to it).
+        // The moving side: the same body for most deliveries, its listeners looked up again only
+        // when its components may have changed (one added anywhere, or one fewer on it).
         ContactRecord& r = _contacts[event.index];
         if (enter) r.heard[0] = true;
         GameObject& object = *r.object[0];
         const size_t count = object.componentCount();
         if (count > 1) {
-            if (&object != _listening || count != _listeningCount) {
+            if (const uint64_t added = _world->componentsAdded();
+                &object != _listening || count != _listeningCount || added != _listeningAdded) {
                 ContactDispatch::Listeners(object, _listeners);
                 _listening = &object;
                 _listeningCount = count;
+                _listeningAdded = added;
             }
             if (const size_t n = _listeners.size(); n > 0) {
                 const Contact contact(r.collider[1], r.object[1], r.collider[0], r.geometry, false);
@@ -837,8 +839,6 @@ void PhysicsWorld::DeliverOpen(const Event& event) {
 }
 
 void PhysicsWorld::Deliver() {
-    // Components come and go between steps: the listeners are looked up afresh.
-    _listening = nullptr;
     // Hooks may end contacts as they run: their exits join the end of this list.
     for (size_t i = 0; i < _eventCount; ++i) {
         const Event event = _events[i];

@@ -279,10 +279,12 @@ private:
     std::vector<Event> _events;   // waiting for delivery: the first _eventCount
     size_t _eventCount = 0;
     std::vector<ExitRecord> _exits;
-    // The listeners of the object last delivered to as a body, looked up once per delivery (and
-    // again when a hook adds a component to it).
+    // The listeners of the object last delivered to as a body, with its component count and the
+    // world's componentsAdded() when they were looked up: while both hold, so does the list (a
+    // component erased lowers the count, one added raises the world's count).
     GameObject* _listening = nullptr;
     size_t _listeningCount = 0;
+    uint64_t _listeningAdded = 0;
     std::vector<Component*> _listeners;
     uint64_t _addedAtSearch = 0;  // the world's componentsAdded() when the search ended
     uint32_t _stamp = 0;
