@@ -303,6 +303,20 @@ TEST_F(NearListTest, ListenerAddedToABladeWhileTouchingHearsItsNextEvent) {
         EXPECT_EQ(std::count(heard.begin(), heard.end(), expected), 1) << expected;
 }
 
+// The body's listeners are kept from one delivery to the next; one that is destroyed and another
+// added in its place (the same count of components) is heard, the old one never again.
+TEST_F(NearListTest, BodysListenerReplacedBetweenStepsIsTheOneThatHears) {
+    GameObject* animal = Ball("animal", {0, 0, 0}, 0.6f, true);
+    Ball("blade", {0.5f, 0, 0}, 0.1f, false);
+    EXPECT_EQ(StepAndTake(), (Strings{"animal CollisionEnter blade", "blade CollisionEnter animal"}));
+    world.DestroyImmediate(animal->GetComponent<ContactLog>());
+    EXPECT_EQ(StepAndTake(), Strings{"blade CollisionStay animal"});  // the destroyed log is gone at frame end
+    Journal other;
+    animal->AddComponent<ContactLog>(&other);
+    EXPECT_EQ(StepAndTake(), Strings{"blade CollisionStay animal"});
+    EXPECT_EQ(other, Strings{"animal CollisionStay blade"});
+}
+
 // ---------------------------------------------------------------- bodies coming and going
 
 TEST_F(NearListTest, BodyDisabledMovedAndEnabledAgainTouchesWhereItIsNow) {
