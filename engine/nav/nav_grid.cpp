@@ -22,6 +22,10 @@ void Require(bool ok, const char* setting, float value, const char* rule) {
 }
 
 constexpr int kMaxCellsAlong = 1 << 28;
+// A band no wider than this is taken whole across by a search window: windows then only move along it.
+constexpr int kWholeBandCells = 512;
+// What the spare tiles made with a grid may take at most; a wider or longer reach grows as it goes.
+constexpr size_t kSpareTileBytes = size_t{4} << 20;
 
 }  // namespace
 
@@ -77,6 +81,8 @@ NavGrid::NavGrid(World& world, const NavGridSettings& settings) : _world(&world)
     _bandMinZ = s.groundMinZ + s.walkableRadius;
     _bandMaxZ = s.groundMaxZ - s.walkableRadius;
 
+    PrepareSpares();
+
     _self = std::make_shared<NavGrid*>(this);
     world.AddPhaseHook(Phase::FrameEnd, [weak = std::weak_ptr<NavGrid*>(_self)] {
         if (auto self = weak.lock(); self && *self) (*self)->EndFrame();
@@ -101,6 +107,49 @@ glm::ivec2 NavGrid::CellOf(float x, float z) const {
 
 bool NavGrid::CellInBand(int cx, int cz) const { return cx >= 0 && cz >= 0 && cx < _cellsX && cz < _cellsZ; }
 
+// The agents' walk forward takes tiles ahead and drops them behind; with spares for all that are
+// live at once and windows sized for the longest search, it never allocates however far it goes.
+void NavGrid::PrepareSpares() {
+    const int n = _tileCells;
+    // A window's longest side, in cells (CoverWindow): a search's reach, both wide margins, whole tiles.
+    const double reach =
+        (static_cast<double>(_settings.maxSearchDistance) + 2.0 * _settings.maxSearchMargin) * _invCell;
+    const int longest = static_cast<int>(std::ceil(reach)) + 2 * n + 2;
+    const int width = _cellsX <= kWholeBandCells ? _cellsX : std::min(_cellsX, longest);
+    const int height = std::min(_cellsZ, longest);
+    for (SearchWindow& w : _windows) {
+        w.window.Reserve(width, height);
+        w.search.Reserve(static_cast<size_t>(width + 2) * static_cast<size_t>(height + 2), _settings.maxSearchNodes);
+    }
+    // A route has a cell for each turning point the search expanded, and the goal.
+    const size_t turns = static_cast<size_t>(_settings.maxSearchNodes) + 1;
+    _chain.reserve(turns);
+    _points.reserve(turns + 2);
+    _route.reserve(turns + 3);
+    // Live at once: across, what a window takes (one more where it need not start on a tile);
+    // along, the rows from the release line behind the rearmost agent to a window ahead of the
+    // foremost, and a few for the herd between.
+    constexpr int kRowsBetween = 3;
+    const int across = std::min(_tilesX, (width + n - 1) / n + (width < _cellsX ? 1 : 0));
+    const double behind = std::isfinite(_settings.releaseDistance)
+                              ? std::ceil(static_cast<double>(_settings.releaseDistance) / _settings.tileSize)
+                              : 0.0;
+    const double along =
+        std::min(behind + (height + n - 1) / n + kRowsBetween, static_cast<double>((_cellsZ + n - 1) / n));
+    const size_t tileBytes = static_cast<size_t>(n) * n + static_cast<size_t>(n) * _tileWords * sizeof(uint64_t);
+    const size_t spares =
+        std::min(static_cast<size_t>(across) * static_cast<size_t>(along), kSpareTileBytes / tileBytes);
+    _tiles.resize(spares);
+    _freeTiles.reserve(spares);
+    // Taken from the back: the first tile built is tile 0, as without spares.
+    for (size_t i = spares; i-- > 0;) {
+        _tiles[i].area.reserve(static_cast<size_t>(n) * n);
+        _tiles[i].rowBits.reserve(static_cast<size_t>(n) * _tileWords);
+        _freeTiles.push_back(static_cast<int>(i));
+    }
+    _tileIndex.Reserve(static_cast<int>(spares));
+}
+
 const NavGrid::Tile* NavGrid::FindTile(int tx, int tz) const {
     const int32_t i = _tileIndex.Find(nav::PackCell(tx, tz));
     return i < 0 ? nullptr : &_tiles[static_cast<size_t>(i)];
@@ -118,6 +167,7 @@ NavGrid::Tile* NavGrid::TileAt(int tx, int tz) {
             if (_freeTiles.empty()) {
                 i = static_cast<int32_t>(_tiles.size());
                 _tiles.emplace_back();
+                _freeTiles.reserve(_tiles.capacity());  // every tile may be released at once
             } else {
                 i = _freeTiles.back();
                 _freeTiles.pop_back();
@@ -429,8 +479,6 @@ NavGrid::SearchWindow& NavGrid::CoverWindow(int x0, int z0, int x1, int z1, uint
     x0 = std::max(0, x0 - grow) / n * n;
     z0 = std::max(0, z0 - grow) / n * n;
     x1 = std::min(_cellsX - 1, ((x1 + grow) / n + 1) * n - 1);
-    // A band no wider than this is taken whole across: windows then only move along it.
-    constexpr int kWholeBandCells = 512;
     if (_cellsX <= kWholeBandCells) {
         x0 = 0;
         x1 = _cellsX - 1;

@@ -201,6 +201,8 @@ private:
     void IndexObstacle(uint32_t index, bool add);
     void Prepare(Obstacle& o, const NavBox& box) const;
     void ReleaseTile(int index);
+    // Spare tiles and search windows for steady play, made with the grid (see the constructor).
+    void PrepareSpares();
     bool SegmentClear(const glm::vec2& a, const glm::vec2& b, uint32_t areaMask, float* fraction = nullptr);
     // A window covering cells [x0, x1] × [z0, z1] for `areaMask`: one kept from earlier searches
     // when it does, else the least recently used one rebuilt.

@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/nav/nav_grid.h"
+#include "tests/support/allocation_counter.h"
 
 namespace {
 
@@ -311,6 +312,50 @@ TEST_F(NavAgentRunTest, TilesComeAndGoAsAnAgentWalksAThousandUnits) {
     EXPECT_FALSE(grid.IsTileLive({0, 0, 10}));
     EXPECT_FALSE(grid.IsTileLive({0, 0, 900}));
     EXPECT_TRUE(grid.IsTileLive({0, 0, 1000}));
+}
+
+// A leader and a few followers re-aiming behind it, as the herd does: once they have walked into
+// the run, new tiles ahead and dropped ones behind come from the spares, and windows keep their room.
+TEST_F(NavAgentRunTest, WalkingOnForAThousandUnitsAllocatesNothingOnceUnderWay) {
+    for (int i = 1; i < 60; ++i)
+        grid.AddObstacle({{(i % 2 ? -3.0f : 3.0f), 0, static_cast<float>(i) * 16.5f}, {5, 2, 2}, 15.0f * (i % 4)});
+    NavAgent* leader = Agent({0, 0, 1}, "leader");
+    leader->speed = 20;
+    leader->acceleration = 50;
+    ASSERT_TRUE(leader->SetDestination({0, 0, 1001}));
+    std::vector<NavAgent*> followers;
+    for (int i = 0; i < 4; ++i) {
+        NavAgent* f = Agent({-3.0f + 2.0f * static_cast<float>(i), 0, 0}, "follower");
+        f->speed = 24;
+        f->acceleration = 60;
+        followers.push_back(f);
+    }
+    const auto step = [&](int frame) {
+        if (frame % 5 == 0)
+            for (NavAgent* f : followers) f->SetDestination(leader->transform().position() - glm::vec3(0, 0, 2));
+        world.Step(kFrame);
+    };
+    int frame = 0;
+    for (; leader->transform().position().z < 100.0f; ++frame) {
+        ASSERT_LT(frame, 60 * 60);
+        step(frame);
+    }
+    const uint64_t tilesBefore = grid.tilesBuilt(), windowsBefore = grid.searchWindowsBuilt();
+    const uint64_t before = graze::testing::AllocationCount();
+    for (; leader->hasPath(); ++frame) {
+        ASSERT_LT(frame, 60 * 60);
+        step(frame);
+    }
+    const uint64_t allocations = graze::testing::AllocationCount() - before;
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_NEAR(leader->transform().position().z, 1001.0f, 1e-2f);
+    EXPECT_GT(followers.front()->transform().position().z, 990.0f);
+    // The counted walk did build its way: the tiles beyond what the windows reached as it began,
+    // windows moved along.
+    const auto& s = grid.settings();
+    const float reached = 100 + s.maxSearchDistance + 2 * s.maxSearchMargin;
+    EXPECT_GE(grid.tilesBuilt() - tilesBefore, static_cast<uint64_t>((1001 - reached) / s.tileSize));
+    EXPECT_GE(grid.searchWindowsBuilt() - windowsBefore, 10u);
 }
 
 }  // namespace
