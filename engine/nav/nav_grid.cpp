@@ -26,6 +26,8 @@ constexpr int kMaxCellsAlong = 1 << 28;
 constexpr int kWholeBandCells = 512;
 // What the spare tiles made with a grid may take at most; a wider or longer reach grows as it goes.
 constexpr size_t kSpareTileBytes = size_t{4} << 20;
+// Obstacles a tile's list holds before it grows: one moving in then finds room among those there.
+constexpr size_t kTileListRoom = 16;
 
 }  // namespace
 
@@ -148,6 +150,14 @@ void NavGrid::PrepareSpares() {
         _freeTiles.push_back(static_cast<int>(i));
     }
     _tileIndex.Reserve(static_cast<int>(spares));
+    // As many obstacle lists, for the tiles under obstacles that move along with the agents.
+    _tileLists.resize(spares);
+    _freeTileLists.reserve(spares);
+    for (size_t i = spares; i-- > 0;) {
+        _tileLists[i].reserve(kTileListRoom);
+        _freeTileLists.push_back(static_cast<int32_t>(i));
+    }
+    _obstaclesByTile.Reserve(static_cast<int>(spares));
 }
 
 const NavGrid::Tile* NavGrid::FindTile(int tx, int tz) const {
@@ -209,8 +219,8 @@ void NavGrid::BuildTile(Tile& tile) {
                 tile.area[static_cast<size_t>(r * n + c)] = kNavWalkable;
         }
     }
-    if (auto it = _obstaclesByTile.find(nav::PackCell(tile.tx, tile.tz)); it != _obstaclesByTile.end())
-        for (uint32_t o : it->second) RasterizeObstacle(tile, _obstacles[o]);
+    if (const int32_t list = _obstaclesByTile.Find(nav::PackCell(tile.tx, tile.tz)); list >= 0)
+        for (uint32_t o : _tileLists[static_cast<size_t>(list)]) RasterizeObstacle(tile, _obstacles[o]);
 
     const int words = _tileWords;
     tile.rowBits.assign(static_cast<size_t>(n) * words, 0);
@@ -319,12 +329,27 @@ void NavGrid::IndexObstacle(uint32_t index, bool add) {
     for (int tz = o.tileMin.y; tz <= o.tileMax.y; ++tz)
         for (int tx = o.tileMin.x; tx <= o.tileMax.x; ++tx) {
             const uint64_t key = nav::PackCell(tx, tz);
+            int32_t list = _obstaclesByTile.Find(key);
             if (add) {
-                _obstaclesByTile[key].push_back(index);
-            } else if (auto it = _obstaclesByTile.find(key); it != _obstaclesByTile.end()) {
-                auto& list = it->second;
-                list.erase(std::remove(list.begin(), list.end(), index), list.end());
-                if (list.empty()) _obstaclesByTile.erase(it);
+                if (list < 0) {
+                    if (_freeTileLists.empty()) {
+                        list = static_cast<int32_t>(_tileLists.size());
+                        _tileLists.emplace_back().reserve(kTileListRoom);
+                        _freeTileLists.reserve(_tileLists.capacity());
+                    } else {
+                        list = _freeTileLists.back();
+                        _freeTileLists.pop_back();
+                    }
+                    _obstaclesByTile.Set(key, list);
+                }
+                _tileLists[static_cast<size_t>(list)].push_back(index);
+            } else if (list >= 0) {
+                std::vector<uint32_t>& held = _tileLists[static_cast<size_t>(list)];
+                held.erase(std::remove(held.begin(), held.end(), index), held.end());
+                if (held.empty()) {
+                    _obstaclesByTile.Erase(key);
+                    _freeTileLists.push_back(list);
+                }
             }
             const int32_t live = _tileIndex.Find(key);
             if (live >= 0) _tiles[static_cast<size_t>(live)].dirty = true;
@@ -343,6 +368,7 @@ NavObstacleId NavGrid::AddObstacle(const NavBox& box) {
     if (_freeObstacles.empty()) {
         index = static_cast<uint32_t>(_obstacles.size());
         _obstacles.emplace_back();
+        _freeObstacles.reserve(_obstacles.capacity());  // every obstacle may be removed at once
     } else {
         index = _freeObstacles.back();
         _freeObstacles.pop_back();

@@ -16,7 +16,6 @@
 #include <limits>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/nav/cell_map.h"
@@ -235,7 +234,12 @@ private:
 
     std::vector<Obstacle> _obstacles;
     std::vector<uint32_t> _freeObstacles;
-    std::unordered_map<uint64_t, std::vector<uint32_t>> _obstaclesByTile;
+    // The obstacles over each tile: the tile's key to its list in _tileLists. A list left empty goes
+    // back to _freeTileLists with its room, so obstacles that move along with the run (a row of
+    // buildings leaping ahead) allocate nothing once the lists have grown.
+    nav::CellMap _obstaclesByTile;
+    std::vector<std::vector<uint32_t>> _tileLists;
+    std::vector<int32_t> _freeTileLists;
     int _obstacleCount = 0;
     uint64_t _version = 1;
 
