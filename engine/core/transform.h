@@ -104,21 +104,23 @@ private:
     void SyncActiveSlot();
     void LeaveActiveSlot();
 
+    // What a move writes and a mark reads comes first, together: a herd's worth of transforms is
+    // moved every frame, and each should cost as few cache lines as it can.
     GameObject* _owner;
     Transform* _parent = nullptr;
-    std::vector<Transform*> _children;
-    // The children active in the hierarchy, unordered: a pooled object holds many inactive models,
-    // and a move would otherwise visit each of them to learn it has nothing to do.
-    std::vector<Transform*> _activeChildren;
-    int _activeSlot = -1;  // where this transform sits in its parent's _activeChildren, or -1
     glm::vec3 _localPosition{0};
     glm::quat _localRotation{1, 0, 0, 0};
     glm::vec3 _localScale{1};
-    mutable glm::mat4 _world{1};
     mutable bool _dirty = true;
-    mutable glm::mat4 _inverseWorld{1};
     mutable bool _inverseDirty = true;
+    int _activeSlot = -1;  // where this transform sits in its parent's _activeChildren, or -1
     uint64_t _worldVersion = 1;
+    // The children active in the hierarchy, unordered: a pooled object holds many inactive models,
+    // and a move would otherwise visit each of them to learn it has nothing to do.
+    std::vector<Transform*> _activeChildren;
+    mutable glm::mat4 _world{1};
+    std::vector<Transform*> _children;
+    mutable glm::mat4 _inverseWorld{1};
 };
 
 }  // namespace engine

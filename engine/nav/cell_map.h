@@ -64,6 +64,10 @@ public:
     }
 
     int size() const { return _count; }
+    // Room for `count` keys, so that holding up to that many never allocates.
+    void Reserve(int count) {
+        while (count * 2 > static_cast<int>(_slots.size())) Grow();
+    }
     void Clear() {
         for (Slot& s : _slots) s.value = kNone;
         _count = 0;

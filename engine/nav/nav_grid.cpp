@@ -22,6 +22,12 @@ void Require(bool ok, const char* setting, float value, const char* rule) {
 }
 
 constexpr int kMaxCellsAlong = 1 << 28;
+// A band no wider than this is taken whole across by a search window: windows then only move along it.
+constexpr int kWholeBandCells = 512;
+// What the spare tiles made with a grid may take at most; a wider or longer reach grows as it goes.
+constexpr size_t kSpareTileBytes = size_t{4} << 20;
+// Obstacles a tile's list holds before it grows: one moving in then finds room among those there.
+constexpr size_t kTileListRoom = 16;
 
 }  // namespace
 
@@ -77,6 +83,8 @@ NavGrid::NavGrid(World& world, const NavGridSettings& settings) : _world(&world)
     _bandMinZ = s.groundMinZ + s.walkableRadius;
     _bandMaxZ = s.groundMaxZ - s.walkableRadius;
 
+    PrepareSpares();
+
     _self = std::make_shared<NavGrid*>(this);
     world.AddPhaseHook(Phase::FrameEnd, [weak = std::weak_ptr<NavGrid*>(_self)] {
         if (auto self = weak.lock(); self && *self) (*self)->EndFrame();
@@ -101,6 +109,57 @@ glm::ivec2 NavGrid::CellOf(float x, float z) const {
 
 bool NavGrid::CellInBand(int cx, int cz) const { return cx >= 0 && cz >= 0 && cx < _cellsX && cz < _cellsZ; }
 
+// The agents' walk forward takes tiles ahead and drops them behind; with spares for all that are
+// live at once and windows sized for the longest search, it never allocates however far it goes.
+void NavGrid::PrepareSpares() {
+    const int n = _tileCells;
+    // A window's longest side, in cells (CoverWindow): a search's reach, both wide margins, whole tiles.
+    const double reach =
+        (static_cast<double>(_settings.maxSearchDistance) + 2.0 * _settings.maxSearchMargin) * _invCell;
+    const int longest = static_cast<int>(std::ceil(reach)) + 2 * n + 2;
+    const int width = _cellsX <= kWholeBandCells ? _cellsX : std::min(_cellsX, longest);
+    const int height = std::min(_cellsZ, longest);
+    for (SearchWindow& w : _windows) {
+        w.window.Reserve(width, height);
+        w.search.Reserve(static_cast<size_t>(width + 2) * static_cast<size_t>(height + 2), _settings.maxSearchNodes);
+    }
+    // A route has a cell for each turning point the search expanded, and the goal.
+    const size_t turns = static_cast<size_t>(_settings.maxSearchNodes) + 1;
+    _chain.reserve(turns);
+    _points.reserve(turns + 2);
+    _route.reserve(turns + 3);
+    // Live at once: across, what a window takes (one more where it need not start on a tile);
+    // along, the rows from the release line behind the rearmost agent to a window ahead of the
+    // foremost, and a few for the herd between.
+    constexpr int kRowsBetween = 3;
+    const int across = std::min(_tilesX, (width + n - 1) / n + (width < _cellsX ? 1 : 0));
+    const double behind = std::isfinite(_settings.releaseDistance)
+                              ? std::ceil(static_cast<double>(_settings.releaseDistance) / _settings.tileSize)
+                              : 0.0;
+    const double along =
+        std::min(behind + (height + n - 1) / n + kRowsBetween, static_cast<double>((_cellsZ + n - 1) / n));
+    const size_t tileBytes = static_cast<size_t>(n) * n + static_cast<size_t>(n) * _tileWords * sizeof(uint64_t);
+    const size_t spares =
+        std::min(static_cast<size_t>(across) * static_cast<size_t>(along), kSpareTileBytes / tileBytes);
+    _tiles.resize(spares);
+    _freeTiles.reserve(spares);
+    // Taken from the back: the first tile built is tile 0, as without spares.
+    for (size_t i = spares; i-- > 0;) {
+        _tiles[i].area.reserve(static_cast<size_t>(n) * n);
+        _tiles[i].rowBits.reserve(static_cast<size_t>(n) * _tileWords);
+        _freeTiles.push_back(static_cast<int>(i));
+    }
+    _tileIndex.Reserve(static_cast<int>(spares));
+    // As many obstacle lists, for the tiles under obstacles that move along with the agents.
+    _tileLists.resize(spares);
+    _freeTileLists.reserve(spares);
+    for (size_t i = spares; i-- > 0;) {
+        _tileLists[i].reserve(kTileListRoom);
+        _freeTileLists.push_back(static_cast<int32_t>(i));
+    }
+    _obstaclesByTile.Reserve(static_cast<int>(spares));
+}
+
 const NavGrid::Tile* NavGrid::FindTile(int tx, int tz) const {
     const int32_t i = _tileIndex.Find(nav::PackCell(tx, tz));
     return i < 0 ? nullptr : &_tiles[static_cast<size_t>(i)];
@@ -118,6 +177,7 @@ NavGrid::Tile* NavGrid::TileAt(int tx, int tz) {
             if (_freeTiles.empty()) {
                 i = static_cast<int32_t>(_tiles.size());
                 _tiles.emplace_back();
+                _freeTiles.reserve(_tiles.capacity());  // every tile may be released at once
             } else {
                 i = _freeTiles.back();
                 _freeTiles.pop_back();
@@ -159,8 +219,8 @@ void NavGrid::BuildTile(Tile& tile) {
                 tile.area[static_cast<size_t>(r * n + c)] = kNavWalkable;
         }
     }
-    if (auto it = _obstaclesByTile.find(nav::PackCell(tile.tx, tile.tz)); it != _obstaclesByTile.end())
-        for (uint32_t o : it->second) RasterizeObstacle(tile, _obstacles[o]);
+    if (const int32_t list = _obstaclesByTile.Find(nav::PackCell(tile.tx, tile.tz)); list >= 0)
+        for (uint32_t o : _tileLists[static_cast<size_t>(list)]) RasterizeObstacle(tile, _obstacles[o]);
 
     const int words = _tileWords;
     tile.rowBits.assign(static_cast<size_t>(n) * words, 0);
@@ -269,12 +329,27 @@ void NavGrid::IndexObstacle(uint32_t index, bool add) {
     for (int tz = o.tileMin.y; tz <= o.tileMax.y; ++tz)
         for (int tx = o.tileMin.x; tx <= o.tileMax.x; ++tx) {
             const uint64_t key = nav::PackCell(tx, tz);
+            int32_t list = _obstaclesByTile.Find(key);
             if (add) {
-                _obstaclesByTile[key].push_back(index);
-            } else if (auto it = _obstaclesByTile.find(key); it != _obstaclesByTile.end()) {
-                auto& list = it->second;
-                list.erase(std::remove(list.begin(), list.end(), index), list.end());
-                if (list.empty()) _obstaclesByTile.erase(it);
+                if (list < 0) {
+                    if (_freeTileLists.empty()) {
+                        list = static_cast<int32_t>(_tileLists.size());
+                        _tileLists.emplace_back().reserve(kTileListRoom);
+                        _freeTileLists.reserve(_tileLists.capacity());
+                    } else {
+                        list = _freeTileLists.back();
+                        _freeTileLists.pop_back();
+                    }
+                    _obstaclesByTile.Set(key, list);
+                }
+                _tileLists[static_cast<size_t>(list)].push_back(index);
+            } else if (list >= 0) {
+                std::vector<uint32_t>& held = _tileLists[static_cast<size_t>(list)];
+                held.erase(std::remove(held.begin(), held.end(), index), held.end());
+                if (held.empty()) {
+                    _obstaclesByTile.Erase(key);
+                    _freeTileLists.push_back(list);
+                }
             }
             const int32_t live = _tileIndex.Find(key);
             if (live >= 0) _tiles[static_cast<size_t>(live)].dirty = true;
@@ -293,6 +368,7 @@ NavObstacleId NavGrid::AddObstacle(const NavBox& box) {
     if (_freeObstacles.empty()) {
         index = static_cast<uint32_t>(_obstacles.size());
         _obstacles.emplace_back();
+        _freeObstacles.reserve(_obstacles.capacity());  // every obstacle may be removed at once
     } else {
         index = _freeObstacles.back();
         _freeObstacles.pop_back();
@@ -429,8 +505,6 @@ NavGrid::SearchWindow& NavGrid::CoverWindow(int x0, int z0, int x1, int z1, uint
     x0 = std::max(0, x0 - grow) / n * n;
     z0 = std::max(0, z0 - grow) / n * n;
     x1 = std::min(_cellsX - 1, ((x1 + grow) / n + 1) * n - 1);
-    // A band no wider than this is taken whole across: windows then only move along it.
-    constexpr int kWholeBandCells = 512;
     if (_cellsX <= kWholeBandCells) {
         x0 = 0;
         x1 = _cellsX - 1;

@@ -16,7 +16,6 @@
 #include <limits>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/nav/cell_map.h"
@@ -201,6 +200,8 @@ private:
     void IndexObstacle(uint32_t index, bool add);
     void Prepare(Obstacle& o, const NavBox& box) const;
     void ReleaseTile(int index);
+    // Spare tiles and search windows for steady play, made with the grid (see the constructor).
+    void PrepareSpares();
     bool SegmentClear(const glm::vec2& a, const glm::vec2& b, uint32_t areaMask, float* fraction = nullptr);
     // A window covering cells [x0, x1] × [z0, z1] for `areaMask`: one kept from earlier searches
     // when it does, else the least recently used one rebuilt.
@@ -233,7 +234,12 @@ private:
 
     std::vector<Obstacle> _obstacles;
     std::vector<uint32_t> _freeObstacles;
-    std::unordered_map<uint64_t, std::vector<uint32_t>> _obstaclesByTile;
+    // The obstacles over each tile: the tile's key to its list in _tileLists. A list left empty goes
+    // back to _freeTileLists with its room, so obstacles that move along with the run (a row of
+    // buildings leaping ahead) allocate nothing once the lists have grown.
+    nav::CellMap _obstaclesByTile;
+    std::vector<std::vector<uint32_t>> _tileLists;
+    std::vector<int32_t> _freeTileLists;
     int _obstacleCount = 0;
     uint64_t _version = 1;
 

@@ -40,6 +40,12 @@ void Window::Reset(int width, int height) {
     _colsStale = false;
 }
 
+void Window::Reserve(int width, int height) {
+    const size_t w = static_cast<size_t>(width) + 2, h = static_cast<size_t>(height) + 2;
+    _rows.reserve(h * ((w + 63) / 64));
+    _cols.reserve(w * ((h + 63) / 64));
+}
+
 void Window::RebuildColumns() {
     std::fill(_cols.begin(), _cols.end(), 0);
     for (int y = 0; y < _h; ++y)
@@ -137,6 +143,17 @@ void JumpSearch::Analyse(const Window& w) {
         for (int x = 1; x < width - 1; ++x) _cells[static_cast<size_t>(y * width + x)] = w.Open(x, y);
     // The tables wait for the window's first search: most windows only ever answer straight lines.
     _analysed = false;
+}
+
+void JumpSearch::Reserve(size_t cells, int maxNodes) {
+    _cells.reserve(cells);
+    _region.reserve(cells);
+    _jump.reserve(cells * 8);
+    _nodes.reserve(cells);
+    // The flood's pending seeds: room for one every other cell, far more than open ground needs.
+    _scratch.reserve(cells / 2 + 1);
+    // Each expanded point adds at most its eight neighbours.
+    _open.reserve(static_cast<size_t>(maxNodes) * 8 + 1);
 }
 
 void JumpSearch::Prepare() {

@@ -68,6 +68,8 @@ class Window {
 public:
     // `width` × `height` interior cells, all closed. Allocates only beyond the largest so far.
     void Reset(int width, int height);
+    // Room for a window of up to `width` × `height` interior cells, so that Reset never allocates.
+    void Reserve(int width, int height);
 
     int width() const { return _w; }  // with the border
     int height() const { return _h; }
@@ -118,6 +120,9 @@ public:
 
     // Takes in the window's cells; every Run until the next Analyse searches them.
     void Analyse(const Window& w);
+    // Room for windows of up to `cells` cells (border included) and searches of up to `maxNodes`
+    // turning points, so that analysing and searching them never allocates.
+    void Reserve(size_t cells, int maxNodes);
     // Connected region of a cell (4-neighbour: diagonal moves never cut corners, so they add no
     // connection); -1 for a closed cell.
     int Region(int x, int y) {

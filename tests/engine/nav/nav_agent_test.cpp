@@ -10,6 +10,7 @@
 #include "engine/core/log.h"
 #include "engine/core/world.h"
 #include "engine/nav/nav_grid.h"
+#include "tests/support/allocation_counter.h"
 
 namespace {
 
@@ -311,6 +312,79 @@ TEST_F(NavAgentRunTest, TilesComeAndGoAsAnAgentWalksAThousandUnits) {
     EXPECT_FALSE(grid.IsTileLive({0, 0, 10}));
     EXPECT_FALSE(grid.IsTileLive({0, 0, 900}));
     EXPECT_TRUE(grid.IsTileLive({0, 0, 1000}));
+}
+
+// A leader and a few followers re-aiming behind it, as the herd does, past props the level drops
+// once behind and a row of sheds that leaps ahead once left behind, as its buildings do: once under
+// way, new tiles ahead and dropped ones behind come from the spares, windows keep their room, and
+// the sheds' moves reuse the lists the tiles behind gave back.
+TEST_F(NavAgentRunTest, WalkingOnForAThousandUnitsAllocatesNothingOnceUnderWay) {
+    struct Prop {
+        engine::NavObstacleId id;
+        float z;
+    };
+    std::vector<Prop> props;
+    for (int i = 1; i < 60; ++i) {
+        const float z = static_cast<float>(i) * 16.5f;
+        props.push_back({grid.AddObstacle({{(i % 2 ? -3.0f : 3.0f), 0, z}, {5, 2, 2}, 15.0f * (i % 4)}), z});
+    }
+    std::vector<Prop> sheds;
+    for (int i = 0; i < 4; ++i) {
+        const float z = 20.0f + 12.0f * static_cast<float>(i);
+        sheds.push_back({grid.AddObstacle({{6.5f, 0, z}, {1.5f, 2, 3}, 0}), z});
+    }
+    int leaps = 0;
+    NavAgent* leader = Agent({0, 0, 1}, "leader");
+    leader->speed = 20;
+    leader->acceleration = 50;
+    ASSERT_TRUE(leader->SetDestination({0, 0, 1001}));
+    std::vector<NavAgent*> followers;
+    for (int i = 0; i < 4; ++i) {
+        NavAgent* f = Agent({-3.0f + 2.0f * static_cast<float>(i), 0, 0}, "follower");
+        f->speed = 24;
+        f->acceleration = 60;
+        followers.push_back(f);
+    }
+    const auto step = [&](int frame) {
+        const float behind = leader->transform().position().z - 24.0f;
+        for (Prop& prop : props)
+            if (prop.id.valid() && prop.z < behind) {
+                ASSERT_TRUE(grid.RemoveObstacle(prop.id));
+                prop.id = {};
+            }
+        for (Prop& shed : sheds)
+            if (shed.z < behind) {
+                shed.z += 48.0f;
+                ASSERT_TRUE(grid.MoveObstacle(shed.id, {{6.5f, 0, shed.z}, {1.5f, 2, 3}, 0}));
+                ++leaps;
+            }
+        if (frame % 5 == 0)
+            for (NavAgent* f : followers) f->SetDestination(leader->transform().position() - glm::vec3(0, 0, 2));
+        world.Step(kFrame);
+    };
+    int frame = 0;
+    for (; leader->transform().position().z < 100.0f; ++frame) {
+        ASSERT_LT(frame, 60 * 60);
+        step(frame);
+    }
+    const uint64_t tilesBefore = grid.tilesBuilt(), windowsBefore = grid.searchWindowsBuilt();
+    const int leapsBefore = leaps;
+    const uint64_t before = graze::testing::AllocationCount();
+    for (; leader->hasPath(); ++frame) {
+        ASSERT_LT(frame, 60 * 60);
+        step(frame);
+    }
+    const uint64_t allocations = graze::testing::AllocationCount() - before;
+    EXPECT_EQ(allocations, 0u);
+    EXPECT_NEAR(leader->transform().position().z, 1001.0f, 1e-2f);
+    EXPECT_GT(followers.front()->transform().position().z, 990.0f);
+    // The counted walk did build its way: the tiles beyond what the windows reached as it began,
+    // windows moved along.
+    const auto& s = grid.settings();
+    const float reached = 100 + s.maxSearchDistance + 2 * s.maxSearchMargin;
+    EXPECT_GE(grid.tilesBuilt() - tilesBefore, static_cast<uint64_t>((1001 - reached) / s.tileSize));
+    EXPECT_GE(grid.searchWindowsBuilt() - windowsBefore, 10u);
+    EXPECT_GE(leaps - leapsBefore, 60);
 }
 
 }  // namespace
