@@ -405,6 +405,23 @@ void Animator::OnAfterUpdate() {
     Apply();
 }
 
+float Animator::PendingReach() const {
+    if (!_controller || _state < 0 || !(_posePending || _asleep)) return 0;
+    const AnimatorClip& clip = _controller->states()[static_cast<size_t>(_state)].clip;
+    // The pose puts each part at its rest plus a lift along its up of no more than this (turns
+    // move nothing the renderer's bound does not hold already).
+    float reach = clip.kind == ClipKind::IdleBob || clip.kind == ClipKind::Jump ? std::abs(clip.amplitude)
+                  : clip.kind == ClipKind::Walk                                 ? std::abs(clip.bob)
+                                                                                : 0.0f;
+    // A part something else moved since goes back to its rest: summed, for parts on one chain.
+    for (int i : _stateParts[static_cast<size_t>(_state)]) {
+        if (i < 0) continue;
+        const Part& p = _parts[static_cast<size_t>(i)];
+        if (const GameObject* o = p.object.get()) reach += glm::length(o->transform().localPosition() - p.restPosition);
+    }
+    return reach;
+}
+
 void Animator::Apply() {
     if (_state < 0) return;
     const AnimatorClip& clip = _controller->states()[static_cast<size_t>(_state)].clip;

@@ -182,6 +182,10 @@ private:
     void RestoreParts(int state);
     void Wake();
     bool Holds(const AnimatorController::Condition& c) const;
+    // How far the pose still pending may move a part of the model from where it is now (0 when none
+    // is pending): the renderer culls a model by it without posing it. Entering a state poses at
+    // once, so the pending pose is always the present state's.
+    float PendingReach() const;
 
     std::shared_ptr<AnimatorController> _controller;
     std::vector<float> _values;                 // per parameter; triggers and bools are 0 or 1

@@ -22,7 +22,6 @@
 #include "engine/render/shapes.h"
 
 namespace engine::render {
-
 namespace {
 constexpr int kIdleFramesBeforePrune = 300;
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
@@ -150,8 +149,13 @@ void Renderer::Unregister(Camera* camera) {
     if (_camera == camera) _camera = nullptr, _prepared = false;
 }
 
-void Renderer::Register(MeshRenderer* r) { Add(_meshRenderers, r); }
+void Renderer::Register(MeshRenderer* r) {
+    Add(_meshRenderers, r);
+    MarkModelsAbove(r->transform());
+}
 void Renderer::Unregister(MeshRenderer* r) {
+    if (r->_model >= 0 && r->_model < static_cast<int>(_animators.size()))
+        ForgetModel(_models[static_cast<size_t>(r->_model)]);
     Remove(_meshRenderers, r);
     _prepared = false;  // the prepared list may point at its mesh and material
 }
@@ -167,8 +171,30 @@ void Renderer::Unregister(ParticleSystem* p) {
 }
 void Renderer::Register(Outline* o) { Add(_outlines, o); }
 void Renderer::Unregister(Outline* o) { Remove(_outlines, o); }
-void Renderer::Register(Animator* a) { Add(_animators, a); }
-void Renderer::Unregister(Animator* a) { Remove(_animators, a); }
+void Renderer::Register(Animator* a) {
+    if (a->_registryIndex >= 0) return;
+    Add(_animators, a);
+    const size_t i = static_cast<size_t>(a->_registryIndex);
+    if (_models.size() <= i) _models.emplace_back();
+    _models[i].animator = a;
+    ForgetModel(_models[i]);
+    // A model it sits in now holds another animator.
+    MarkModelsAbove(a->transform());
+}
+
+void Renderer::Unregister(Animator* a) {
+    const int i = a->_registryIndex;
+    if (i < 0 || i >= static_cast<int>(_animators.size()) || _animators[static_cast<size_t>(i)] != a) return;
+    ForgetModel(_models[static_cast<size_t>(i)]);
+    Remove(_animators, a);
+    // The last model moved into the slot (its list kept); the one left behind keeps its room.
+    const size_t last = _animators.size();
+    std::swap(_models[static_cast<size_t>(i)], _models[last]);
+    _models[last].animator = nullptr;
+    for (const ModelNode& n : _models[static_cast<size_t>(i)].nodes)
+        if (n.renderer) n.renderer->_model = i;
+    if (Transform* parent = a->transform().parent()) MarkModelsAbove(*parent);
+}
 
 void Renderer::SetViewport(const Viewport& viewport) {
     _viewport = {std::max(viewport.width, 1), std::max(viewport.height, 1)};
@@ -259,17 +285,31 @@ void Renderer::Append(Batch& b, const glm::mat4& model, const Color& tint, float
 
 void Renderer::GatherRenderers(const Frustum& frustum, const glm::vec3& eye, const glm::vec3& forward,
                                uint32_t cullingMask) {
+    for (MeshRenderer* r : _meshRenderers)
+        if (r->_model < 0) GatherRenderer(r, frustum, eye, forward, cullingMask, false);
+}
+
+void Renderer::GatherRenderer(MeshRenderer* r, const Frustum& frustum, const glm::vec3& eye, const glm::vec3& forward,
+                              uint32_t cullingMask, bool inView) {
     const Environment& env = environment;
-    for (MeshRenderer* r : _meshRenderers) {
+    {
         Mesh* mesh = r->mesh.get();
-        if (!mesh || mesh->indexCount() == 0 || r->_materials.empty()) continue;
+        if (!mesh || mesh->indexCount() == 0 || r->_materials.empty()) return;
         const int layer = r->gameObject().layer();
-        if (layer >= 0 && layer < 32 && !((cullingMask >> layer) & 1u)) continue;
-        const glm::mat4& model = r->transform().localToWorldMatrix();
-        const Bounds box = mesh->bounds().Transformed(model);
-        if (!frustum.Intersects(box)) {
+        if (layer >= 0 && layer < 32 && !((cullingMask >> layer) & 1u)) return;
+        const Transform& t = r->transform();
+        const uint64_t version = t.worldVersion();
+        const glm::mat4& model = t.localToWorldMatrix();
+        const Bounds& local = mesh->bounds();
+        if (version != r->_boxWorldVersion || local.center != r->_boxOf.center || local.extents != r->_boxOf.extents) {
+            r->_worldBox = local.Transformed(model);
+            r->_boxOf = local;
+            r->_boxWorldVersion = version;
+        }
+        const Bounds& box = r->_worldBox;
+        if (!inView && !frustum.Intersects(box)) {
             ++_stats.culledRenderers;
-            continue;
+            return;
         }
         ++_stats.visibleRenderers;
         r->_visibleFrame = _frame;
@@ -289,7 +329,7 @@ void Renderer::GatherRenderers(const Frustum& frustum, const glm::vec3& eye, con
             const float above = box.min().y - env.groundHeight;
             const float fade =
                 env.shadowFadeHeight > 0 ? std::clamp(1 - above / env.shadowFadeHeight, 0.0f, 1.0f) : 1.0f;
-            if (fade <= 0) continue;
+            if (fade <= 0) return;
             const float size = 2 * std::max(box.extents.x, box.extents.z) * r->shadowScale;
             glm::mat4 m = glm::translate(glm::mat4(1), glm::vec3(box.center.x, env.groundHeight + 0.02f, box.center.z));
             m = glm::scale(m, glm::vec3(size, 1, size));
@@ -298,6 +338,147 @@ void Renderer::GatherRenderers(const Frustum& frustum, const glm::vec3& eye, con
             Append(Touch(_shadowBatch, _groundQuad.get(), _shadowMaterial.get()), m,
                    Color(1, 1, 1, env.shadowStrength * fade), depth);
         }
+    }
+}
+
+namespace {
+// An upper bound of how far the linear part of `m` stretches a vector: the root of the largest
+// eigenvalue of its columns' Gram matrix, bounded by its largest absolute row sum. Exact for a
+// turn times a uniform scale.
+float StretchOf(const glm::mat4& m) {
+    const glm::vec3 a(m[0]), b(m[1]), c(m[2]);
+    const float aa = glm::dot(a, a), bb = glm::dot(b, b), cc = glm::dot(c, c);
+    const float ab = std::abs(glm::dot(a, b)), ac = std::abs(glm::dot(a, c)), bc = std::abs(glm::dot(b, c));
+    return std::sqrt(std::max({aa + ab + ac, ab + bb + bc, ac + bc + cc}));
+}
+float LargestOf(const glm::vec3& v) { return std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)}); }
+}  // namespace
+
+void Renderer::MarkModelsAbove(const Transform& t) {
+    for (const Transform* p = &t; p; p = p->parent())
+        if (Animator* a = p->gameObject().GetComponent<Animator>();
+            a && a->_renderer == this && a->_registryIndex >= 0 && a->_registryIndex < static_cast<int>(_models.size()))
+            ForgetModel(_models[static_cast<size_t>(a->_registryIndex)]);
+}
+
+void Renderer::ForgetModel(Model& m) {
+    // Every renderer of a built list is alive here: one leaving comes through Unregister first.
+    for (const ModelNode& n : m.nodes)
+        if (n.renderer) n.renderer->_model = -1;
+    m.nodes.clear();
+    m.members = 0;
+    m.dirty = true;
+    m.usable = false;
+}
+
+void Renderer::BuildModel(Model& m, int index) {
+    ForgetModel(m);
+    m.dirty = false;
+    bool nested = false;
+    auto visit = [&](auto& self, Transform* t, int parent, int childIndex) -> void {
+        GameObject& o = t->gameObject();
+        if (!o.activeInHierarchy()) return;  // its renderers are not registered; enabling them rebuilds the list
+        if (parent >= 0)
+            if (Animator* a = o.GetComponent<Animator>(); a && a->_renderer == this && a->_registryIndex >= 0) {
+                nested = true;
+                return;
+            }
+        MeshRenderer* r = o.GetComponent<MeshRenderer>();
+        if (r && (r->_renderer != this || r->_registryIndex < 0 || r->_model >= 0)) r = nullptr;
+        const int at = static_cast<int>(m.nodes.size());
+        m.nodes.push_back({t, parent, childIndex, t->childCount(), r});
+        for (int i = 0; i < t->childCount(); ++i) self(self, t->GetChild(i), at, i);
+    };
+    visit(visit, &m.animator->transform(), -1, 0);
+    // A model holding another is left to its parts: the inner animator's model culls its own.
+    if (!nested)
+        for (const ModelNode& n : m.nodes)
+            if (n.renderer) {
+                n.renderer->_model = index;
+                ++m.members;
+            }
+    m.usable = m.members > 0;
+    if (!m.usable) m.nodes.clear();
+}
+
+bool Renderer::ModelReach(const Model& m, float& radius, float& largestScale) {
+    // A point of a part lies no farther from the origin than the sum of the offsets down its chain
+    // plus its own distance from its part's pivot, each scaled by the scales above it, however the
+    // joints turn.
+    _reachScratch.resize(m.nodes.size());
+    radius = 0;
+    largestScale = 1;
+    for (size_t i = 0; i < m.nodes.size(); ++i) {
+        const ModelNode& n = m.nodes[i];
+        const Transform* t = n.transform;
+        glm::vec2 here(0, 1);  // the origin's own pose is in its world matrix
+        if (n.parent >= 0) {
+            const Transform* p = m.nodes[static_cast<size_t>(n.parent)].transform;
+            // The parent was checked before, so its children are live: a part gone or moved elsewhere
+            // shows here before it is read.
+            if (n.childIndex >= p->childCount() || p->GetChild(n.childIndex) != t) return false;
+            const glm::vec2 above = _reachScratch[static_cast<size_t>(n.parent)];
+            here = {above.x + above.y * glm::length(t->localPosition()), above.y * LargestOf(t->localScale())};
+        }
+        if (t->childCount() != n.children) return false;
+        _reachScratch[i] = here;
+        largestScale = std::max(largestScale, here.y);
+        if (n.renderer)
+            if (const Mesh* mesh = n.renderer->mesh.get()) {
+                const Bounds& b = mesh->bounds();
+                radius = std::max(radius, here.x + here.y * (glm::length(b.center) + glm::length(b.extents)));
+            }
+    }
+    return true;
+}
+
+void Renderer::GatherModels(const Frustum& frustum, const glm::vec3& eye, const glm::vec3& forward,
+                            uint32_t cullingMask) {
+    const size_t count = _animators.size();
+    for (size_t i = 0; i < count; ++i)
+        if (_models[i].dirty) BuildModel(_models[i], static_cast<int>(i));
+    // Animators that are no model pose first: their parts may lie in a model culled below.
+    for (size_t i = 0; i < count; ++i)
+        if (!_models[i].usable) _models[i].animator->ApplyPendingPose();
+    for (size_t i = 0; i < count; ++i) {
+        Model& m = _models[i];
+        if (!m.usable) continue;
+        Animator* a = m.animator;
+        float reach = 0, largestScale = 1;
+        if (!ModelReach(m, reach, largestScale)) {
+            BuildModel(m, static_cast<int>(i));
+            if (!m.usable || !ModelReach(m, reach, largestScale)) {
+                a->ApplyPendingPose();
+                if (m.usable) ForgetModel(m);  // its parts are drawn one by one this frame
+                continue;
+            }
+        }
+        const Transform& root = a->transform();
+        const glm::mat4& world = root.localToWorldMatrix();
+        const float stretch = StretchOf(world);
+        float radius = reach * stretch;
+        if (a->poseWhenDrawn) {
+            // The pose still to apply moves its parts, or the origin, by up to this from where they are.
+            if (const float lift = a->PendingReach(); lift > 0) {
+                const float above = root.parent() ? StretchOf(root.parent()->localToWorldMatrix()) : 1.0f;
+                radius += lift * std::max(above, stretch * largestScale);
+            }
+        }
+        // Out of view, in view whole, or across an edge (then each part is tested).
+        const glm::vec3 centre(world[3]);
+        bool whole = true, out = false;
+        for (const Plane& p : frustum.planes) {
+            const float d = p.SignedDistance(centre);
+            out = out || d < -radius;
+            whole = whole && d >= radius;
+        }
+        if (out) {
+            _stats.culledRenderers += m.members;
+            continue;
+        }
+        a->ApplyPendingPose();
+        for (const ModelNode& n : m.nodes)
+            if (n.renderer) GatherRenderer(n.renderer, frustum, eye, forward, cullingMask, whole);
     }
 }
 
@@ -448,8 +629,6 @@ void Renderer::Prune() {
 void Renderer::PrepareFrame(const Viewport& viewport, Camera* camera) {
     if (viewport.width != _viewport.width || viewport.height != _viewport.height) SetViewport(viewport);
     ++_frame;
-    // Before any bounds or matrix is read: the parts of a model posed only when drawn move now.
-    for (Animator* a : _animators) a->ApplyPendingPose();
     _stats = {};
     _touched.clear();
     _opaque.clear();
@@ -460,6 +639,7 @@ void Renderer::PrepareFrame(const Viewport& viewport, Camera* camera) {
     _prepared = true;
     _camera = camera ? camera : mainCamera();
     if (!_camera) {
+        for (Animator* a : _animators) a->ApplyPendingPose();
         if (!_warnedNoCamera)
             log::Warning("Renderer: no enabled Camera; frames show the clear colour and the passes only");
         _warnedNoCamera = true;
@@ -470,6 +650,9 @@ void Renderer::PrepareFrame(const Viewport& viewport, Camera* camera) {
     _eye = _camera->transform().position();
     const glm::vec3 forward = _camera->transform().forward();
     const Frustum frustum = Frustum::FromViewProjection(_viewProjection);
+    // Models first: one found out of view keeps a pose posed only when drawn pending, and the parts
+    // of one that is no model any more are drawn one by one.
+    GatherModels(frustum, _eye, forward, _camera->cullingMask);
     GatherRenderers(frustum, _eye, forward, _camera->cullingMask);
     GatherInstanceBatches(frustum, _eye, forward, _camera->cullingMask);
     GatherOutlines(_eye, forward);

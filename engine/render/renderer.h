@@ -14,6 +14,13 @@
 // registered renderers in reused arrays: no allocation once the scene is steady. An InstanceBatch
 // is one batch of its own: culled as one box, drawn from its own buffer, its instances not copied.
 //
+// An animated model (an Animator's object and the renderers under it, down to another animator) is
+// culled whole first, by a sphere about its origin that holds its parts in any turn of any joint:
+// the parts' offsets from the origin plus their meshes' half diagonals, read from their local poses
+// each frame. A model out of view costs that one test: its parts' world matrices are not built, and
+// a pose applied only when drawn stays pending. A model in view has each part culled on its own.
+// Renderers joining or leaving a model, and parts re-parented, rebuild its list of parts.
+//
 // Front faces wind clockwise as seen from outside (the engine's world is left-handed: +Z forward).
 #include <cstdint>
 #include <functional>
@@ -30,7 +37,8 @@
 
 namespace engine {
 class World;
-}
+class Transform;
+}  // namespace engine
 
 namespace engine::render {
 
@@ -76,7 +84,9 @@ struct FrameStats {
     int drawCalls = 0;
     int64_t triangles = 0;
     int instances = 0;
-    int visibleRenderers = 0;
+    int visibleRenderers = 0;  // renderers found in view and drawn
+    // Renderers found out of view, each renderer of a model culled whole among them (a part the
+    // camera's culling mask leaves out too, then: its model was not looked into).
     int culledRenderers = 0;
     int visibleInstanceBatches = 0;
     int culledInstanceBatches = 0;
@@ -226,7 +236,32 @@ private:
     void InsertPass(Pass pass);
     Batch& Touch(int index, Mesh* mesh, Material* material, InstanceBatch* source = nullptr);
     void Append(Batch& b, const glm::mat4& model, const Color& tint, float depth);
+    // An animated model's parts, depth first, its animator's object first.
+    struct ModelNode {
+        Transform* transform;
+        int parent;      // index in the model's nodes; -1 for the first
+        int childIndex;  // where it sits among its parent's children
+        int children;    // its child count when the list was made
+        MeshRenderer* renderer;
+    };
+    struct Model {
+        Animator* animator = nullptr;
+        std::vector<ModelNode> nodes;
+        int members = 0;  // renderers it culls
+        bool dirty = true;
+        bool usable = false;  // holds renderers and no other animator
+    };
+    // `inView`: its model lies inside the view whole, so its own test is skipped.
+    void GatherRenderer(MeshRenderer* r, const Frustum& frustum, const glm::vec3& eye, const glm::vec3& forward,
+                        uint32_t cullingMask, bool inView);
     void GatherRenderers(const Frustum& frustum, const glm::vec3& eye, const glm::vec3& forward, uint32_t cullingMask);
+    void GatherModels(const Frustum& frustum, const glm::vec3& eye, const glm::vec3& forward, uint32_t cullingMask);
+    void ForgetModel(Model& m);
+    void BuildModel(Model& m, int index);
+    // The radius about the model's origin, in its own units, that holds every part, and the largest
+    // scale down its chains; false when its parts are no longer where the list says.
+    bool ModelReach(const Model& m, float& radius, float& largestScale);
+    void MarkModelsAbove(const Transform& t);
     void GatherInstanceBatches(const Frustum& frustum, const glm::vec3& eye, const glm::vec3& forward,
                                uint32_t cullingMask);
     void UploadInstances(InstanceBatch& batch);
@@ -249,6 +284,10 @@ private:
     std::vector<ParticleSystem*> _particleSystems;
     std::vector<Outline*> _outlines;
     std::vector<Animator*> _animators;  // their pending poses are applied before a frame is drawn
+    // One per registered animator, at its registry index; those past the animators' count are kept
+    // for their room.
+    std::vector<Model> _models;
+    std::vector<glm::vec2> _reachScratch;  // per node: reach from the origin, scale
 
     std::vector<Batch> _batches;
     std::unordered_map<BatchKey, int, KeyHash> _batchIndex;
