@@ -219,6 +219,8 @@ void Animator::OnFirstFrame() {
 }
 
 void Animator::Bind() {
+    // A model the renderer culls by these parts' rest poses is made again.
+    if (_renderer) _renderer->Rebound(this);
     _bound = true;
     _parts.clear();
     _stateParts.clear();
@@ -405,21 +407,15 @@ void Animator::OnAfterUpdate() {
     Apply();
 }
 
-float Animator::PendingReach() const {
+float Animator::PendingLift() const {
     if (!_controller || _state < 0 || !(_posePending || _asleep)) return 0;
     const AnimatorClip& clip = _controller->states()[static_cast<size_t>(_state)].clip;
-    // The pose puts each part at its rest plus a lift along its up of no more than this (turns
-    // move nothing the renderer's bound does not hold already).
-    float reach = clip.kind == ClipKind::IdleBob || clip.kind == ClipKind::Jump ? std::abs(clip.amplitude)
-                  : clip.kind == ClipKind::Walk                                 ? std::abs(clip.bob)
-                                                                                : 0.0f;
-    // A part something else moved since goes back to its rest: summed, for parts on one chain.
-    for (int i : _stateParts[static_cast<size_t>(_state)]) {
-        if (i < 0) continue;
-        const Part& p = _parts[static_cast<size_t>(i)];
-        if (const GameObject* o = p.object.get()) reach += glm::length(o->transform().localPosition() - p.restPosition);
+    switch (clip.kind) {
+        case ClipKind::IdleBob:
+        case ClipKind::Jump: return std::abs(clip.amplitude);
+        case ClipKind::Walk: return std::abs(clip.bob);
+        default: return 0;  // turns only
     }
-    return reach;
 }
 
 void Animator::Apply() {

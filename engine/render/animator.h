@@ -182,10 +182,11 @@ private:
     void RestoreParts(int state);
     void Wake();
     bool Holds(const AnimatorController::Condition& c) const;
-    // How far the pose still pending may move a part of the model from where it is now (0 when none
-    // is pending): the renderer culls a model by it without posing it. Entering a state poses at
-    // once, so the pending pose is always the present state's.
-    float PendingReach() const;
+    // With a pose pending (else 0), how far it lifts its part from the rest pose at most: it puts each
+    // part at its rest plus that lift, or turns it. The renderer culls a model by this without posing
+    // it. Entering a state poses at once, so the pending pose is always the present state's.
+    float PendingLift() const;
+    bool PosePending() const { return _posePending || _asleep; }
 
     std::shared_ptr<AnimatorController> _controller;
     std::vector<float> _values;                 // per parameter; triggers and bools are 0 or 1

@@ -150,14 +150,27 @@ void Renderer::Unregister(Camera* camera) {
 }
 
 void Renderer::Register(MeshRenderer* r) {
-    Add(_meshRenderers, r);
+    if (r->_registryIndex < 0) {
+        Add(_meshRenderers, r);
+        _inModel.push_back(0);
+    }
     MarkModelsAbove(r->transform());
 }
 void Renderer::Unregister(MeshRenderer* r) {
     if (r->_model >= 0 && r->_model < static_cast<int>(_animators.size()))
         ForgetModel(_models[static_cast<size_t>(r->_model)]);
+    const int i = r->_registryIndex;
+    if (i >= 0 && i < static_cast<int>(_meshRenderers.size()) && _meshRenderers[static_cast<size_t>(i)] == r) {
+        _inModel[static_cast<size_t>(i)] = _inModel.back();
+        _inModel.pop_back();
+    }
     Remove(_meshRenderers, r);
     _prepared = false;  // the prepared list may point at its mesh and material
+}
+
+void Renderer::SetModel(MeshRenderer* r, int model) {
+    r->_model = model;
+    _inModel[static_cast<size_t>(r->_registryIndex)] = model >= 0;
 }
 void Renderer::Register(InstanceBatch* b) { Add(_instanceBatches, b); }
 void Renderer::Unregister(InstanceBatch* b) {
@@ -180,6 +193,12 @@ void Renderer::Register(Animator* a) {
     ForgetModel(_models[i]);
     // A model it sits in now holds another animator.
     MarkModelsAbove(a->transform());
+}
+
+void Renderer::Rebound(Animator* a) {
+    if (a->_registryIndex >= 0 && a->_registryIndex < static_cast<int>(_animators.size()) &&
+        _animators[static_cast<size_t>(a->_registryIndex)] == a)
+        ForgetModel(_models[static_cast<size_t>(a->_registryIndex)]);
 }
 
 void Renderer::Unregister(Animator* a) {
@@ -283,10 +302,24 @@ void Renderer::Append(Batch& b, const glm::mat4& model, const Color& tint, float
     b.maxDepth = std::max(b.maxDepth, depth);
 }
 
+void Renderer::Prefetch(const MeshRenderer* r) {
+    // The object's layer and active flag, and its transform whole: pose, world matrix, version.
+    __builtin_prefetch(&r->gameObject());
+    const char* t = reinterpret_cast<const char*>(&r->transform());
+    for (size_t at = 0; at < sizeof(Transform); at += 64) __builtin_prefetch(t + at);
+}
+
 void Renderer::GatherRenderers(const Frustum& frustum, const glm::vec3& eye, const glm::vec3& forward,
                                uint32_t cullingMask) {
-    for (MeshRenderer* r : _meshRenderers)
-        if (r->_model < 0) GatherRenderer(r, frustum, eye, forward, cullingMask, false);
+    // What a renderer's test reads lies in three objects a pointer apart; they are fetched a few
+    // renderers ahead, so the misses overlap instead of following one another.
+    constexpr size_t kAhead = 4;
+    const size_t n = _meshRenderers.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + 2 * kAhead < n) __builtin_prefetch(_meshRenderers[i + 2 * kAhead]);
+        if (i + kAhead < n && !_inModel[i + kAhead]) Prefetch(_meshRenderers[i + kAhead]);
+        if (!_inModel[i]) GatherRenderer(_meshRenderers[i], frustum, eye, forward, cullingMask, false);
+    }
 }
 
 void Renderer::GatherRenderer(MeshRenderer* r, const Frustum& frustum, const glm::vec3& eye, const glm::vec3& forward,
@@ -364,7 +397,7 @@ void Renderer::MarkModelsAbove(const Transform& t) {
 void Renderer::ForgetModel(Model& m) {
     // Every renderer of a built list is alive here: one leaving comes through Unregister first.
     for (const ModelNode& n : m.nodes)
-        if (n.renderer) n.renderer->_model = -1;
+        if (n.renderer) SetModel(n.renderer, -1);
     m.nodes.clear();
     m.members = 0;
     m.dirty = true;
@@ -374,40 +407,53 @@ void Renderer::ForgetModel(Model& m) {
 void Renderer::BuildModel(Model& m, int index) {
     ForgetModel(m);
     m.dirty = false;
-    bool nested = false;
+    bool leftToParts = false;
     auto visit = [&](auto& self, Transform* t, int parent, int childIndex) -> void {
         GameObject& o = t->gameObject();
         if (!o.activeInHierarchy()) return;  // its renderers are not registered; enabling them rebuilds the list
         if (parent >= 0)
             if (Animator* a = o.GetComponent<Animator>(); a && a->_renderer == this && a->_registryIndex >= 0) {
-                nested = true;
+                leftToParts = true;
                 return;
             }
         MeshRenderer* r = o.GetComponent<MeshRenderer>();
         if (r && (r->_renderer != this || r->_registryIndex < 0 || r->_model >= 0)) r = nullptr;
         const int at = static_cast<int>(m.nodes.size());
-        m.nodes.push_back({t, parent, childIndex, t->childCount(), r});
+        m.nodes.push_back({t, parent, childIndex, t->childCount(), r, false});
         for (int i = 0; i < t->childCount(); ++i) self(self, t->GetChild(i), at, i);
     };
     visit(visit, &m.animator->transform(), -1, 0);
+    // The parts its animator poses, by their rest places; one outside the list would stay unposed
+    // while the model is culled, so such a model is left to its parts.
+    for (const Animator::Part& part : m.animator->_parts) {
+        const GameObject* o = part.object.get();
+        if (!o) continue;
+        auto it = std::find_if(m.nodes.begin(), m.nodes.end(),
+                               [&](const ModelNode& n) { return n.transform == &o->transform(); });
+        if (it == m.nodes.end()) {
+            leftToParts = true;
+            break;
+        }
+        it->posed = true;
+        it->rest = part.restPosition;
+    }
     // A model holding another is left to its parts: the inner animator's model culls its own.
-    if (!nested)
+    if (!leftToParts)
         for (const ModelNode& n : m.nodes)
             if (n.renderer) {
-                n.renderer->_model = index;
+                SetModel(n.renderer, index);
                 ++m.members;
             }
     m.usable = m.members > 0;
     if (!m.usable) m.nodes.clear();
 }
 
-bool Renderer::ModelReach(const Model& m, float& radius, float& largestScale) {
+bool Renderer::ModelReach(const Model& m, Reach& reach) {
     // A point of a part lies no farther from the origin than the sum of the offsets down its chain
     // plus its own distance from its part's pivot, each scaled by the scales above it, however the
     // joints turn.
     _reachScratch.resize(m.nodes.size());
-    radius = 0;
-    largestScale = 1;
+    reach = {};
     for (size_t i = 0; i < m.nodes.size(); ++i) {
         const ModelNode& n = m.nodes[i];
         const Transform* t = n.transform;
@@ -421,12 +467,14 @@ bool Renderer::ModelReach(const Model& m, float& radius, float& largestScale) {
             here = {above.x + above.y * glm::length(t->localPosition()), above.y * LargestOf(t->localScale())};
         }
         if (t->childCount() != n.children) return false;
+        if (n.posed) reach.awayFromRest += glm::length(t->localPosition() - n.rest);
         _reachScratch[i] = here;
-        largestScale = std::max(largestScale, here.y);
+        reach.largestScale = std::max(reach.largestScale, here.y);
         if (n.renderer)
             if (const Mesh* mesh = n.renderer->mesh.get()) {
                 const Bounds& b = mesh->bounds();
-                radius = std::max(radius, here.x + here.y * (glm::length(b.center) + glm::length(b.extents)));
+                reach.radius =
+                    std::max(reach.radius, here.x + here.y * (glm::length(b.center) + glm::length(b.extents)));
             }
     }
     return true;
@@ -443,11 +491,17 @@ void Renderer::GatherModels(const Frustum& frustum, const glm::vec3& eye, const 
     for (size_t i = 0; i < count; ++i) {
         Model& m = _models[i];
         if (!m.usable) continue;
+        // The next model's parts, fetched while this one is looked at.
+        if (i + 1 < count)
+            for (const ModelNode& n : _models[i + 1].nodes) {
+                __builtin_prefetch(n.transform);
+                if (n.renderer) __builtin_prefetch(n.renderer);
+            }
         Animator* a = m.animator;
-        float reach = 0, largestScale = 1;
-        if (!ModelReach(m, reach, largestScale)) {
+        Reach reach;
+        if (!ModelReach(m, reach)) {
             BuildModel(m, static_cast<int>(i));
-            if (!m.usable || !ModelReach(m, reach, largestScale)) {
+            if (!m.usable || !ModelReach(m, reach)) {
                 a->ApplyPendingPose();
                 if (m.usable) ForgetModel(m);  // its parts are drawn one by one this frame
                 continue;
@@ -456,12 +510,13 @@ void Renderer::GatherModels(const Frustum& frustum, const glm::vec3& eye, const 
         const Transform& root = a->transform();
         const glm::mat4& world = root.localToWorldMatrix();
         const float stretch = StretchOf(world);
-        float radius = reach * stretch;
+        float radius = reach.radius * stretch;
         if (a->poseWhenDrawn) {
-            // The pose still to apply moves its parts, or the origin, by up to this from where they are.
-            if (const float lift = a->PendingReach(); lift > 0) {
+            // The pose still to apply puts its parts back at their rest places, lifted by up to this:
+            // those are no farther from where they are now than their distances from rest plus it.
+            if (const float lift = a->PendingLift(); lift > 0 || (reach.awayFromRest > 0 && a->PosePending())) {
                 const float above = root.parent() ? StretchOf(root.parent()->localToWorldMatrix()) : 1.0f;
-                radius += lift * std::max(above, stretch * largestScale);
+                radius += (lift + reach.awayFromRest) * std::max(above, stretch * reach.largestScale);
             }
         }
         // Out of view, in view whole, or across an edge (then each part is tested).
@@ -476,6 +531,8 @@ void Renderer::GatherModels(const Frustum& frustum, const glm::vec3& eye, const 
             _stats.culledRenderers += m.members;
             continue;
         }
+        for (const ModelNode& n : m.nodes)
+            if (n.renderer) Prefetch(n.renderer);
         a->ApplyPendingPose();
         for (const ModelNode& n : m.nodes)
             if (n.renderer) GatherRenderer(n.renderer, frustum, eye, forward, cullingMask, whole);

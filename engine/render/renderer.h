@@ -182,6 +182,8 @@ public:
     void Unregister(Outline* outline);
     void Register(Animator* animator);
     void Unregister(Animator* animator);
+    // An animator bound its parts anew.
+    void Rebound(Animator* animator);
 
 private:
     struct Instance {  // the GPU layout of one instance
@@ -243,6 +245,8 @@ private:
         int childIndex;  // where it sits among its parent's children
         int children;    // its child count when the list was made
         MeshRenderer* renderer;
+        bool posed;  // the animator poses it, at `rest` plus a lift or a turn
+        glm::vec3 rest{0};
     };
     struct Model {
         Animator* animator = nullptr;
@@ -252,15 +256,21 @@ private:
         bool usable = false;  // holds renderers and no other animator
     };
     // `inView`: its model lies inside the view whole, so its own test is skipped.
+    void Prefetch(const MeshRenderer* r);
+    void SetModel(MeshRenderer* r, int model);
     void GatherRenderer(MeshRenderer* r, const Frustum& frustum, const glm::vec3& eye, const glm::vec3& forward,
                         uint32_t cullingMask, bool inView);
     void GatherRenderers(const Frustum& frustum, const glm::vec3& eye, const glm::vec3& forward, uint32_t cullingMask);
     void GatherModels(const Frustum& frustum, const glm::vec3& eye, const glm::vec3& forward, uint32_t cullingMask);
     void ForgetModel(Model& m);
     void BuildModel(Model& m, int index);
-    // The radius about the model's origin, in its own units, that holds every part, and the largest
-    // scale down its chains; false when its parts are no longer where the list says.
-    bool ModelReach(const Model& m, float& radius, float& largestScale);
+    struct Reach {
+        float radius = 0;        // about the origin, in the model's own units, holding every part
+        float largestScale = 1;  // down any of its chains
+        float awayFromRest = 0;  // the posed parts' distances from their rest places, summed
+    };
+    // False when its parts are no longer where the list says.
+    bool ModelReach(const Model& m, Reach& reach);
     void MarkModelsAbove(const Transform& t);
     void GatherInstanceBatches(const Frustum& frustum, const glm::vec3& eye, const glm::vec3& forward,
                                uint32_t cullingMask);
@@ -280,6 +290,7 @@ private:
 
     std::vector<Camera*> _cameras;
     std::vector<MeshRenderer*> _meshRenderers;
+    std::vector<uint8_t> _inModel;  // per registered renderer: a model culls it (read without visiting it)
     std::vector<InstanceBatch*> _instanceBatches;
     std::vector<ParticleSystem*> _particleSystems;
     std::vector<Outline*> _outlines;

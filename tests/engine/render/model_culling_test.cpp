@@ -141,8 +141,7 @@ TEST_F(ModelCulling, ChangesToAModelOutOfViewAreSeen) {
     };
     const glm::vec3 inView{0, 0, 10};
     const Case cases[] = {
-        {"a part moved into view",
-         [&](Cow& c) { c.legs[0]->transform().SetPosition(inView); }, false, 1, 4},
+        {"a part moved into view", [&](Cow& c) { c.legs[0]->transform().SetPosition(inView); }, false, 1, 4},
         {"a joint scaled up",
          [&](Cow& c) {
              // The body 40 times its size reaches into the view; its legs, as far out, stay out of it.
@@ -150,7 +149,10 @@ TEST_F(ModelCulling, ChangesToAModelOutOfViewAreSeen) {
          },
          true, 1, 4},
         {"a part given a bigger mesh",
-         [&](Cow& c) { c.body->mesh = shapes::Box({40, 40, 40}); }, true, 1, 4},
+         [&](Cow& c) {
+             c.body->mesh = shapes::Box({40, 40, 40});
+         },
+         true, 1, 4},
         {"a part re-parented into view",
          [&](Cow& c) {
              engine::GameObject* stand = world.CreateObject("stand");
@@ -182,8 +184,7 @@ TEST_F(ModelCulling, ChangesToAModelOutOfViewAreSeen) {
          },
          true, 5, 0},
         {"a part disabled", [&](Cow& c) { c.legs[2]->SetEnabled(false); }, false, 0, 4},
-        {"a part destroyed", [&](Cow& c) { world.DestroyImmediate(&c.legs[3]->gameObject()); },
-         false, 0, 4},
+        {"a part destroyed", [&](Cow& c) { world.DestroyImmediate(&c.legs[3]->gameObject()); }, false, 0, 4},
         {"the model's root deactivated", [&](Cow& c) { c.root->SetActive(false); }, false, 0, 0},
         {"its animator disabled, then a part moved into view",
          [&](Cow& c) {
