@@ -130,6 +130,21 @@ TEST_F(ModelCulling, APendingLiftIntoTheViewIsDrawn) {
     EXPECT_GT(cow.root->transform().localPosition().y, -kHalfViewAt10);
 }
 
+TEST_F(ModelCulling, APendingPoseThatPutsAMovedPartBackInViewIsDrawn) {
+    // The animator owns the origin's place (its idle bob): moved out of view by hand, the pose still
+    // to apply puts it back in view, as drawing every pose would.
+    Cow cow = MakeCow({0, 0, 10});
+    world.Step(0.02f);
+    Prepare();
+    ASSERT_EQ(renderer.stats().visibleRenderers, 5);
+    cow.root->transform().SetPosition({0, 0, -30});
+    world.Step(0.02f);
+    Prepare();
+    EXPECT_EQ(renderer.stats().visibleRenderers, 5);
+    EXPECT_GT(cow.root->transform().position().z, 9);
+    ExpectEachPartAsItsBox(cow);
+}
+
 // Whatever happens to a model whose origin stays out of view, a part that ends up in view is drawn,
 // and the counts still say what was drawn and what was culled.
 TEST_F(ModelCulling, ChangesToAModelOutOfViewAreSeen) {
@@ -158,6 +173,14 @@ TEST_F(ModelCulling, ChangesToAModelOutOfViewAreSeen) {
              engine::GameObject* stand = world.CreateObject("stand");
              stand->transform().SetPosition(inView);
              c.legs[1]->transform().SetParent(&stand->transform(), false);
+         },
+         false, 1, 4},
+        {"a part re-parented into view and an empty object put in its place",
+         [&](Cow& c) {
+             engine::GameObject* stand = world.CreateObject("stand");
+             stand->transform().SetPosition(inView);
+             c.legs[1]->transform().SetParent(&stand->transform(), false);
+             world.CreateObject("bell", &c.body->transform());
          },
          false, 1, 4},
         {"a renderer added in view",
