@@ -182,9 +182,9 @@ private:
     void RestoreParts(int state);
     void Wake();
     bool Holds(const AnimatorController::Condition& c) const;
-    // With a pose pending (else 0), how far it lifts its part from the rest pose at most: it puts each
-    // part at its rest plus that lift, or turns it. The renderer culls a model by this without posing
-    // it. Entering a state poses at once, so the pending pose is always the present state's.
+    // With a pose pending (else 0), the most it lifts a part above its rest place: the pose puts each
+    // part there, or only turns it. The renderer culls a model by this without posing it. Entering a
+    // state poses at once, so a pending pose is always the present state's.
     float PendingLift() const;
     bool PosePending() const { return _posePending || _asleep; }
 

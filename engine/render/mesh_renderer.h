@@ -59,10 +59,6 @@ private:
     uint64_t _visibleFrame = 0;
     // The animated model that culls this renderer with its other parts, or -1 (see Renderer).
     int _model = -1;
-    // The world box of the last frame, kept while neither the transform nor the mesh's box changes.
-    Bounds _worldBox;
-    Bounds _boxOf;  // the mesh's box it was made from
-    uint64_t _boxWorldVersion = 0;
 };
 
 }  // namespace engine::render

@@ -22,6 +22,7 @@
 #include "engine/render/shapes.h"
 
 namespace engine::render {
+
 namespace {
 constexpr int kIdleFramesBeforePrune = 300;
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
@@ -106,6 +107,8 @@ Renderer::~Renderer() {
     for (InstanceBatch* b : _instanceBatches) b->_renderer = nullptr, b->_registryIndex = -1;
     for (ParticleSystem* p : _particleSystems) p->_renderer = nullptr, p->_registryIndex = -1;
     for (Outline* o : _outlines) o->_renderer = nullptr, o->_registryIndex = -1;
+    for (Animator* a : _animators) a->_renderer = nullptr, a->_registryIndex = -1;
+    for (MeshRenderer* r : _meshRenderers) r->_model = -1;
 }
 
 Renderer& Renderer::Of(World& world) {
@@ -152,7 +155,7 @@ void Renderer::Unregister(Camera* camera) {
 void Renderer::Register(MeshRenderer* r) {
     if (r->_registryIndex < 0) {
         Add(_meshRenderers, r);
-        _inModel.push_back(0);
+        _cache.emplace_back();
     }
     MarkModelsAbove(r->transform());
 }
@@ -161,8 +164,8 @@ void Renderer::Unregister(MeshRenderer* r) {
         ForgetModel(_models[static_cast<size_t>(r->_model)]);
     const int i = r->_registryIndex;
     if (i >= 0 && i < static_cast<int>(_meshRenderers.size()) && _meshRenderers[static_cast<size_t>(i)] == r) {
-        _inModel[static_cast<size_t>(i)] = _inModel.back();
-        _inModel.pop_back();
+        _cache[static_cast<size_t>(i)] = _cache.back();
+        _cache.pop_back();
     }
     Remove(_meshRenderers, r);
     _prepared = false;  // the prepared list may point at its mesh and material
@@ -170,7 +173,7 @@ void Renderer::Unregister(MeshRenderer* r) {
 
 void Renderer::SetModel(MeshRenderer* r, int model) {
     r->_model = model;
-    _inModel[static_cast<size_t>(r->_registryIndex)] = model >= 0;
+    _cache[static_cast<size_t>(r->_registryIndex)].inModel = model >= 0;
 }
 void Renderer::Register(InstanceBatch* b) { Add(_instanceBatches, b); }
 void Renderer::Unregister(InstanceBatch* b) {
@@ -317,60 +320,59 @@ void Renderer::GatherRenderers(const Frustum& frustum, const glm::vec3& eye, con
     const size_t n = _meshRenderers.size();
     for (size_t i = 0; i < n; ++i) {
         if (i + 2 * kAhead < n) __builtin_prefetch(_meshRenderers[i + 2 * kAhead]);
-        if (i + kAhead < n && !_inModel[i + kAhead]) Prefetch(_meshRenderers[i + kAhead]);
-        if (!_inModel[i]) GatherRenderer(_meshRenderers[i], frustum, eye, forward, cullingMask, false);
+        if (i + kAhead < n && !_cache[i + kAhead].inModel) Prefetch(_meshRenderers[i + kAhead]);
+        if (!_cache[i].inModel) GatherRenderer(_meshRenderers[i], frustum, eye, forward, cullingMask, false);
     }
 }
 
 void Renderer::GatherRenderer(MeshRenderer* r, const Frustum& frustum, const glm::vec3& eye, const glm::vec3& forward,
                               uint32_t cullingMask, bool inView) {
     const Environment& env = environment;
-    {
-        Mesh* mesh = r->mesh.get();
-        if (!mesh || mesh->indexCount() == 0 || r->_materials.empty()) return;
-        const int layer = r->gameObject().layer();
-        if (layer >= 0 && layer < 32 && !((cullingMask >> layer) & 1u)) return;
-        const Transform& t = r->transform();
-        const uint64_t version = t.worldVersion();
-        const glm::mat4& model = t.localToWorldMatrix();
-        const Bounds& local = mesh->bounds();
-        if (version != r->_boxWorldVersion || local.center != r->_boxOf.center || local.extents != r->_boxOf.extents) {
-            r->_worldBox = local.Transformed(model);
-            r->_boxOf = local;
-            r->_boxWorldVersion = version;
-        }
-        const Bounds& box = r->_worldBox;
-        if (!inView && !frustum.Intersects(box)) {
-            ++_stats.culledRenderers;
-            return;
-        }
-        ++_stats.visibleRenderers;
-        r->_visibleFrame = _frame;
-        const float depth = glm::dot(box.center - eye, forward);
-        const int lastSub = mesh->subMeshCount() - 1;
-        for (size_t i = 0; i < r->_materials.size(); ++i) {
-            Material* material = i == 0 ? r->_firstMaterial : r->_materials[i].get();
-            if (!material) continue;
-            const BatchKey key{mesh, material, std::min(static_cast<int>(i), lastSub), BatchKind::Mesh, 0};
-            int& cached = i == 0 ? r->_firstBatch : r->_batchCache[i];
-            if (cached < 0 || cached >= static_cast<int>(_batches.size()) ||
-                !(_batches[static_cast<size_t>(cached)].key == key))
-                cached = BatchFor(key);
-            Append(Touch(cached, mesh, material), model, r->color, depth);
-        }
-        if (r->castShadow) {
-            const float above = box.min().y - env.groundHeight;
-            const float fade =
-                env.shadowFadeHeight > 0 ? std::clamp(1 - above / env.shadowFadeHeight, 0.0f, 1.0f) : 1.0f;
-            if (fade <= 0) return;
-            const float size = 2 * std::max(box.extents.x, box.extents.z) * r->shadowScale;
-            glm::mat4 m = glm::translate(glm::mat4(1), glm::vec3(box.center.x, env.groundHeight + 0.02f, box.center.z));
-            m = glm::scale(m, glm::vec3(size, 1, size));
-            if (_shadowBatch < 0)
-                _shadowBatch = BatchFor({_groundQuad.get(), _shadowMaterial.get(), 0, BatchKind::Shadow, 0});
-            Append(Touch(_shadowBatch, _groundQuad.get(), _shadowMaterial.get()), m,
-                   Color(1, 1, 1, env.shadowStrength * fade), depth);
-        }
+    Mesh* mesh = r->mesh.get();
+    if (!mesh || mesh->indexCount() == 0 || r->_materials.empty()) return;
+    const int layer = r->gameObject().layer();
+    if (layer >= 0 && layer < 32 && !((cullingMask >> layer) & 1u)) return;
+    const Transform& t = r->transform();
+    // A box kept from an earlier frame culls without the world matrix being read at all.
+    RendererCache& c = _cache[static_cast<size_t>(r->_registryIndex)];
+    const uint64_t version = t.worldVersion();
+    const Bounds& local = mesh->bounds();
+    if (version != c.worldVersion || local.center != c.boxOf.center || local.extents != c.boxOf.extents) {
+        c.box = local.Transformed(t.localToWorldMatrix());
+        c.boxOf = local;
+        c.worldVersion = version;
+    }
+    const Bounds& box = c.box;
+    if (!inView && !frustum.Intersects(box)) {
+        ++_stats.culledRenderers;
+        return;
+    }
+    const glm::mat4& model = t.localToWorldMatrix();
+    ++_stats.visibleRenderers;
+    r->_visibleFrame = _frame;
+    const float depth = glm::dot(box.center - eye, forward);
+    const int lastSub = mesh->subMeshCount() - 1;
+    for (size_t i = 0; i < r->_materials.size(); ++i) {
+        Material* material = i == 0 ? r->_firstMaterial : r->_materials[i].get();
+        if (!material) continue;
+        const BatchKey key{mesh, material, std::min(static_cast<int>(i), lastSub), BatchKind::Mesh, 0};
+        int& cached = i == 0 ? r->_firstBatch : r->_batchCache[i];
+        if (cached < 0 || cached >= static_cast<int>(_batches.size()) ||
+            !(_batches[static_cast<size_t>(cached)].key == key))
+            cached = BatchFor(key);
+        Append(Touch(cached, mesh, material), model, r->color, depth);
+    }
+    if (r->castShadow) {
+        const float above = box.min().y - env.groundHeight;
+        const float fade = env.shadowFadeHeight > 0 ? std::clamp(1 - above / env.shadowFadeHeight, 0.0f, 1.0f) : 1.0f;
+        if (fade <= 0) return;
+        const float size = 2 * std::max(box.extents.x, box.extents.z) * r->shadowScale;
+        glm::mat4 m = glm::translate(glm::mat4(1), glm::vec3(box.center.x, env.groundHeight + 0.02f, box.center.z));
+        m = glm::scale(m, glm::vec3(size, 1, size));
+        if (_shadowBatch < 0)
+            _shadowBatch = BatchFor({_groundQuad.get(), _shadowMaterial.get(), 0, BatchKind::Shadow, 0});
+        Append(Touch(_shadowBatch, _groundQuad.get(), _shadowMaterial.get()), m,
+               Color(1, 1, 1, env.shadowStrength * fade), depth);
     }
 }
 
@@ -494,7 +496,9 @@ void Renderer::GatherModels(const Frustum& frustum, const glm::vec3& eye, const 
         // The next model's parts, fetched while this one is looked at.
         if (i + 1 < count)
             for (const ModelNode& n : _models[i + 1].nodes) {
+                // A transform's hierarchy and local pose span its first two lines.
                 __builtin_prefetch(n.transform);
+                __builtin_prefetch(reinterpret_cast<const char*>(n.transform) + 64);
                 if (n.renderer) __builtin_prefetch(n.renderer);
             }
         Animator* a = m.animator;

@@ -255,9 +255,10 @@ private:
         bool dirty = true;
         bool usable = false;  // holds renderers and no other animator
     };
-    // `inView`: its model lies inside the view whole, so its own test is skipped.
+    // Starts fetching what a renderer's test reads, a few renderers before it is tested.
     void Prefetch(const MeshRenderer* r);
     void SetModel(MeshRenderer* r, int model);
+    // `inView`: its model lies inside the view whole, so its own test is skipped.
     void GatherRenderer(MeshRenderer* r, const Frustum& frustum, const glm::vec3& eye, const glm::vec3& forward,
                         uint32_t cullingMask, bool inView);
     void GatherRenderers(const Frustum& frustum, const glm::vec3& eye, const glm::vec3& forward, uint32_t cullingMask);
@@ -290,11 +291,19 @@ private:
 
     std::vector<Camera*> _cameras;
     std::vector<MeshRenderer*> _meshRenderers;
-    std::vector<uint8_t> _inModel;  // per registered renderer: a model culls it (read without visiting it)
+    // Per registered renderer, at its registry index: what its test reads each frame, read in order
+    // without visiting the renderer.
+    struct RendererCache {
+        Bounds box;    // in the world, kept while neither the transform nor the mesh's box changes
+        Bounds boxOf;  // the mesh's box it was made from
+        uint64_t worldVersion = 0;
+        bool inModel = false;  // a model culls it
+    };
+    std::vector<RendererCache> _cache;
     std::vector<InstanceBatch*> _instanceBatches;
     std::vector<ParticleSystem*> _particleSystems;
     std::vector<Outline*> _outlines;
-    std::vector<Animator*> _animators;  // their pending poses are applied before a frame is drawn
+    std::vector<Animator*> _animators;  // their pending poses are applied when their models are in view
     // One per registered animator, at its registry index; those past the animators' count are kept
     // for their room.
     std::vector<Model> _models;
