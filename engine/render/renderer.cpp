@@ -337,7 +337,9 @@ void Renderer::GatherRenderer(MeshRenderer* r, const Frustum& frustum, const glm
     RendererCache& c = _cache[static_cast<size_t>(r->_registryIndex)];
     const uint64_t version = t.worldVersion();
     const Bounds& local = mesh->bounds();
-    if (version != c.worldVersion || local.center != c.boxOf.center || local.extents != c.boxOf.extents) {
+    // In a model seen whole, only a shadow needs the world box; the depth comes from the centre.
+    const bool needBox = !inView || r->castShadow;
+    if (needBox && (version != c.worldVersion || local.center != c.boxOf.center || local.extents != c.boxOf.extents)) {
         c.box = local.Transformed(t.localToWorldMatrix());
         c.boxOf = local;
         c.worldVersion = version;
@@ -350,7 +352,7 @@ void Renderer::GatherRenderer(MeshRenderer* r, const Frustum& frustum, const glm
     const glm::mat4& model = t.localToWorldMatrix();
     ++_stats.visibleRenderers;
     r->_visibleFrame = _frame;
-    const float depth = glm::dot(box.center - eye, forward);
+    const float depth = glm::dot((needBox ? box.center : AffinePoint(model, local.center)) - eye, forward);
     const int lastSub = mesh->subMeshCount() - 1;
     for (size_t i = 0; i < r->_materials.size(); ++i) {
         Material* material = i == 0 ? r->_firstMaterial : r->_materials[i].get();
@@ -450,14 +452,14 @@ void Renderer::BuildModel(Model& m, int index) {
     if (!m.usable) m.nodes.clear();
 }
 
-bool Renderer::ModelReach(const Model& m, Reach& reach) {
+bool Renderer::ModelReach(Model& m, Reach& reach) {
     // A point of a part lies no farther from the origin than the sum of the offsets down its chain
     // plus its own distance from its part's pivot, each scaled by the scales above it, however the
     // joints turn.
     _reachScratch.resize(m.nodes.size());
     reach = {};
     for (size_t i = 0; i < m.nodes.size(); ++i) {
-        const ModelNode& n = m.nodes[i];
+        ModelNode& n = m.nodes[i];
         const Transform* t = n.transform;
         glm::vec2 here(0, 1);  // the origin's own pose is in its world matrix
         if (n.parent >= 0) {
@@ -475,8 +477,11 @@ bool Renderer::ModelReach(const Model& m, Reach& reach) {
         if (n.renderer)
             if (const Mesh* mesh = n.renderer->mesh.get()) {
                 const Bounds& b = mesh->bounds();
-                reach.radius =
-                    std::max(reach.radius, here.x + here.y * (glm::length(b.center) + glm::length(b.extents)));
+                if (b.center != n.meshBox.center || b.extents != n.meshBox.extents) {
+                    n.meshBox = b;
+                    n.meshReach = glm::length(b.center) + glm::length(b.extents);
+                }
+                reach.radius = std::max(reach.radius, here.x + here.y * n.meshReach);
             }
     }
     return true;

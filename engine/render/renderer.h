@@ -247,6 +247,9 @@ private:
         MeshRenderer* renderer;
         bool posed;  // the animator poses it, at `rest` plus a lift or a turn
         glm::vec3 rest{0};
+        // The renderer's mesh box seen last, and its farthest point from the part's pivot.
+        Bounds meshBox{glm::vec3(0), glm::vec3(-1)};
+        float meshReach = 0;
     };
     struct Model {
         Animator* animator = nullptr;
@@ -271,7 +274,7 @@ private:
         float awayFromRest = 0;  // the posed parts' distances from their rest places, summed
     };
     // False when its parts are no longer where the list says.
-    bool ModelReach(const Model& m, Reach& reach);
+    bool ModelReach(Model& m, Reach& reach);
     void MarkModelsAbove(const Transform& t);
     void GatherInstanceBatches(const Frustum& frustum, const glm::vec3& eye, const glm::vec3& forward,
                                uint32_t cullingMask);
