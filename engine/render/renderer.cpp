@@ -499,13 +499,20 @@ void Renderer::GatherModels(const Frustum& frustum, const glm::vec3& eye, const 
         Model& m = _models[i];
         if (!m.usable) continue;
         // The next model's parts, fetched while this one is looked at.
-        if (i + 1 < count)
+        if (i + 1 < count) {
+            // Its animator, and its origin's transform whole (the world matrix is read first).
+            __builtin_prefetch(_models[i + 1].animator);
+            if (!_models[i + 1].nodes.empty()) {
+                const char* t = reinterpret_cast<const char*>(_models[i + 1].nodes[0].transform);
+                for (size_t at = 64; at < sizeof(Transform); at += 64) __builtin_prefetch(t + at);
+            }
             for (const ModelNode& n : _models[i + 1].nodes) {
                 // A transform's hierarchy and local pose span its first two lines.
                 __builtin_prefetch(n.transform);
                 __builtin_prefetch(reinterpret_cast<const char*>(n.transform) + 64);
                 if (n.renderer) __builtin_prefetch(n.renderer);
             }
+        }
         Animator* a = m.animator;
         Reach reach;
         if (!ModelReach(m, reach)) {
@@ -524,7 +531,12 @@ void Renderer::GatherModels(const Frustum& frustum, const glm::vec3& eye, const 
             // The pose still to apply puts its parts back at their rest places, lifted by up to this:
             // those are no farther from where they are now than their distances from rest plus it.
             if (const float lift = a->PendingLift(); lift > 0 || (reach.awayFromRest > 0 && a->PosePending())) {
-                const float above = root.parent() ? StretchOf(root.parent()->localToWorldMatrix()) : 1.0f;
+                // The parent's stretch is the origin's over its own scale's smallest.
+                const glm::vec3 own = glm::abs(root.localScale());
+                const float least = std::min({own.x, own.y, own.z});
+                const float above = !root.parent() ? 1.0f
+                                    : least > 0    ? stretch / least
+                                                   : StretchOf(root.parent()->localToWorldMatrix());
                 radius += (lift + reach.awayFromRest) * std::max(above, stretch * reach.largestScale);
             }
         }
