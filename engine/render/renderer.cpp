@@ -369,8 +369,11 @@ void Renderer::GatherRenderer(MeshRenderer* r, const Frustum& frustum, const glm
         const float fade = env.shadowFadeHeight > 0 ? std::clamp(1 - above / env.shadowFadeHeight, 0.0f, 1.0f) : 1.0f;
         if (fade <= 0) return;
         const float size = 2 * std::max(box.extents.x, box.extents.z) * r->shadowScale;
-        glm::mat4 m = glm::translate(glm::mat4(1), glm::vec3(box.center.x, env.groundHeight + 0.02f, box.center.z));
-        m = glm::scale(m, glm::vec3(size, 1, size));
+        // A flat square on the ground under the box, written out (glm's translate and scale are not inlined).
+        glm::mat4 m(1);
+        m[0][0] = size;
+        m[2][2] = size;
+        m[3] = glm::vec4(box.center.x, env.groundHeight + 0.02f, box.center.z, 1);
         if (_shadowBatch < 0)
             _shadowBatch = BatchFor({_groundQuad.get(), _shadowMaterial.get(), 0, BatchKind::Shadow, 0});
         Append(Touch(_shadowBatch, _groundQuad.get(), _shadowMaterial.get()), m,
