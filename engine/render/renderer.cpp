@@ -306,7 +306,10 @@ void Renderer::Append(Batch& b, const glm::mat4& model, const Color& tint, float
 }
 
 void Renderer::Prefetch(const MeshRenderer* r) {
-    // The object's layer and active flag, and its transform whole: pose, world matrix, version.
+    // The renderer past its component header (mesh, materials, batches), the object's layer and
+    // active flag, and its transform whole: pose, world matrix, version.
+    const char* self = reinterpret_cast<const char*>(r);
+    for (size_t at = 64; at < sizeof(MeshRenderer); at += 64) __builtin_prefetch(self + at);
     __builtin_prefetch(&r->gameObject());
     const char* t = reinterpret_cast<const char*>(&r->transform());
     for (size_t at = 0; at < sizeof(Transform); at += 64) __builtin_prefetch(t + at);
@@ -319,7 +322,7 @@ void Renderer::GatherRenderers(const Frustum& frustum, const glm::vec3& eye, con
     constexpr size_t kAhead = 4;
     const size_t n = _meshRenderers.size();
     for (size_t i = 0; i < n; ++i) {
-        if (i + 2 * kAhead < n) __builtin_prefetch(_meshRenderers[i + 2 * kAhead]);
+        if (i + 2 * kAhead < n) __builtin_prefetch(_meshRenderers[i + 2 * kAhead]);  // its header: the owner
         if (i + kAhead < n && !_cache[i + kAhead].inModel) Prefetch(_meshRenderers[i + kAhead]);
         if (!_cache[i].inModel) GatherRenderer(_meshRenderers[i], frustum, eye, forward, cullingMask, false);
     }
@@ -513,7 +516,7 @@ void Renderer::GatherModels(const Frustum& frustum, const glm::vec3& eye, const 
                 // A transform's hierarchy and local pose span its first two lines.
                 __builtin_prefetch(n.transform);
                 __builtin_prefetch(reinterpret_cast<const char*>(n.transform) + 64);
-                if (n.renderer) __builtin_prefetch(n.renderer);
+                if (n.renderer) __builtin_prefetch(&n.renderer->mesh);
             }
         }
         Animator* a = m.animator;
