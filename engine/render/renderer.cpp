@@ -310,7 +310,8 @@ void Renderer::Prefetch(const MeshRenderer* r) {
     // active flag, and its transform whole: pose, world matrix, version.
     const char* self = reinterpret_cast<const char*>(r);
     for (size_t at = 64; at < sizeof(MeshRenderer); at += 64) __builtin_prefetch(self + at);
-    __builtin_prefetch(&r->gameObject());
+    const char* object = reinterpret_cast<const char*>(&r->gameObject());
+    for (const char* at = object; at < reinterpret_cast<const char*>(&r->transform()); at += 64) __builtin_prefetch(at);
     const char* t = reinterpret_cast<const char*>(&r->transform());
     for (size_t at = 0; at < sizeof(Transform); at += 64) __builtin_prefetch(t + at);
 }
