@@ -339,14 +339,16 @@ void Renderer::GatherRenderer(MeshRenderer* r, const Frustum& frustum, const glm
     const Transform& t = r->transform();
     // A box kept from an earlier frame culls without the world matrix being read at all.
     RendererCache& c = _cache[static_cast<size_t>(r->_registryIndex)];
-    const uint64_t version = t.worldVersion();
     const Bounds& local = mesh->bounds();
     // In a model seen whole, only a shadow needs the world box; the depth comes from the centre.
     const bool needBox = !inView || r->castShadow;
-    if (needBox && (version != c.worldVersion || local.center != c.boxOf.center || local.extents != c.boxOf.extents)) {
-        c.box = local.Transformed(t.localToWorldMatrix());
-        c.boxOf = local;
-        c.worldVersion = version;
+    if (needBox) {
+        const uint64_t version = t.worldVersion();
+        if (version != c.worldVersion || local.center != c.boxOf.center || local.extents != c.boxOf.extents) {
+            c.box = local.Transformed(t.localToWorldMatrix());
+            c.boxOf = local;
+            c.worldVersion = version;
+        }
     }
     const Bounds& box = c.box;
     if (!inView && !frustum.Intersects(box)) {
