@@ -219,6 +219,8 @@ void Animator::OnFirstFrame() {
 }
 
 void Animator::Bind() {
+    // A model the renderer culls by these parts' rest poses is made again.
+    if (_renderer) _renderer->Rebound(this);
     _bound = true;
     _parts.clear();
     _stateParts.clear();
@@ -403,6 +405,17 @@ void Animator::OnAfterUpdate() {
         return;
     }
     Apply();
+}
+
+float Animator::PendingLift() const {
+    if (!_controller || _state < 0 || !(_posePending || _asleep)) return 0;
+    const AnimatorClip& clip = _controller->states()[static_cast<size_t>(_state)].clip;
+    switch (clip.kind) {
+        case ClipKind::IdleBob:
+        case ClipKind::Jump: return std::abs(clip.amplitude);
+        case ClipKind::Walk: return std::abs(clip.bob);
+        default: return 0;  // turns only
+    }
 }
 
 void Animator::Apply() {

@@ -182,6 +182,11 @@ private:
     void RestoreParts(int state);
     void Wake();
     bool Holds(const AnimatorController::Condition& c) const;
+    // With a pose pending (else 0), the most it lifts a part above its rest place: the pose puts each
+    // part there, or only turns it. The renderer culls a model by this without posing it. Entering a
+    // state poses at once, so a pending pose is always the present state's.
+    float PendingLift() const;
+    bool PosePending() const { return _posePending || _asleep; }
 
     std::shared_ptr<AnimatorController> _controller;
     std::vector<float> _values;                 // per parameter; triggers and bools are 0 or 1

@@ -57,6 +57,8 @@ private:
     Renderer* _renderer = nullptr;
     int _registryIndex = -1;
     uint64_t _visibleFrame = 0;
+    // The animated model that culls this renderer with its other parts, or -1 (see Renderer).
+    int _model = -1;
 };
 
 }  // namespace engine::render

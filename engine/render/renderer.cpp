@@ -107,6 +107,8 @@ Renderer::~Renderer() {
     for (InstanceBatch* b : _instanceBatches) b->_renderer = nullptr, b->_registryIndex = -1;
     for (ParticleSystem* p : _particleSystems) p->_renderer = nullptr, p->_registryIndex = -1;
     for (Outline* o : _outlines) o->_renderer = nullptr, o->_registryIndex = -1;
+    for (Animator* a : _animators) a->_renderer = nullptr, a->_registryIndex = -1;
+    for (MeshRenderer* r : _meshRenderers) r->_model = -1;
 }
 
 Renderer& Renderer::Of(World& world) {
@@ -150,10 +152,28 @@ void Renderer::Unregister(Camera* camera) {
     if (_camera == camera) _camera = nullptr, _prepared = false;
 }
 
-void Renderer::Register(MeshRenderer* r) { Add(_meshRenderers, r); }
+void Renderer::Register(MeshRenderer* r) {
+    if (r->_registryIndex < 0) {
+        Add(_meshRenderers, r);
+        _cache.emplace_back();
+    }
+    MarkModelsAbove(r->transform());
+}
 void Renderer::Unregister(MeshRenderer* r) {
+    if (r->_model >= 0 && r->_model < static_cast<int>(_animators.size()))
+        ForgetModel(_models[static_cast<size_t>(r->_model)]);
+    const int i = r->_registryIndex;
+    if (i >= 0 && i < static_cast<int>(_meshRenderers.size()) && _meshRenderers[static_cast<size_t>(i)] == r) {
+        _cache[static_cast<size_t>(i)] = _cache.back();
+        _cache.pop_back();
+    }
     Remove(_meshRenderers, r);
     _prepared = false;  // the prepared list may point at its mesh and material
+}
+
+void Renderer::SetModel(MeshRenderer* r, int model) {
+    r->_model = model;
+    _cache[static_cast<size_t>(r->_registryIndex)].inModel = model >= 0;
 }
 void Renderer::Register(InstanceBatch* b) { Add(_instanceBatches, b); }
 void Renderer::Unregister(InstanceBatch* b) {
@@ -167,8 +187,36 @@ void Renderer::Unregister(ParticleSystem* p) {
 }
 void Renderer::Register(Outline* o) { Add(_outlines, o); }
 void Renderer::Unregister(Outline* o) { Remove(_outlines, o); }
-void Renderer::Register(Animator* a) { Add(_animators, a); }
-void Renderer::Unregister(Animator* a) { Remove(_animators, a); }
+void Renderer::Register(Animator* a) {
+    if (a->_registryIndex >= 0) return;
+    Add(_animators, a);
+    const size_t i = static_cast<size_t>(a->_registryIndex);
+    if (_models.size() <= i) _models.emplace_back();
+    _models[i].animator = a;
+    ForgetModel(_models[i]);
+    // A model it sits in now holds another animator.
+    MarkModelsAbove(a->transform());
+}
+
+void Renderer::Rebound(Animator* a) {
+    if (a->_registryIndex >= 0 && a->_registryIndex < static_cast<int>(_animators.size()) &&
+        _animators[static_cast<size_t>(a->_registryIndex)] == a)
+        ForgetModel(_models[static_cast<size_t>(a->_registryIndex)]);
+}
+
+void Renderer::Unregister(Animator* a) {
+    const int i = a->_registryIndex;
+    if (i < 0 || i >= static_cast<int>(_animators.size()) || _animators[static_cast<size_t>(i)] != a) return;
+    ForgetModel(_models[static_cast<size_t>(i)]);
+    Remove(_animators, a);
+    // The last model moved into the slot (its list kept); the one left behind keeps its room.
+    const size_t last = _animators.size();
+    std::swap(_models[static_cast<size_t>(i)], _models[last]);
+    _models[last].animator = nullptr;
+    for (const ModelNode& n : _models[static_cast<size_t>(i)].nodes)
+        if (n.renderer) n.renderer->_model = i;
+    if (Transform* parent = a->transform().parent()) MarkModelsAbove(*parent);
+}
 
 void Renderer::SetViewport(const Viewport& viewport) {
     _viewport = {std::max(viewport.width, 1), std::max(viewport.height, 1)};
@@ -257,47 +305,267 @@ void Renderer::Append(Batch& b, const glm::mat4& model, const Color& tint, float
     b.maxDepth = std::max(b.maxDepth, depth);
 }
 
+void Renderer::Prefetch(const MeshRenderer* r) {
+    // The renderer past its component header (mesh, materials, batches), the object's layer and
+    // active flag, and its transform whole: pose, world matrix, version.
+    const char* self = reinterpret_cast<const char*>(r);
+    for (size_t at = 64; at < sizeof(MeshRenderer); at += 64) __builtin_prefetch(self + at);
+    const char* object = reinterpret_cast<const char*>(&r->gameObject());
+    for (const char* at = object; at < reinterpret_cast<const char*>(&r->transform()); at += 64) __builtin_prefetch(at);
+    const char* t = reinterpret_cast<const char*>(&r->transform());
+    for (size_t at = 0; at < sizeof(Transform); at += 64) __builtin_prefetch(t + at);
+}
+
 void Renderer::GatherRenderers(const Frustum& frustum, const glm::vec3& eye, const glm::vec3& forward,
                                uint32_t cullingMask) {
+    // What a renderer's test reads lies in three objects a pointer apart; they are fetched a few
+    // renderers ahead, so the misses overlap instead of following one another.
+    constexpr size_t kAhead = 4;
+    const size_t n = _meshRenderers.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + 2 * kAhead < n) __builtin_prefetch(_meshRenderers[i + 2 * kAhead]);  // its header: the owner
+        if (i + kAhead < n && !_cache[i + kAhead].inModel) Prefetch(_meshRenderers[i + kAhead]);
+        if (!_cache[i].inModel) GatherRenderer(_meshRenderers[i], frustum, eye, forward, cullingMask, false);
+    }
+}
+
+void Renderer::GatherRenderer(MeshRenderer* r, const Frustum& frustum, const glm::vec3& eye, const glm::vec3& forward,
+                              uint32_t cullingMask, bool inView) {
     const Environment& env = environment;
-    for (MeshRenderer* r : _meshRenderers) {
-        Mesh* mesh = r->mesh.get();
-        if (!mesh || mesh->indexCount() == 0 || r->_materials.empty()) continue;
-        const int layer = r->gameObject().layer();
-        if (layer >= 0 && layer < 32 && !((cullingMask >> layer) & 1u)) continue;
-        const glm::mat4& model = r->transform().localToWorldMatrix();
-        const Bounds box = mesh->bounds().Transformed(model);
-        if (!frustum.Intersects(box)) {
-            ++_stats.culledRenderers;
+    Mesh* mesh = r->mesh.get();
+    if (!mesh || mesh->indexCount() == 0 || r->_materials.empty()) return;
+    const int layer = r->gameObject().layer();
+    if (layer >= 0 && layer < 32 && !((cullingMask >> layer) & 1u)) return;
+    const Transform& t = r->transform();
+    // A box kept from an earlier frame culls without the world matrix being read at all.
+    RendererCache& c = _cache[static_cast<size_t>(r->_registryIndex)];
+    const Bounds& local = mesh->bounds();
+    // In a model seen whole, only a shadow needs the world box; the depth comes from the centre.
+    const bool needBox = !inView || r->castShadow;
+    if (needBox) {
+        const uint64_t version = t.worldVersion();
+        if (version != c.worldVersion || local.center != c.boxOf.center || local.extents != c.boxOf.extents) {
+            c.box = local.Transformed(t.localToWorldMatrix());
+            c.boxOf = local;
+            c.worldVersion = version;
+        }
+    }
+    const Bounds& box = c.box;
+    if (!inView && !frustum.Intersects(box)) {
+        ++_stats.culledRenderers;
+        return;
+    }
+    const glm::mat4& model = t.localToWorldMatrix();
+    ++_stats.visibleRenderers;
+    r->_visibleFrame = _frame;
+    const float depth = glm::dot((needBox ? box.center : AffinePoint(model, local.center)) - eye, forward);
+    const int lastSub = mesh->subMeshCount() - 1;
+    for (size_t i = 0; i < r->_materials.size(); ++i) {
+        Material* material = i == 0 ? r->_firstMaterial : r->_materials[i].get();
+        if (!material) continue;
+        const BatchKey key{mesh, material, std::min(static_cast<int>(i), lastSub), BatchKind::Mesh, 0};
+        int& cached = i == 0 ? r->_firstBatch : r->_batchCache[i];
+        if (cached < 0 || cached >= static_cast<int>(_batches.size()) ||
+            !(_batches[static_cast<size_t>(cached)].key == key))
+            cached = BatchFor(key);
+        Append(Touch(cached, mesh, material), model, r->color, depth);
+    }
+    if (r->castShadow) {
+        const float above = box.min().y - env.groundHeight;
+        const float fade = env.shadowFadeHeight > 0 ? std::clamp(1 - above / env.shadowFadeHeight, 0.0f, 1.0f) : 1.0f;
+        if (fade <= 0) return;
+        const float size = 2 * std::max(box.extents.x, box.extents.z) * r->shadowScale;
+        // A flat square on the ground under the box, written out (glm's translate and scale are not inlined).
+        glm::mat4 m(1);
+        m[0][0] = size;
+        m[2][2] = size;
+        m[3] = glm::vec4(box.center.x, env.groundHeight + 0.02f, box.center.z, 1);
+        if (_shadowBatch < 0)
+            _shadowBatch = BatchFor({_groundQuad.get(), _shadowMaterial.get(), 0, BatchKind::Shadow, 0});
+        Append(Touch(_shadowBatch, _groundQuad.get(), _shadowMaterial.get()), m,
+               Color(1, 1, 1, env.shadowStrength * fade), depth);
+    }
+}
+
+namespace {
+// An upper bound of how far the linear part of `m` stretches a vector: the root of the largest
+// eigenvalue of its columns' Gram matrix, bounded by its largest absolute row sum. Exact for a
+// turn times a uniform scale.
+float StretchOf(const glm::mat4& m) {
+    const glm::vec3 a(m[0]), b(m[1]), c(m[2]);
+    const float aa = glm::dot(a, a), bb = glm::dot(b, b), cc = glm::dot(c, c);
+    const float ab = std::abs(glm::dot(a, b)), ac = std::abs(glm::dot(a, c)), bc = std::abs(glm::dot(b, c));
+    return std::sqrt(std::max({aa + ab + ac, ab + bb + bc, ac + bc + cc}));
+}
+float LargestOf(const glm::vec3& v) { return std::max({std::abs(v.x), std::abs(v.y), std::abs(v.z)}); }
+}  // namespace
+
+void Renderer::MarkModelsAbove(const Transform& t) {
+    for (const Transform* p = &t; p; p = p->parent())
+        if (Animator* a = p->gameObject().GetComponent<Animator>();
+            a && a->_renderer == this && a->_registryIndex >= 0 && a->_registryIndex < static_cast<int>(_models.size()))
+            ForgetModel(_models[static_cast<size_t>(a->_registryIndex)]);
+}
+
+void Renderer::ForgetModel(Model& m) {
+    // Every renderer of a built list is alive here: one leaving comes through Unregister first.
+    for (const ModelNode& n : m.nodes)
+        if (n.renderer) SetModel(n.renderer, -1);
+    m.nodes.clear();
+    m.members = 0;
+    m.dirty = true;
+    m.usable = false;
+}
+
+void Renderer::BuildModel(Model& m, int index) {
+    ForgetModel(m);
+    m.dirty = false;
+    bool leftToParts = false;
+    auto visit = [&](auto& self, Transform* t, int parent, int childIndex) -> void {
+        GameObject& o = t->gameObject();
+        if (!o.activeInHierarchy()) return;  // its renderers are not registered; enabling them rebuilds the list
+        if (parent >= 0)
+            if (Animator* a = o.GetComponent<Animator>(); a && a->_renderer == this && a->_registryIndex >= 0) {
+                leftToParts = true;
+                return;
+            }
+        MeshRenderer* r = o.GetComponent<MeshRenderer>();
+        if (r && (r->_renderer != this || r->_registryIndex < 0 || r->_model >= 0)) r = nullptr;
+        const int at = static_cast<int>(m.nodes.size());
+        m.nodes.push_back({t, parent, childIndex, t->childCount(), r, false});
+        for (int i = 0; i < t->childCount(); ++i) self(self, t->GetChild(i), at, i);
+    };
+    visit(visit, &m.animator->transform(), -1, 0);
+    // The parts its animator poses, by their rest places; one outside the list would stay unposed
+    // while the model is culled, so such a model is left to its parts.
+    for (const Animator::Part& part : m.animator->_parts) {
+        const GameObject* o = part.object.get();
+        if (!o) continue;
+        auto it = std::find_if(m.nodes.begin(), m.nodes.end(),
+                               [&](const ModelNode& n) { return n.transform == &o->transform(); });
+        if (it == m.nodes.end()) {
+            leftToParts = true;
+            break;
+        }
+        it->posed = true;
+        it->rest = part.restPosition;
+    }
+    // A model holding another is left to its parts: the inner animator's model culls its own.
+    if (!leftToParts)
+        for (const ModelNode& n : m.nodes)
+            if (n.renderer) {
+                SetModel(n.renderer, index);
+                ++m.members;
+            }
+    m.usable = m.members > 0;
+    if (!m.usable) m.nodes.clear();
+}
+
+bool Renderer::ModelReach(Model& m, Reach& reach) {
+    // A point of a part lies no farther from the origin than the sum of the offsets down its chain
+    // plus its own distance from its part's pivot, each scaled by the scales above it, however the
+    // joints turn.
+    _reachScratch.resize(m.nodes.size());
+    reach = {};
+    for (size_t i = 0; i < m.nodes.size(); ++i) {
+        ModelNode& n = m.nodes[i];
+        const Transform* t = n.transform;
+        glm::vec2 here(0, 1);  // the origin's own pose is in its world matrix
+        if (n.parent >= 0) {
+            const Transform* p = m.nodes[static_cast<size_t>(n.parent)].transform;
+            // The parent was checked before, so its children are live: a part gone or moved elsewhere
+            // shows here before it is read.
+            if (n.childIndex >= p->childCount() || p->GetChild(n.childIndex) != t) return false;
+            const glm::vec2 above = _reachScratch[static_cast<size_t>(n.parent)];
+            here = {above.x + above.y * glm::length(t->localPosition()), above.y * LargestOf(t->localScale())};
+        }
+        if (t->childCount() != n.children) return false;
+        if (n.posed) reach.awayFromRest += glm::length(t->localPosition() - n.rest);
+        _reachScratch[i] = here;
+        reach.largestScale = std::max(reach.largestScale, here.y);
+        if (n.renderer)
+            if (const Mesh* mesh = n.renderer->mesh.get()) {
+                const Bounds& b = mesh->bounds();
+                if (b.center != n.meshBox.center || b.extents != n.meshBox.extents) {
+                    n.meshBox = b;
+                    n.meshReach = glm::length(b.center) + glm::length(b.extents);
+                }
+                reach.radius = std::max(reach.radius, here.x + here.y * n.meshReach);
+            }
+    }
+    return true;
+}
+
+void Renderer::GatherModels(const Frustum& frustum, const glm::vec3& eye, const glm::vec3& forward,
+                            uint32_t cullingMask) {
+    const size_t count = _animators.size();
+    for (size_t i = 0; i < count; ++i)
+        if (_models[i].dirty) BuildModel(_models[i], static_cast<int>(i));
+    // Animators that are no model pose first: their parts may lie in a model culled below.
+    for (size_t i = 0; i < count; ++i)
+        if (!_models[i].usable) _models[i].animator->ApplyPendingPose();
+    for (size_t i = 0; i < count; ++i) {
+        Model& m = _models[i];
+        if (!m.usable) continue;
+        // The next model's parts, fetched while this one is looked at.
+        if (i + 1 < count) {
+            // Its animator, and its origin's transform whole (the world matrix is read first).
+            __builtin_prefetch(_models[i + 1].animator);
+            if (!_models[i + 1].nodes.empty()) {
+                const char* t = reinterpret_cast<const char*>(_models[i + 1].nodes[0].transform);
+                for (size_t at = 64; at < sizeof(Transform); at += 64) __builtin_prefetch(t + at);
+            }
+            for (const ModelNode& n : _models[i + 1].nodes) {
+                // A transform's hierarchy and local pose span its first two lines.
+                __builtin_prefetch(n.transform);
+                __builtin_prefetch(reinterpret_cast<const char*>(n.transform) + 64);
+                if (n.renderer) __builtin_prefetch(&n.renderer->mesh);
+            }
+        }
+        Animator* a = m.animator;
+        Reach reach;
+        if (!ModelReach(m, reach)) {
+            BuildModel(m, static_cast<int>(i));
+            if (!m.usable || !ModelReach(m, reach)) {
+                a->ApplyPendingPose();
+                if (m.usable) ForgetModel(m);  // its parts are drawn one by one this frame
+                continue;
+            }
+        }
+        const Transform& root = a->transform();
+        const glm::mat4& world = root.localToWorldMatrix();
+        const float stretch = StretchOf(world);
+        float radius = reach.radius * stretch;
+        if (a->poseWhenDrawn) {
+            // The pose still to apply puts its parts back at their rest places, lifted by up to this:
+            // those are no farther from where they are now than their distances from rest plus it.
+            if (const float lift = a->PendingLift(); lift > 0 || (reach.awayFromRest > 0 && a->PosePending())) {
+                // The parent's stretch is the origin's over its own scale's smallest.
+                const glm::vec3 own = glm::abs(root.localScale());
+                const float least = std::min({own.x, own.y, own.z});
+                const float above = !root.parent() ? 1.0f
+                                    : least > 0    ? stretch / least
+                                                   : StretchOf(root.parent()->localToWorldMatrix());
+                radius += (lift + reach.awayFromRest) * std::max(above, stretch * reach.largestScale);
+            }
+        }
+        // Out of view, in view whole, or across an edge (then each part is tested).
+        const glm::vec3 centre(world[3]);
+        bool whole = true, out = false;
+        for (const Plane& p : frustum.planes) {
+            const float d = p.SignedDistance(centre);
+            out = out || d < -radius;
+            whole = whole && d >= radius;
+        }
+        if (out) {
+            _stats.culledRenderers += m.members;
             continue;
         }
-        ++_stats.visibleRenderers;
-        r->_visibleFrame = _frame;
-        const float depth = glm::dot(box.center - eye, forward);
-        const int lastSub = mesh->subMeshCount() - 1;
-        for (size_t i = 0; i < r->_materials.size(); ++i) {
-            Material* material = i == 0 ? r->_firstMaterial : r->_materials[i].get();
-            if (!material) continue;
-            const BatchKey key{mesh, material, std::min(static_cast<int>(i), lastSub), BatchKind::Mesh, 0};
-            int& cached = i == 0 ? r->_firstBatch : r->_batchCache[i];
-            if (cached < 0 || cached >= static_cast<int>(_batches.size()) ||
-                !(_batches[static_cast<size_t>(cached)].key == key))
-                cached = BatchFor(key);
-            Append(Touch(cached, mesh, material), model, r->color, depth);
-        }
-        if (r->castShadow) {
-            const float above = box.min().y - env.groundHeight;
-            const float fade =
-                env.shadowFadeHeight > 0 ? std::clamp(1 - above / env.shadowFadeHeight, 0.0f, 1.0f) : 1.0f;
-            if (fade <= 0) continue;
-            const float size = 2 * std::max(box.extents.x, box.extents.z) * r->shadowScale;
-            glm::mat4 m = glm::translate(glm::mat4(1), glm::vec3(box.center.x, env.groundHeight + 0.02f, box.center.z));
-            m = glm::scale(m, glm::vec3(size, 1, size));
-            if (_shadowBatch < 0)
-                _shadowBatch = BatchFor({_groundQuad.get(), _shadowMaterial.get(), 0, BatchKind::Shadow, 0});
-            Append(Touch(_shadowBatch, _groundQuad.get(), _shadowMaterial.get()), m,
-                   Color(1, 1, 1, env.shadowStrength * fade), depth);
-        }
+        for (const ModelNode& n : m.nodes)
+            if (n.renderer) Prefetch(n.renderer);
+        a->ApplyPendingPose();
+        for (const ModelNode& n : m.nodes)
+            if (n.renderer) GatherRenderer(n.renderer, frustum, eye, forward, cullingMask, whole);
     }
 }
 
@@ -448,8 +716,6 @@ void Renderer::Prune() {
 void Renderer::PrepareFrame(const Viewport& viewport, Camera* camera) {
     if (viewport.width != _viewport.width || viewport.height != _viewport.height) SetViewport(viewport);
     ++_frame;
-    // Before any bounds or matrix is read: the parts of a model posed only when drawn move now.
-    for (Animator* a : _animators) a->ApplyPendingPose();
     _stats = {};
     _touched.clear();
     _opaque.clear();
@@ -460,6 +726,7 @@ void Renderer::PrepareFrame(const Viewport& viewport, Camera* camera) {
     _prepared = true;
     _camera = camera ? camera : mainCamera();
     if (!_camera) {
+        for (Animator* a : _animators) a->ApplyPendingPose();
         if (!_warnedNoCamera)
             log::Warning("Renderer: no enabled Camera; frames show the clear colour and the passes only");
         _warnedNoCamera = true;
@@ -470,6 +737,9 @@ void Renderer::PrepareFrame(const Viewport& viewport, Camera* camera) {
     _eye = _camera->transform().position();
     const glm::vec3 forward = _camera->transform().forward();
     const Frustum frustum = Frustum::FromViewProjection(_viewProjection);
+    // Models first: one found out of view keeps a pose posed only when drawn pending, and the parts
+    // of one that is no model any more are drawn one by one.
+    GatherModels(frustum, _eye, forward, _camera->cullingMask);
     GatherRenderers(frustum, _eye, forward, _camera->cullingMask);
     GatherInstanceBatches(frustum, _eye, forward, _camera->cullingMask);
     GatherOutlines(_eye, forward);

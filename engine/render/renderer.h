@@ -14,6 +14,13 @@
 // registered renderers in reused arrays: no allocation once the scene is steady. An InstanceBatch
 // is one batch of its own: culled as one box, drawn from its own buffer, its instances not copied.
 //
+// An animated model (an Animator's object and the renderers under it, down to another animator) is
+// culled whole first, by a sphere about its origin that holds its parts in any turn of any joint:
+// the parts' offsets from the origin plus their meshes' half diagonals, read from their local poses
+// each frame. A model out of view costs that one test: its parts' world matrices are not built, and
+// a pose applied only when drawn stays pending. A model in view has each part culled on its own.
+// Renderers joining or leaving a model, and parts re-parented, rebuild its list of parts.
+//
 // Front faces wind clockwise as seen from outside (the engine's world is left-handed: +Z forward).
 #include <cstdint>
 #include <functional>
@@ -30,7 +37,8 @@
 
 namespace engine {
 class World;
-}
+class Transform;
+}  // namespace engine
 
 namespace engine::render {
 
@@ -76,7 +84,9 @@ struct FrameStats {
     int drawCalls = 0;
     int64_t triangles = 0;
     int instances = 0;
-    int visibleRenderers = 0;
+    int visibleRenderers = 0;  // renderers found in view and drawn
+    // Renderers found out of view, each renderer of a model culled whole among them (a part the
+    // camera's culling mask leaves out too, then: its model was not looked into).
     int culledRenderers = 0;
     int visibleInstanceBatches = 0;
     int culledInstanceBatches = 0;
@@ -172,6 +182,8 @@ public:
     void Unregister(Outline* outline);
     void Register(Animator* animator);
     void Unregister(Animator* animator);
+    // An animator bound its parts anew.
+    void Rebound(Animator* animator);
 
 private:
     struct Instance {  // the GPU layout of one instance
@@ -226,7 +238,44 @@ private:
     void InsertPass(Pass pass);
     Batch& Touch(int index, Mesh* mesh, Material* material, InstanceBatch* source = nullptr);
     void Append(Batch& b, const glm::mat4& model, const Color& tint, float depth);
+    // An animated model's parts, depth first, its animator's object first.
+    struct ModelNode {
+        Transform* transform;
+        int parent;      // index in the model's nodes; -1 for the first
+        int childIndex;  // where it sits among its parent's children
+        int children;    // its child count when the list was made
+        MeshRenderer* renderer;
+        bool posed;  // the animator poses it, at `rest` plus a lift or a turn
+        glm::vec3 rest{0};
+        // The renderer's mesh box seen last, and its farthest point from the part's pivot.
+        Bounds meshBox{glm::vec3(0), glm::vec3(-1)};
+        float meshReach = 0;
+    };
+    struct Model {
+        Animator* animator = nullptr;
+        std::vector<ModelNode> nodes;
+        int members = 0;  // renderers it culls
+        bool dirty = true;
+        bool usable = false;  // holds renderers and no other animator
+    };
+    // Starts fetching what a renderer's test reads, a few renderers before it is tested.
+    void Prefetch(const MeshRenderer* r);
+    void SetModel(MeshRenderer* r, int model);
+    // `inView`: its model lies inside the view whole, so its own test is skipped.
+    void GatherRenderer(MeshRenderer* r, const Frustum& frustum, const glm::vec3& eye, const glm::vec3& forward,
+                        uint32_t cullingMask, bool inView);
     void GatherRenderers(const Frustum& frustum, const glm::vec3& eye, const glm::vec3& forward, uint32_t cullingMask);
+    void GatherModels(const Frustum& frustum, const glm::vec3& eye, const glm::vec3& forward, uint32_t cullingMask);
+    void ForgetModel(Model& m);
+    void BuildModel(Model& m, int index);
+    struct Reach {
+        float radius = 0;        // about the origin, in the model's own units, holding every part
+        float largestScale = 1;  // down any of its chains
+        float awayFromRest = 0;  // the posed parts' distances from their rest places, summed
+    };
+    // False when its parts are no longer where the list says.
+    bool ModelReach(Model& m, Reach& reach);
+    void MarkModelsAbove(const Transform& t);
     void GatherInstanceBatches(const Frustum& frustum, const glm::vec3& eye, const glm::vec3& forward,
                                uint32_t cullingMask);
     void UploadInstances(InstanceBatch& batch);
@@ -245,10 +294,23 @@ private:
 
     std::vector<Camera*> _cameras;
     std::vector<MeshRenderer*> _meshRenderers;
+    // Per registered renderer, at its registry index: what its test reads each frame, read in order
+    // without visiting the renderer.
+    struct RendererCache {
+        Bounds box;    // in the world, kept while neither the transform nor the mesh's box changes
+        Bounds boxOf;  // the mesh's box it was made from
+        uint64_t worldVersion = 0;
+        bool inModel = false;  // a model culls it
+    };
+    std::vector<RendererCache> _cache;
     std::vector<InstanceBatch*> _instanceBatches;
     std::vector<ParticleSystem*> _particleSystems;
     std::vector<Outline*> _outlines;
-    std::vector<Animator*> _animators;  // their pending poses are applied before a frame is drawn
+    std::vector<Animator*> _animators;  // their pending poses are applied when their models are in view
+    // One per registered animator, at its registry index; those past the animators' count are kept
+    // for their room.
+    std::vector<Model> _models;
+    std::vector<glm::vec2> _reachScratch;  // per node: reach from the origin, scale
 
     std::vector<Batch> _batches;
     std::unordered_map<BatchKey, int, KeyHash> _batchIndex;
