@@ -65,4 +65,14 @@ public:
     virtual void HasBeenFilled() = 0;
 };
 
+// The star counter on the HUD: stars are the currency of spell upgrades. A landed star adds one and
+// saves at once; the spell building takes them one at a time and saves at its own moments.
+class StarCounter {
+public:
+    virtual ~StarCounter() = default;
+    virtual int StarCount() const = 0;
+    virtual void AddStar() = 0;
+    virtual void RemoveStar() = 0;
+};
+
 }  // namespace Tarvek

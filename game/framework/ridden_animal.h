@@ -4,6 +4,7 @@
 #include "engine/core/game_object.h"
 #include "engine/core/object.h"
 #include "engine/render/animator.h"
+#include "game/framework/carried_spell.h"
 #include "game/framework/tk_behaviour.h"
 #include "game/framework/types.h"
 
@@ -17,6 +18,8 @@ public:
     // animal's children when created.
     engine::Ref<engine::render::Animator> animator;
     AnimalType myType = AnimalType::COW;
+    // The species' current spell, made under the animal; empty for a species without spells.
+    engine::Ref<CarriedSpell> mySpell;
 
     virtual int GetLevelAnimal() const = 0;
     virtual int GetEvolutionLevel() const = 0;
