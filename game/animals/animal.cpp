@@ -170,6 +170,7 @@ void Animal::OnCreate() {
     if (StatsManager* stats = StatsManager::Instance(world()))
         stats->onStatsChange.Subscribe(this, [this] { StatsHaveChanged(); });
     SetEvolution();
+    SetSpell();
     if (DataManager* data = dataManager()) _myLevel = data->GetLevelAnimal(myType);
     if (!animator) animator = gameObject().GetComponentInChildren<engine::render::Animator>(true);
     _myCol = gameObject().GetComponent<engine::CapsuleCollider>();
@@ -217,6 +218,26 @@ void Animal::SetEvolution() {
     // A model that marks its seat places the rider there; otherwise it keeps its old place.
     engine::Transform* marked = body ? content::FindPart(*body, content::kPartSeat) : nullptr;
     rider->SetLocalPosition(marked ? marked->localPosition() : seat);
+}
+
+void Animal::SetSpell() {
+    if (CarriedSpell* old = mySpell.get()) world().DestroyImmediate(&old->gameObject());
+    mySpell = nullptr;
+    const StatsManager* stats = StatsManager::Instance(world());
+    if (const content::SpellTuning* tier = stats ? stats->GetSpell(myType) : nullptr) {
+        const std::string path = SpellTemplatePath(tier->nameSpell);
+        engine::GameObject* made = world().HasTemplate(path) ? world().Instantiate(path, &transform()) : nullptr;
+        CarriedSpell* spell = made ? made->GetComponent<CarriedSpell>() : nullptr;
+        if (!spell) {
+            engine::log::Error("Animal {}: spell \"{}\" has no template with a spell, so it carries none", Name(myType),
+                               tier->nameSpell);
+            if (made) world().DestroyImmediate(made);
+        } else {
+            spell->animalRelated = this;
+            mySpell = spell;
+        }
+    }
+    if (Player* p = player()) p->ChangeSpell();
 }
 
 // ---------------------------------------------------------------- eating

@@ -85,6 +85,9 @@ public:
     static constexpr float kFirstVibration = 0.5f;  // eating time before the first haptic tick
     static constexpr float kVibrationInterval = 0.1f;
     static constexpr float kScaleTweenTime = 0.4f;
+    // Spell templates are registered under this folder by their nameSpell.
+    static constexpr const char* kSpellFolder = "Spells/";
+    static std::string SpellTemplatePath(const std::string& nameSpell) { return kSpellFolder + nameSpell; }
 
     // ---- fields, in their given order
     // Every field counts as mowable, eating never slows the player, the upgrade hint never shows.
@@ -114,6 +117,8 @@ public:
     void StatsHaveChanged();
     void Upgrade();
     void UpdateCapacity();
+    // Replaces the carried spell by a copy of the species' current tier and hands it to the button.
+    void SetSpell();
     void ShowUIAnimal(bool show) { onShowUIAnimal.Invoke(show); }
     // Leaving the station strong enough for the next field: the animal dreams of that field's grass.
     void DreamColor(const glm::vec4& color);

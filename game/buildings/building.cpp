@@ -143,7 +143,8 @@ void EnterBuilding::PlayerEnters() {
     if (Cam* rig = cam()) rig->camUpgrading = cameraBuilding;
     InitBuilding();
     if (Game* g = game()) g->onPointArrow.Invoke(nullptr);
-    // Spells do not exist yet: a running spell will be ended here once they do.
+    // A spell does not run on inside a building.
+    if (p && p->currentAnimal && p->currentAnimal->mySpell) p->currentAnimal->mySpell->SpellEndNow();
 }
 
 void EnterBuilding::OpenInside() {

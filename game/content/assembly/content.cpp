@@ -6,6 +6,7 @@
 #include "engine/physics/physics_world.h"
 #include "game/content/assembly/level.h"
 #include "game/content/assembly/maps.h"
+#include "game/content/assembly/spells_scene.h"
 #include "game/content/assembly/town.h"
 #include "game/content/data/models.h"
 #include "game/content/data/tuning.h"
@@ -69,6 +70,7 @@ std::string Register(engine::World& world) {
     RegisterModelsScene(world);
     RegisterMaps(world);
     RegisterAnimalTemplates(world);
+    RegisterSpellTemplates(world);
     RegisterTownTemplates(world);
     world.RegisterTemplate("TKManager", [](engine::World& w, engine::Transform* parent) {
         engine::GameObject* hub = w.CreateObject("TKManager", parent);
