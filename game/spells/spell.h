@@ -95,8 +95,8 @@ public:
     static constexpr float kFieldOfView = 60;      // the follow view's lens on the ground
     static constexpr float kJumpFieldOfView = 70;  // and at the top of the jump
     static constexpr float kLensTime = 0.6f;
-    static constexpr float kFirstLanding = 0.6f;  // from the cast
-    static constexpr float kSecondJump = 0.2f;    // from the first landing
+    static constexpr float kFirstLanding = 0.6f;   // from the cast
+    static constexpr float kSecondJump = 0.2f;     // from the first landing
     static constexpr float kSecondLanding = 0.6f;  // from the second jump
     static constexpr float kLandingBuffTime = 0.1f;
     static constexpr float kFirstRadius = 4;

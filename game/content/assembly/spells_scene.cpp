@@ -70,14 +70,14 @@ render::ParticleSystem* Buff(engine::World& w, engine::Transform& parent, render
     def.startColor = colour;
     def.endColor = Faded(render::Color(1, 1, 1, 1));
     def.duration = time;
-    def.burst = 45;
-    def.rate = 14;
-    def.lifetime = 1.1f;
-    def.speed = 5;
+    def.burst = 80;
+    def.rate = 30;
+    def.lifetime = 1.3f;
+    def.speed = 6;
     def.speedSpread = 2;
     def.spread = 70;
-    def.startSize = 0.55f;
-    def.endSize = 0.1f;
+    def.startSize = 0.9f;
+    def.endSize = 0.2f;
     def.gravity = 0.35f;
     def.radius = 1.2f;
     def.maxParticles = 160;
@@ -137,16 +137,16 @@ render::ParticleSystem* DustRing(engine::World& w, engine::Transform& parent, co
     def.startColor = Rgba8(205, 178, 130);
     def.endColor = Faded(Rgba8(170, 150, 115));
     def.duration = 0.3f;
-    def.burst = static_cast<int>(50 * strength);
-    def.lifetime = 0.9f;
-    def.speed = 6 * strength;
-    def.speedSpread = 1.5f;
+    def.burst = static_cast<int>(80 * strength);
+    def.lifetime = 1.1f;
+    def.speed = 9 * strength;
+    def.speedSpread = 2;
     def.spread = 86;
-    def.startSize = 0.8f;
-    def.endSize = 1.6f;
+    def.startSize = 1.4f;
+    def.endSize = 2.6f;
     def.gravity = 0.15f;
     def.radius = 1.0f;
-    def.maxParticles = 140;
+    def.maxParticles = 200;
     return Effect(w, parent, def);
 }
 
@@ -188,27 +188,27 @@ void AddRush(engine::World& w, engine::GameObject& o) {
 }
 
 void Register(engine::World& world, AnimalType type, const SpellTuning& tier) {
-    world.RegisterTemplate(Animal::SpellTemplatePath(tier.nameSpell), [type, tier](engine::World& w,
-                                                                                   engine::Transform* parent) {
-        engine::GameObject* o = w.CreateObject(tier.nameSpell, parent);
-        switch (type) {
-            case AnimalType::COW: AddCow(w, *o, tier, false); break;
-            case AnimalType::SHEEP: AddCow(w, *o, tier, true); break;
-            case AnimalType::DONKEY: AddRoll(w, *o, false); break;
-            case AnimalType::UNICORN: AddRoll(w, *o, true); break;
-            case AnimalType::ELEPHANT: AddStomp(w, *o); break;
-            case AnimalType::TIGER: AddRush(w, *o); break;
-            case AnimalType::DRAGON: break;
-        }
-        if (auto* spell = o->GetComponent<Spell>()) {
-            spell->nameSpell = tier.nameSpell;
-            spell->duration = tier.duration;
-            spell->cooldown = tier.cooldown;
-            spell->rarity = tier.rarity;
-            spell->spriteSpell = engine::ui::SpriteShape::Star;
-        }
-        return o;
-    });
+    world.RegisterTemplate(Animal::SpellTemplatePath(tier.nameSpell),
+                           [type, tier](engine::World& w, engine::Transform* parent) {
+                               engine::GameObject* o = w.CreateObject(tier.nameSpell, parent);
+                               switch (type) {
+                                   case AnimalType::COW: AddCow(w, *o, tier, false); break;
+                                   case AnimalType::SHEEP: AddCow(w, *o, tier, true); break;
+                                   case AnimalType::DONKEY: AddRoll(w, *o, false); break;
+                                   case AnimalType::UNICORN: AddRoll(w, *o, true); break;
+                                   case AnimalType::ELEPHANT: AddStomp(w, *o); break;
+                                   case AnimalType::TIGER: AddRush(w, *o); break;
+                                   case AnimalType::DRAGON: break;
+                               }
+                               if (auto* spell = o->GetComponent<Spell>()) {
+                                   spell->nameSpell = tier.nameSpell;
+                                   spell->duration = tier.duration;
+                                   spell->cooldown = tier.cooldown;
+                                   spell->rarity = tier.rarity;
+                                   spell->spriteSpell = engine::ui::SpriteShape::Star;
+                               }
+                               return o;
+                           });
 }
 
 }  // namespace

@@ -394,9 +394,8 @@ protected:
 TEST_F(CarriedSpellTest, EachAnimalCarriesItsTierAndAnUpgradeReplacesIt) {
     Start();
     std::vector<std::string> handed;
-    player->onChangeSpell.Subscribe(player, [&](RiddenAnimal& a) {
-        handed.push_back(a.mySpell ? a.mySpell->nameSpell : std::string("none"));
-    });
+    player->onChangeSpell.Subscribe(
+        player, [&](RiddenAnimal& a) { handed.push_back(a.mySpell ? a.mySpell->nameSpell : std::string("none")); });
     player->ChangeToAnimal(AnimalType::ELEPHANT);
     Step();
     RiddenAnimal* elephant = player->currentAnimal.get();
