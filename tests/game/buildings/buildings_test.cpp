@@ -410,4 +410,30 @@ TEST_F(WalkingIn, DragonIsSentStraightBackFromTheSpellBuilding) {
     EXPECT_NE(cam->currentPos, CameraPos::UPGRADE);
 }
 
+// A spell that only records being told to end.
+class EndCountingSpell final : public CarriedSpell {
+public:
+    int endNow = 0;
+    void Use() override { isActivated = true; }
+    void SpellEndNow() override { ++endNow; }
+};
+
+TEST_F(WalkingIn, WalkingIntoABuildingEndsTheRunningSpell) {
+    Begin();
+    manager->UnlockBuilding(3, false, false);
+    RiddenAnimal* animal = player->currentAnimal.get();
+    ASSERT_NE(animal, nullptr);
+    EndCountingSpell* spell = nullptr;
+    world->Build([&] {
+        engine::GameObject* o = world->CreateObject("spell", &animal->transform());
+        spell = o->AddComponent<EndCountingSpell>();
+        return o;
+    });
+    animal->mySpell = spell;
+    spell->Use();
+    WalkInto(3, "Player");
+    ASSERT_EQ(game->currentState(), StateGameplay::UPGRADING);
+    EXPECT_EQ(spell->endNow, 1);
+}
+
 }  // namespace
