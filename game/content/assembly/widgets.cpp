@@ -1,5 +1,6 @@
 #include "game/content/assembly/widgets.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -20,10 +21,12 @@ namespace {
 
 // A faceted five-pointed star facing -z (towards the camera behind the player): ten rim points in
 // its plane and a raised centre on each side, every facet its own flat triangle so the light picks
-// the facets out. The rim is a deeper gold than the centre.
+// the facets out. Drawn unlit so it stays bright in the fog, with its light baked into the facets'
+// colours from above and the camera's side; the rim is a deeper gold than the centre.
 std::shared_ptr<engine::render::Mesh> StarMesh() {
     constexpr int kRim = 10;
     constexpr float kOuter = 1.6f, kInner = 0.72f, kDepth = 0.5f;
+    const glm::vec3 kLight = glm::normalize(glm::vec3(-0.4f, 0.8f, -0.6f));
     const engine::render::Color centre = content::kit::Rgba8(255, 232, 96), rim = content::kit::Rgba8(255, 184, 40);
     std::vector<engine::render::Vertex> vertices;
     std::vector<uint32_t> indices;
@@ -41,10 +44,14 @@ std::shared_ptr<engine::render::Mesh> StarMesh() {
             // Wound so each facet faces away from the star's middle.
             if (side < 0) std::swap(a, b);
             const glm::vec3 normal = glm::normalize(glm::cross(a - apex, b - apex));
+            const float light = 0.72f + 0.28f * std::max(glm::dot(normal, kLight), 0.0f);
+            const auto lit = [light](engine::render::Color c) {
+                return engine::render::Color(glm::vec3(c) * light, c.a);
+            };
             const auto base = static_cast<uint32_t>(vertices.size());
-            vertices.push_back({apex, normal, centre, {}});
-            vertices.push_back({a, normal, rim, {}});
-            vertices.push_back({b, normal, rim, {}});
+            vertices.push_back({apex, normal, lit(centre), {}});
+            vertices.push_back({a, normal, lit(rim), {}});
+            vertices.push_back({b, normal, lit(rim), {}});
             indices.insert(indices.end(), {base, base + 1, base + 2});
         }
     }
@@ -60,6 +67,7 @@ void RegisterStarTemplate(engine::World& world) {
         engine::GameObject* star = w.CreateObject("Star", parent);
         engine::GameObject* visual = w.CreateObject("Visual", &star->transform());
         auto material = std::make_shared<engine::render::Material>("Star");
+        material->shading = engine::render::Shading::Unlit;
         visual->AddComponent<engine::render::MeshRenderer>(StarMesh(), material);
         star->AddComponent<StarCollectible>();
         return star;

@@ -1,11 +1,10 @@
 // The widgets' layout file: a species picture per species, in their order.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <fstream>
 #include <sstream>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 #include "game/content/data/ui_layouts.h"
 
