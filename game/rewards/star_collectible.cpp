@@ -7,6 +7,12 @@
 
 namespace Tarvek {
 
+// Placed at once, so the frame it is spawned in does not draw it at the template's own place.
+void StarCollectible::OnCreate() {
+    TKBehaviour::OnCreate();
+    FollowPlayer();
+}
+
 void StarCollectible::OnFirstFrame() {
     engine::Transform& star = transform();
     // The visual is the first child; the object itself only follows the player, so the hop and the
@@ -26,7 +32,9 @@ void StarCollectible::OnFirstFrame() {
         });
 }
 
-void StarCollectible::OnUpdate() {
+void StarCollectible::OnUpdate() { FollowPlayer(); }
+
+void StarCollectible::FollowPlayer() {
     if (const Player* p = player()) transform().SetPosition(p->transform().position() + glm::vec3(0, kHeight, 0));
 }
 

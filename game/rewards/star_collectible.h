@@ -17,10 +17,12 @@ public:
     bool landed() const { return _landed; }
 
 protected:
+    void OnCreate() override;
     void OnFirstFrame() override;
     void OnUpdate() override;
 
 private:
+    void FollowPlayer();
     void Land();
     bool _landed = false;
 };

@@ -37,9 +37,11 @@ TEST_F(Stars, APickedStarLandsAfterItsHopAndShrinkAndIsSavedAtOnce) {
 TEST_F(Stars, TheStarHopsSevenUnitsOverThePlayerWhereverItWalks) {
     Start();
     player->AddAStar();
-    Run(0.35f);
     StarCollectible* star = Flying();
     ASSERT_NE(star, nullptr);
+    EXPECT_EQ(star->transform().position(), player->transform().position() + glm::vec3(0, 7, 0))
+        << "over the player from the frame it appears in";
+    Run(0.35f);
     player->transform().SetPosition({5, 0, 20});
     world->Step(kFrame);
     EXPECT_EQ(star->transform().position(), glm::vec3(5, 7, 20));
