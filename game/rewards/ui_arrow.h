@@ -1,7 +1,8 @@
 #pragma once
-// The pointer to a building that has just opened: an arrow floating beside the player, turned
-// towards the building's entrance, from the end of the unlock until the player next walks into an
-// entrance. It hears the game controller's onPointArrow (a target shows it, none hides it).
+// The pointer to a building that has just opened: a marker near the screen's edge, swung about the
+// screen's centre towards the building's entrance, from the end of the unlock until the player next
+// walks into an entrance. It hears the game controller's onPointArrow (a target shows it, none
+// hides it).
 #include <glm/glm.hpp>
 
 #include "engine/core/object.h"
@@ -13,19 +14,29 @@ namespace Tarvek {
 
 class UIArrow final : public TKBehaviour {
 public:
-    static constexpr float kLead = 3.2f;        // how far from the player, towards the target
-    static constexpr float kHover = 2.6f;       // above the ground: over the herd's heads
-    static constexpr float kPulse = 0.12f;      // the arrow's breathing, a fraction of its size
-    static constexpr float kPulseSpeed = 5.0f;  // radians per second
+    // While the close-fields switch is on, the point aimed at is this far from the player towards
+    // the target, so a far building still pulls the pointer the way to walk.
+    static constexpr float kAimDistance = 10;
+    static constexpr int kCanvasSortingOrder = 8;
 
-    // The arrow itself; hidden while nothing is pointed at.
+    // The marker; shown only while a target is tracked. It rides out from the centre along the
+    // turned pivot to the screen's edge, `edgeInset` canvas units inside it (and `topInset` inside
+    // the top, where the counters sit).
     engine::Ref<engine::GameObject> cursorImage;
     bool isActivated = false;
+    float edgeInset = 110;
+    float topInset = 300;
 
     void Activate(engine::Transform* target);
     void Desactivate();
-    // The direction the arrow points, on the ground; zero while inactive.
-    glm::vec3 direction() const { return _direction; }
+
+    // The z angle, in degrees, for a point at `screen` on a screen of `width` by `height` pixels:
+    // 0 to the right of the centre, counter-clockwise; the halves are whole pixels.
+    static float AngleTowards(glm::vec2 screen, int width, int height);
+    // The world point the pointer aims at for a player at `player` and a target at `target`.
+    static glm::vec3 AimPoint(glm::vec3 player, glm::vec3 target, bool closeFields);
+    // How far from the centre of a `size` canvas the marker sits at `degrees`.
+    float Reach(glm::vec2 size, float degrees) const;
 
 protected:
     void OnCreate() override;
@@ -33,11 +44,9 @@ protected:
 
 private:
     engine::Ref<engine::GameObject> _myTarget;
-    glm::vec3 _direction{0};
-    float _clock = 0;
 };
 
-// The arrow, as a flat bright mesh, following the level's player.
+// The pointer on a screen canvas of its own, over the playing screen, as the widgets' layout draws it.
 UIArrow* BuildPointerArrow(engine::World& world);
 
 }  // namespace Tarvek

@@ -320,6 +320,7 @@ const Row kRows[] = {
     {"UiMenusCut", {}, AssetCut("ui/menus.json", 0.5), 1, "ui/menus.json"},
     {"UiHudEmpty", {}, AssetIs("ui/hud.json", ""), 1, "ui/hud.json"},
     {"UiJoystickANumber", {}, AssetIs("ui/joystick.json", "42"), 1, "ui/joystick.json"},
+    {"UiWidgetsCut", {}, AssetCut("ui/widgets.json", 0.5), 1, "ui/widgets.json"},
     {"ServicesConfigCut", {}, AssetCut("services/tk_config.json", 0.5), 1, "services/tk_config.json"},
     {"ServicesConfigEmpty", {}, AssetIs("services/tk_config.json", ""), 1, "services/tk_config.json"},
     {"ServicesConfigAList", {}, AssetIs("services/tk_config.json", "[]"), 1, "services/tk_config.json"},

@@ -8,6 +8,7 @@
 #include "game/content/assembly/maps.h"
 #include "game/content/assembly/spells_scene.h"
 #include "game/content/assembly/town.h"
+#include "game/content/assembly/widgets.h"
 #include "game/content/data/models.h"
 #include "game/content/data/tuning.h"
 #include "game/flow/game.h"
@@ -72,6 +73,7 @@ std::string Register(engine::World& world) {
     RegisterAnimalTemplates(world);
     RegisterSpellTemplates(world);
     RegisterTownTemplates(world);
+    RegisterStarTemplate(world);
     world.RegisterTemplate("TKManager", [](engine::World& w, engine::Transform* parent) {
         engine::GameObject* hub = w.CreateObject("TKManager", parent);
         auto* manager = hub->AddComponent<Velkit::TKManager>();
@@ -100,6 +102,7 @@ std::string Register(engine::World& world) {
         const MenuViews menus = BuildMenus(w);
         // On the in-game menu, so it shows while playing.
         BuildHerdCounter(w, &menus.game->gameObject());
+        BuildWidgets(w, &menus.game->gameObject());
         game->menuHome = menus.home;
         game->menuGame = menus.game;
         game->menuLose = menus.lose;

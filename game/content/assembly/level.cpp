@@ -14,6 +14,7 @@
 #include "game/animals/animal.h"
 #include "game/animals/animal_kinds.h"
 #include "game/content/assembly/town.h"
+#include "game/content/assembly/widgets.h"
 #include "game/content/data/models.h"
 #include "game/content/data/tuning.h"
 #include "game/fields/grass_fields.h"
@@ -26,7 +27,6 @@
 #include "game/player/trigger_cam.h"
 #include "game/player/ui_joystick.h"
 #include "game/progression/stats/stats_manager.h"
-#include "game/rewards/ui_arrow.h"
 
 namespace Tarvek::content {
 namespace {
@@ -123,6 +123,7 @@ LevelObjects BuildLevelWorld(engine::World& w) {
     auto* player = body->AddComponent<Player>();
     player->_joystick = joystick;
     for (int i = 0; i < kAnimalTypeCount; ++i) player->animalTemplates[static_cast<size_t>(i)] = AnimalTemplatePath(i);
+    player->starObject = kStarTemplate;
 
     // The camera rig: the wide town view, the close follow view, the station view, the unlock view.
     engine::GameObject* rig = w.CreateObject("Cam");
@@ -172,7 +173,6 @@ LevelObjects BuildLevelWorld(engine::World& w) {
 
     // The row of buildings beside the fields.
     BuildTown(w);
-    BuildPointerArrow(w);
 
     // The herd that follows the player, and the fields it grazes.
     BuildHerd(w, *player);

@@ -8,6 +8,7 @@
 
 #include "engine/core/log.h"
 #include "game/content/data/json_reader.h"
+#include "game/framework/types.h"
 
 namespace Tarvek::content {
 namespace {
@@ -329,6 +330,28 @@ void ReadBuildings(Object& root, BuildingsLayout& out) {
     out = std::move(buildings);
 }
 
+void ReadWidgets(Object& root, WidgetsLayout& out) {
+    WidgetsLayout widgets;
+    widgets.starCounter = Part(root, "starCounter", ReadCounter);
+    widgets.pointer = Part(root, "pointer", ReadPicture);
+    widgets.card = Part(root, "card", ReadPanel);
+    widgets.cardTitle = Part(root, "cardTitle", ReadLabel);
+    widgets.cardFrame = Part(root, "cardFrame", ReadPicture);
+    widgets.animals = ReadNamedPictures(root, "animals");
+    if (widgets.animals.size() != static_cast<size_t>(kAnimalTypeCount))
+        Fail(root.PathOf("animals"),
+             fmt::format("expected one picture per species ({}), got {}", kAnimalTypeCount, widgets.animals.size()));
+    for (int i = 0; i < kAnimalTypeCount; ++i)
+        if (widgets.animals[static_cast<size_t>(i)].name != Name(static_cast<AnimalType>(i)))
+            Fail(Index(root.PathOf("animals"), static_cast<size_t>(i)) + ".name",
+                 fmt::format("expected \"{}\" (the species in their order), got \"{}\"",
+                             Name(static_cast<AnimalType>(i)), widgets.animals[static_cast<size_t>(i)].name));
+    widgets.cardName = Part(root, "cardName", ReadLabel);
+    widgets.cardButton = Part(root, "cardButton", ReadButton);
+    root.Done();
+    out = std::move(widgets);
+}
+
 }  // namespace
 
 std::string ParseUiLayoutFile(std::string_view fileKind, std::string_view text, std::string_view file, UiLayouts& out) {
@@ -347,6 +370,8 @@ std::string ParseUiLayoutFile(std::string_view fileKind, std::string_view text, 
             ReadStation(top, next.station);
         } else if (fileKind == kUiLayoutFiles[4]) {
             ReadBuildings(top, next.buildings);
+        } else if (fileKind == kUiLayoutFiles[5]) {
+            ReadWidgets(top, next.widgets);
         } else {
             return fmt::format("{}: not a UI layout file (expected one of {})", fileKind,
                                fmt::join(kUiLayoutFiles, ", "));

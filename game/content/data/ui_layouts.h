@@ -10,6 +10,8 @@
 //   station.json   the upgrade station: arrows, the slot's card and its parts, the button's
 //                  faces, the character panel
 //   buildings.json signPlate, signIcon, stationTitle, spellTitle, incubatorTitle, leave
+//   widgets.json   starCounter, pointer, the unlock card (card, cardTitle, cardFrame, animals,
+//                  cardName, cardButton)
 //
 // The keys a widget takes (every key is required; null marks a part left out):
 //   layout   anchor [x, y] (fractions of the parent, 0 to 1), size [w, h] (0 or more), offset [x, y]
@@ -28,6 +30,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/world.h"
 #include "game/framework/ui_kit.h"
@@ -116,17 +119,34 @@ struct BuildingsLayout {
     ui_kit::ButtonDef leave;
 };
 
+// The HUD's small widgets: the star counter, the pointer to a building that has just opened, and the
+// card that announces a new species.
+struct WidgetsLayout {
+    ui_kit::CounterDef starCounter;
+    // The pointer's marker; its offset is its margin from the screen's edge (x from the sides and
+    // the bottom, y from the top, where the counters sit).
+    ui_kit::PictureDef pointer;
+    ui_kit::PanelDef card;
+    ui_kit::LabelDef cardTitle;
+    ui_kit::PictureDef cardFrame;  // behind the species' picture
+    // One picture per species, in AnimalType order, drawn in the frame.
+    std::vector<ui_kit::NamedPicture> animals;
+    ui_kit::LabelDef cardName;
+    ui_kit::ButtonDef cardButton;
+};
+
 struct UiLayouts {
     MenusLayout menus;
     HudLayout hud;
     JoystickLayout joystick;
     StationLayout station;
     BuildingsLayout buildings;
+    WidgetsLayout widgets;
 };
 
 // The files under the assets folder, in the order they are read.
-inline constexpr std::array<std::string_view, 5> kUiLayoutFiles = {"ui/menus.json", "ui/hud.json", "ui/joystick.json",
-                                                                   "ui/station.json", "ui/buildings.json"};
+inline constexpr std::array<std::string_view, 6> kUiLayoutFiles = {
+    "ui/menus.json", "ui/hud.json", "ui/joystick.json", "ui/station.json", "ui/buildings.json", "ui/widgets.json"};
 
 // Reads every layout file under `assetsRoot` into `out`. Returns "" on success; otherwise the first
 // problem, e.g. `assets/ui/menus.json: home.play.size: expected two numbers of 0 or more, got "x"`,
