@@ -329,6 +329,22 @@ void ReadBuildings(Object& root, BuildingsLayout& out) {
     out = std::move(buildings);
 }
 
+void ReadSpell(Object& root, SpellLayout& out) {
+    SpellLayout spell;
+    spell.card = Part(root, "card", ReadPanel);
+    spell.heading = Part(root, "heading", ReadLabel);
+    spell.rarity = Part(root, "rarity", ReadPicture);
+    spell.icon = Part(root, "icon", ReadPicture);
+    spell.track = Part(root, "track", ReadPanel);
+    spell.star = Part(root, "star", ReadPicture);
+    spell.fill = Part(root, "fill", ReadLabel);
+    spell.button = Part(root, "button", ReadButton);
+    spell.maxWord = root.Text("maxWord");
+    spell.hint = Part(root, "hint", ReadLabel);
+    root.Done();
+    out = std::move(spell);
+}
+
 }  // namespace
 
 std::string ParseUiLayoutFile(std::string_view fileKind, std::string_view text, std::string_view file, UiLayouts& out) {
@@ -347,6 +363,8 @@ std::string ParseUiLayoutFile(std::string_view fileKind, std::string_view text, 
             ReadStation(top, next.station);
         } else if (fileKind == kUiLayoutFiles[4]) {
             ReadBuildings(top, next.buildings);
+        } else if (fileKind == kUiLayoutFiles[5]) {
+            ReadSpell(top, next.spell);
         } else {
             return fmt::format("{}: not a UI layout file (expected one of {})", fileKind,
                                fmt::join(kUiLayoutFiles, ", "));
