@@ -23,7 +23,7 @@ namespace {
 // keeps what it has, and the player still hands the button the animal's spell.
 template <class A>
 void RemakeSpell(A& animal) {
-    if constexpr (requires(A& a) { a.SetSpell(); }) animal.SetSpell();
+    if constexpr (requires(A & a) { a.SetSpell(); }) animal.SetSpell();
 }
 
 }  // namespace
@@ -162,8 +162,7 @@ void UIUpgradeSpell::ShowSpell() {
 }
 
 void UIUpgradeSpell::ShowFill() {
-    if (textFill)
-        textFill->SetText(fmt::format("{}/{}", static_cast<int>(currentValue), static_cast<int>(maxCost)));
+    if (textFill) textFill->SetText(fmt::format("{}/{}", static_cast<int>(currentValue), static_cast<int>(maxCost)));
 }
 
 void UIUpgradeSpell::Save() {

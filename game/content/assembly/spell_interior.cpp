@@ -2,10 +2,13 @@
 #include "game/content/assembly/spell_interior.h"
 
 #include "engine/render/particles.h"
+#include "engine/render/virtual_camera.h"
 #include "engine/ui/ui.h"
+#include "game/buildings/building.h"
 #include "game/content/data/models_kit.h"
 #include "game/content/data/ui_layouts.h"
 #include "game/framework/ui_kit.h"
+#include "game/player/cam.h"
 #include "game/station/ui_upgrade_character.h"
 #include "game/station/ui_upgrade_spell.h"
 
@@ -17,6 +20,11 @@ using kit::Rgba8;
 
 // ---------------------------------------------------------------- numbers
 
+// In the entrance's space (+z looks out of the door): high in front of the rider and looking down past
+// it, so the rider stands in the upper half of the screen, over the card.
+constexpr glm::vec3 kCameraAt{3.5f, 7, 13.5f};
+constexpr glm::vec3 kLookAt{0, -1.2f, -1.3f};
+constexpr float kCameraFieldOfView = 50;
 constexpr glm::vec3 kStarBurstAt{0, 2.6f, 0};    // over the rider's head
 constexpr glm::vec3 kUnlockBurstAt{0, 1.2f, 0};  // around the animal as it jumps
 
@@ -58,7 +66,7 @@ render::ParticleSystem* Burst(engine::World& w, engine::Transform& parent, const
 
 // ---------------------------------------------------------------- the card
 
-UIUpgradeSpell* BuildSpellInterior(engine::World& world, engine::GameObject& screen, engine::Transform& stage) {
+UIUpgradeSpell* BuildSpellInterior(engine::World& world, engine::GameObject& screen, EnterSpellPlace& enter) {
     const SpellLayout& layout = UiLayoutsFor(world, "Spell building").spell;
     ui_kit::UiKit kit = ui_kit::UiKit::Of(world);
 
@@ -78,6 +86,7 @@ UIUpgradeSpell* BuildSpellInterior(engine::World& world, engine::GameObject& scr
 
     // The screen is hidden until the player walks in, so both components are created then, with
     // their references in place.
+    engine::Transform& stage = enter.placeForPlayer ? enter.placeForPlayer->transform() : enter.transform();
     auto* hold = button->gameObject().AddComponent<MyNewCustomButton>();
     auto* panel = card->AddComponent<UIUpgradeSpell>();
     panel->imageRarity = rarity;
@@ -92,6 +101,17 @@ UIUpgradeSpell* BuildSpellInterior(engine::World& world, engine::GameObject& scr
     panel->nextTierObjects = {track, &hint->transform().parent()->gameObject()};
     panel->upParticle = Burst(world, stage, {"StarSparkle", kStarBurstAt, Rgba8(255, 214, 60), 6, 3, 0.3f, 0.5f});
     panel->unlockParticle = Burst(world, stage, {"SpellUnlock", kUnlockBurstAt, Rgba8(150, 110, 255), 50, 7, 0.5f, 1});
+
+    engine::GameObject* eye = world.CreateObject("CamSpell", &enter.transform());
+    eye->transform().SetLocalPosition(kCameraAt);
+    auto* camera = eye->AddComponent<render::VirtualCamera>();
+    camera->fieldOfView = kCameraFieldOfView;
+    camera->SetPriority(Cam::kStandbyPriority);
+    engine::GameObject* focus = world.CreateObject("CamSpellFocus", &enter.transform());
+    focus->transform().SetLocalPosition(kLookAt);
+    camera->lookAtOffset = glm::vec3(0);
+    camera->SetLookAt(focus);
+    enter.cameraBuilding = camera;
     return panel;
 }
 

@@ -4,13 +4,15 @@
 #include "engine/core/world.h"
 
 namespace Tarvek {
+class EnterSpellPlace;
 class UIUpgradeSpell;
 }  // namespace Tarvek
 
 namespace Tarvek::content {
 
-// Builds the card under `screen`, a node of the building's interface (shown only while inside), and
-// the effects at `stage`, where the player stands inside.
-UIUpgradeSpell* BuildSpellInterior(engine::World& world, engine::GameObject& screen, engine::Transform& stage);
+// Builds the card under `screen`, a node of the building's interface (shown only while inside), the
+// effects at the entrance's place for the player, and the camera that frames the rider there above
+// the card.
+UIUpgradeSpell* BuildSpellInterior(engine::World& world, engine::GameObject& screen, EnterSpellPlace& enter);
 
 }  // namespace Tarvek::content

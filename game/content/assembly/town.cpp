@@ -250,7 +250,7 @@ BuildingsManager* BuildTown(engine::World& world) {
     place->transform().SetLocalPosition(spellModel.door + glm::vec3(0, 0, 0.4f));
     spellEnter->placeForPlayer = place;
     BuildInside(world, 1, *spell)->onClick.Subscribe(spell, [spell] { spell->ReturnToGame(); });
-    BuildSpellInterior(world, *spell->ObjectsToShow.back(), place->transform());
+    BuildSpellInterior(world, *spell->ObjectsToShow.back(), *spellEnter);
 
     BuildingModel pensionModel = PlaceBuildingModel(world, 2, row->transform());
     auto* pension = pensionModel.root->AddComponent<BuildingToUnlock>();
