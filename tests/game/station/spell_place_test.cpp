@@ -132,6 +132,39 @@ TEST_F(SpellPlaceTest, EveryRepeatTakesOneStarAndShowsItAtOnceButSavesItOnLeavin
     EXPECT_EQ(data->GetStarsNumber(), 7);
 }
 
+// Stars taken inside are written when the game is put away or quits; coming back to it writes nothing.
+TEST_F(SpellPlaceTest, TheStarsPaidAreSavedWhenTheGameIsPutAwayOrQuits) {
+    using Moment = void (*)(engine::World&);
+    const Moment none = [](engine::World&) {};
+    const Moment pause = [](engine::World& w) { w.SetPaused(true); };
+    struct Case {
+        const char* name;
+        Moment before;  // ahead of the four stars paid
+        Moment moment;
+        int value, stars;  // what the save holds afterwards
+    };
+    const Case cases[] = {
+        {"pause", none, pause, 4, 6},
+        {"resume", pause, [](engine::World& w) { w.SetPaused(false); }, 0, 10},
+        {"quit", none, [](engine::World& w) { w.Quit(); }, 4, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        world.reset();
+        prefs = engine::storage::MakeMemoryPrefs();
+        world = std::make_unique<engine::World>();
+        SetUp();
+        Open(10);
+        data->SetStarsNumber(10);
+        EnterSpell();
+        c.before(*world);
+        Pour(4);
+        c.moment(*world);
+        EXPECT_EQ(prefs->GetInt(std::string(DataManager::CURRENTUPGRADEVALUESPELLANIMAL) + "01", -1), c.value);
+        EXPECT_EQ(prefs->GetInt(std::string(DataManager::STARSNUMBER) + "1", -1), c.stars);
+    }
+}
+
 TEST_F(SpellPlaceTest, SevenPaidOfTwentyAreThereOnComingBackAndAfterARestart) {
     Open(12);
     EnterSpell();
