@@ -7,6 +7,7 @@
 #include "engine/render/virtual_camera.h"
 #include "engine/tween/tween.h"
 #include "game/animals/animal.h"
+#include "game/content/assembly/spell_interior.h"
 #include "game/content/assembly/station_scene.h"
 #include "game/content/data/models.h"
 #include "game/content/data/models_kit.h"
@@ -14,6 +15,7 @@
 #include "game/framework/ui_kit.h"
 #include "game/player/cam.h"
 #include "game/player/player.h"
+#include "game/station/ui_upgrade_spell.h"
 
 namespace Tarvek::content {
 namespace {
@@ -240,14 +242,15 @@ BuildingsManager* BuildTown(engine::World& world) {
     BuildStation(world, row->transform());
 
     BuildingModel spellModel = PlaceBuildingModel(world, 1, row->transform());
-    auto* spell = spellModel.root->AddComponent<BuildingToUnlock>();
+    auto* spell = spellModel.root->AddComponent<SpellPlace>();
     spell->presentMaterialsToChange = spellModel.lockedMaterials;
     spell->futureMaterials = spellModel.openMaterials;
     auto* spellEnter = AddEntrance<EnterSpellPlace>(world, 1, spellModel, *spell);
     engine::GameObject* place = world.CreateObject("PlaceForPlayer", &spellModel.root->transform());
     place->transform().SetLocalPosition(spellModel.door + glm::vec3(0, 0, 0.4f));
     spellEnter->placeForPlayer = place;
-    BuildInside(world, 1, *spell)->onClick.Subscribe(spell, [&world, spell] { LeaveToThePath(world, *spell, true); });
+    BuildInside(world, 1, *spell)->onClick.Subscribe(spell, [spell] { spell->ReturnToGame(); });
+    BuildSpellInterior(world, *spell->ObjectsToShow.back(), *spellEnter);
 
     BuildingModel pensionModel = PlaceBuildingModel(world, 2, row->transform());
     auto* pension = pensionModel.root->AddComponent<BuildingToUnlock>();

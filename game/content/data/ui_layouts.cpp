@@ -352,6 +352,22 @@ void ReadWidgets(Object& root, WidgetsLayout& out) {
     out = std::move(widgets);
 }
 
+void ReadSpell(Object& root, SpellLayout& out) {
+    SpellLayout spell;
+    spell.card = Part(root, "card", ReadPanel);
+    spell.heading = Part(root, "heading", ReadLabel);
+    spell.rarity = Part(root, "rarity", ReadPicture);
+    spell.icon = Part(root, "icon", ReadPicture);
+    spell.track = Part(root, "track", ReadPanel);
+    spell.star = Part(root, "star", ReadPicture);
+    spell.fill = Part(root, "fill", ReadLabel);
+    spell.button = Part(root, "button", ReadButton);
+    spell.maxWord = root.Text("maxWord");
+    spell.hint = Part(root, "hint", ReadLabel);
+    root.Done();
+    out = std::move(spell);
+}
+
 }  // namespace
 
 std::string ParseUiLayoutFile(std::string_view fileKind, std::string_view text, std::string_view file, UiLayouts& out) {
@@ -372,6 +388,8 @@ std::string ParseUiLayoutFile(std::string_view fileKind, std::string_view text, 
             ReadBuildings(top, next.buildings);
         } else if (fileKind == kUiLayoutFiles[5]) {
             ReadWidgets(top, next.widgets);
+        } else if (fileKind == kUiLayoutFiles[6]) {
+            ReadSpell(top, next.spell);
         } else {
             return fmt::format("{}: not a UI layout file (expected one of {})", fileKind,
                                fmt::join(kUiLayoutFiles, ", "));

@@ -12,6 +12,8 @@
 //   buildings.json signPlate, signIcon, stationTitle, spellTitle, incubatorTitle, leave
 //   widgets.json   starCounter, pointer, the unlock card (card, cardTitle, cardFrame, animals,
 //                  cardName, cardButton)
+//   spell.json     the spell building: the spell's card, its frame and icon, the progress, the
+//                  press-and-hold button and its two words
 //
 // The keys a widget takes (every key is required; null marks a part left out):
 //   layout   anchor [x, y] (fractions of the parent, 0 to 1), size [w, h] (0 or more), offset [x, y]
@@ -135,6 +137,23 @@ struct WidgetsLayout {
     ui_kit::ButtonDef cardButton;
 };
 
+// The spell building's card: the ridden species' spell in its rarity frame, the stars paid towards
+// the next tier, and the button held to pour them.
+struct SpellLayout {
+    ui_kit::PanelDef card;
+    ui_kit::LabelDef heading;  // the spell's name; its text stands until the spell is known
+    // The spell display, at twice its resting size (it rests at half scale): the frame tinted by the
+    // spell's rarity, with the disc behind the icon as its child.
+    ui_kit::PictureDef rarity;
+    ui_kit::PictureDef icon;
+    ui_kit::PanelDef track;  // behind the progress
+    ui_kit::PictureDef star;
+    ui_kit::LabelDef fill;
+    ui_kit::ButtonDef button;  // its label is the word of a tier to buy
+    std::string maxWord;       // the button's word at the last tier
+    ui_kit::LabelDef hint;
+};
+
 struct UiLayouts {
     MenusLayout menus;
     HudLayout hud;
@@ -142,11 +161,13 @@ struct UiLayouts {
     StationLayout station;
     BuildingsLayout buildings;
     WidgetsLayout widgets;
+    SpellLayout spell;
 };
 
 // The files under the assets folder, in the order they are read.
-inline constexpr std::array<std::string_view, 6> kUiLayoutFiles = {
-    "ui/menus.json", "ui/hud.json", "ui/joystick.json", "ui/station.json", "ui/buildings.json", "ui/widgets.json"};
+inline constexpr std::array<std::string_view, 7> kUiLayoutFiles = {
+    "ui/menus.json",     "ui/hud.json",     "ui/joystick.json", "ui/station.json",
+    "ui/buildings.json", "ui/widgets.json", "ui/spell.json"};
 
 // Reads every layout file under `assetsRoot` into `out`. Returns "" on success; otherwise the first
 // problem, e.g. `assets/ui/menus.json: home.play.size: expected two numbers of 0 or more, got "x"`,

@@ -233,7 +233,7 @@ TEST(UiLayoutFile, OneFileReplacesOnlyWhatItDescribesAndAnUnknownKindIsRefused) 
 
     EXPECT_EQ(ParseUiLayoutFile("ui/shop.json", "{}", "shop.json", layouts),
               "ui/shop.json: not a UI layout file (expected one of ui/menus.json, ui/hud.json, ui/joystick.json, "
-              "ui/station.json, ui/buildings.json, ui/widgets.json)");
+              "ui/station.json, ui/buildings.json, ui/widgets.json, ui/spell.json)");
 }
 
 }  // namespace
