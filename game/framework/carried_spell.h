@@ -17,7 +17,7 @@ class RiddenAnimal;
 class CarriedSpell : public TKBehaviour {
 public:
     // ---- fields, in their given order
-    engine::Ref<RiddenAnimal> animalRelated;  // set by the animal that made it
+    engine::Ref<RiddenAnimal> animalRelated;                              // set by the animal that made it
     engine::ui::SpriteShape spriteSpell = engine::ui::SpriteShape::Star;  // the button's icon
     std::string nameSpell;
     float duration = 1;  // seconds the effect lasts

@@ -4,6 +4,7 @@
 #include "engine/input/input.h"
 #include "engine/nav/nav_grid.h"
 #include "engine/physics/physics_world.h"
+#include "game/content/assembly/fire_bonus.h"
 #include "game/content/assembly/level.h"
 #include "game/content/assembly/maps.h"
 #include "game/content/assembly/town.h"
@@ -70,6 +71,7 @@ std::string Register(engine::World& world) {
     RegisterMaps(world);
     RegisterAnimalTemplates(world);
     RegisterTownTemplates(world);
+    RegisterFireBonusTemplate(world);
     world.RegisterTemplate("TKManager", [](engine::World& w, engine::Transform* parent) {
         engine::GameObject* hub = w.CreateObject("TKManager", parent);
         auto* manager = hub->AddComponent<Velkit::TKManager>();

@@ -7,8 +7,11 @@
 
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/renderer.h"
+#include "engine/render/shapes.h"
+#include "engine/render/texture.h"
 #include "game/content/assembly/maps_props.h"
 #include "game/content/data/models.h"
+#include "game/fields/water_move.h"
 #include "game/flow/map.h"
 #include "game/player/player.h"
 
@@ -26,7 +29,7 @@ constexpr int kFlowerVariants = 3;
 struct PropMeshes {
     std::shared_ptr<render::Mesh> trees[2][kTreeVariants];
     std::shared_ptr<render::Mesh> bushes[kSmallVariants], rocks[kSmallVariants], flowers[kFlowerVariants];
-    std::shared_ptr<render::Mesh> fence, specials[2], ground;
+    std::shared_ptr<render::Mesh> fence, specials[2], ground, water;
 };
 
 PropMeshes MeshesOf(ModelLibrary& lib, int map) {
@@ -51,6 +54,7 @@ PropMeshes MeshesOf(ModelLibrary& lib, int map) {
         m.specials[k] =
             cached(fmt::format("special{}", k), [&] { return props::SpecialShape(theme, theme.specials[k]); });
     m.ground = cached("ground", [&] { return props::GroundShape(theme); });
+    m.water = lib.Mesh(prefix + "water", [&] { return render::shapes::Cylinder(props::kPondRadius, 0.04f, 28); });
     return m;
 }
 
@@ -59,8 +63,8 @@ public:
     Dresser(engine::World& world, ModelLibrary& lib, engine::Transform& chunk, uint64_t seed)
         : _world(world), _lib(lib), _chunk(chunk), _rand(seed) {}
 
-    void Put(const std::shared_ptr<render::Mesh>& mesh, const char* name, const glm::vec3& at, float yaw, float scale,
-             bool shadow) {
+    engine::GameObject* Put(const std::shared_ptr<render::Mesh>& mesh, const char* name, const glm::vec3& at, float yaw,
+                            float scale, bool shadow) {
         engine::GameObject* o = _world.CreateObject(name, &_chunk);
         o->transform().SetLocalPosition(at);
         o->transform().SetLocalEulerAngles({0, yaw, 0});
@@ -68,8 +72,39 @@ public:
         auto* r = o->AddComponent<render::MeshRenderer>(mesh, _lib.propMaterial());
         r->castShadow = shadow;
         r->shadowScale = 0.9f;
+        return o;
     }
 
+    // The open water inside a pond's shore; its texture drifts.
+    void PutWater(engine::GameObject& pond, const std::shared_ptr<render::Mesh>& mesh) {
+        engine::GameObject* o = _world.CreateObject("Water", &pond.transform());
+        o->transform().SetLocalPosition({0, kWaterHeight, 0});
+        auto* r = o->AddComponent<render::MeshRenderer>(mesh, WaterMaterial(_world));
+        r->castShadow = false;
+        o->AddComponent<WaterMove>();
+    }
+
+private:
+    static constexpr float kWaterHeight = 0.03f;  // just over the shore, under the lily pads
+
+    // Rippled blues that tile, so the drifting texture never shows a seam.
+    static const std::shared_ptr<render::Material>& WaterMaterial(engine::World& world) {
+        struct Shared {
+            std::shared_ptr<render::Material> material;
+        };
+        Shared* shared = world.Get<Shared>();
+        if (!shared) shared = &world.Emplace<Shared>();
+        if (!shared->material) {
+            auto m = std::make_shared<render::Material>("Water");
+            m->mainTexture =
+                render::Texture::Noise(128, 128, 5, 3, 17, render::Rgba8(40, 130, 225), render::Rgba8(150, 215, 255));
+            m->mainTextureScale = {1.5f, 1.5f};
+            shared->material = m;
+        }
+        return shared->material;
+    }
+
+public:
     kit::Scatter& rand() { return _rand; }
 
 private:
@@ -95,7 +130,10 @@ void Scatter(Dresser& d, const PropMeshes& m, const props::Theme& theme, float x
             for (int c = 1; c + 1 < cols; ++c) {
                 if (rand.Next() > 0.06f) continue;
                 const int k = rand.Pick(2);
-                d.Put(m.specials[k], "Special", centre(c, r), rand.Range(0, 360), rand.Range(0.9f, 1.15f), true);
+                engine::GameObject* special =
+                    d.Put(m.specials[k], "Special", centre(c, r), rand.Range(0, 360), rand.Range(0.9f, 1.15f), true);
+                if (theme.specials[k] == props::Special::Pond && !props::FrozenPond(theme))
+                    d.PutWater(*special, m.water);
                 for (int dr = -1; dr <= 1; ++dr)
                     for (int dc = -1; dc <= 1; ++dc) cell(c + dc, r + dr) = 1;
             }

@@ -105,6 +105,8 @@ Color Lighter(const Color& c, float t) { return glm::mix(c, Color(1, 1, 1, 1), t
 
 }  // namespace
 
+bool FrozenPond(const Theme& theme) { return theme.ground.b > 0.95f && theme.ground.r > 0.9f; }
+
 const Theme& ThemeOf(int map) { return kThemes[std::clamp(map, 0, kMapTemplateCount - 1)]; }
 
 Shape TreeShape(const Theme& theme, Tree tree, int variant) {
@@ -235,9 +237,10 @@ Shape SpecialShape(const Theme& theme, Special special) {
             }
             break;
         case Special::Pond: {
-            const bool ice = theme.ground.b > 0.95f && theme.ground.r > 0.9f;
+            const bool ice = FrozenPond(theme);
             const Color water = ice ? Rgba8(190, 230, 255) : Rgba8(70, 165, 240);
-            s.Rod({0, 0.02f, 0}, 3.2f, 0.06f, water, {}, 14);
+            // Open water is a surface of its own that moves (the map adds it); ice is part of the prop.
+            if (ice) s.Rod({0, 0.02f, 0}, kPondRadius, 0.06f, water, {}, 14);
             s.Rod({0, 0.0f, 0}, 3.5f, 0.05f, Lighter(water, 0.35f), {}, 14);
             for (int i = 0; i < 9; ++i) {
                 const float a = static_cast<float>(i) * 2 * kPi / 9;

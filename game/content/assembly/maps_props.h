@@ -27,6 +27,10 @@ struct Theme {
 
 const Theme& ThemeOf(int map);
 
+// The water of a pond, inside its shore; a snowy map's ponds are frozen and do not move.
+inline constexpr float kPondRadius = 3.2f;
+bool FrozenPond(const Theme& theme);
+
 kit::Shape TreeShape(const Theme& theme, Tree tree, int variant);
 kit::Shape BushShape(const Theme& theme, int variant);
 kit::Shape RockShape(const Theme& theme, int variant);
