@@ -20,21 +20,22 @@ constexpr float kGround = -FireBonusEffect::kAbove;
 // Wide enough to take the blades in front of the animal, a little beyond its own mowing width.
 constexpr float kBurnRadius = 2.4f;
 
-std::shared_ptr<render::Material> FlameMaterial(engine::World& w) {
+// One soft round spot, blended over the grass (flames, smoke) or added to it (the hot core, sparks).
+std::shared_ptr<render::Material> FlameMaterial(engine::World& w, bool additive) {
     struct Cache {
-        std::shared_ptr<render::Material> material;
+        std::shared_ptr<render::Material> blended, added;
     };
     Cache* cache = w.Get<Cache>();
     if (!cache) cache = &w.Emplace<Cache>();
-    if (!cache->material) {
-        auto m = std::make_shared<render::Material>("Flame");
-        m->mainTexture = render::Texture::RadialBlob(64, render::colors::white, 0.8f);
-        m->renderQueue = render::Material::kQueueTransparent;
-        m->shading = render::Shading::Unlit;
-        m->blend = render::BlendMode::Additive;
-        cache->material = m;
+    std::shared_ptr<render::Material>& slot = additive ? cache->added : cache->blended;
+    if (!slot) {
+        slot = std::make_shared<render::Material>(additive ? "FlameGlow" : "Flame");
+        slot->mainTexture = render::Texture::RadialBlob(64, render::colors::white, additive ? 0.9f : 0.55f);
+        slot->renderQueue = render::Material::kQueueTransparent;
+        slot->shading = render::Shading::Unlit;
+        slot->blend = additive ? render::BlendMode::Additive : render::BlendMode::Alpha;
     }
-    return cache->material;
+    return slot;
 }
 
 struct FlameLayer {
@@ -42,11 +43,17 @@ struct FlameLayer {
     render::Color start, end;
     float rate, lifetime, speed, size, endSize, radius, spread;
     bool additive;
+    // Flames stay with the fire as it runs ahead; smoke and sparks are left behind in the world.
+    bool local;
 };
+
+// The flames stand a little further ahead than the fire's own point, so they lick the grass in
+// front of the animal rather than its head.
+constexpr float kFlamesAhead = 0.9f;
 
 void AddLayer(engine::World& w, engine::Transform& root, const FlameLayer& l, int seed) {
     engine::GameObject* o = w.CreateObject(l.name, &root);
-    o->transform().SetLocalPosition({0, kGround + 0.2f, 0});
+    o->transform().SetLocalPosition({0, kGround + 0.15f, kFlamesAhead});
     auto* p = o->AddComponent<render::ParticleSystem>();
     p->rateOverTime = l.rate;
     p->startLifetime = l.lifetime;
@@ -58,9 +65,9 @@ void AddLayer(engine::World& w, engine::Transform& root, const FlameLayer& l, in
     p->startColor = l.start;
     p->endColor = l.end;
     p->emitterRadius = l.radius;
-    p->gravityModifier = -0.05f;
+    p->simulationSpace = l.local ? render::SimulationSpace::Local : render::SimulationSpace::World;
     p->SetMaxParticles(static_cast<int>(l.rate * l.lifetime) + 8);
-    if (l.additive) p->material = FlameMaterial(w);
+    p->material = FlameMaterial(w, l.additive);
     p->SetSeed(static_cast<uint64_t>(seed));
 }
 
@@ -73,10 +80,12 @@ engine::GameObject* BuildFire(engine::World& w, engine::Transform* parent) {
     volume->SetTrigger(true);
     // Smoke first, so the flames draw over it; then the outer flames, the hot core and the sparks.
     const FlameLayer layers[] = {
-        {"Smoke", Rgba8(90, 80, 75, 150), Rgba8(60, 60, 60, 0), 14, 1.6f, 3.2f, 1.0f, 2.4f, 1.6f, 12, false},
-        {"Flames", Rgba8(255, 90, 20, 230), Rgba8(200, 30, 10, 0), 70, 0.75f, 3.6f, 1.5f, 0.4f, 1.9f, 14, true},
-        {"Core", Rgba8(255, 200, 60, 255), Rgba8(255, 110, 20, 0), 55, 0.5f, 2.8f, 1.1f, 0.3f, 1.4f, 10, true},
-        {"Sparks", Rgba8(255, 240, 160, 255), Rgba8(255, 150, 40, 0), 16, 0.9f, 6.0f, 0.16f, 0.05f, 1.6f, 30, true},
+        {"Smoke", Rgba8(70, 62, 58, 120), Rgba8(110, 110, 110, 0), 12, 1.4f, 3.0f, 1.1f, 2.6f, 1.4f, 12, false, false},
+        {"Flames", Rgba8(255, 96, 16, 255), Rgba8(215, 30, 8, 0), 60, 0.7f, 3.0f, 1.5f, 0.5f, 1.5f, 10, false, true},
+        {"Tongues", Rgba8(255, 150, 30, 255), Rgba8(255, 70, 10, 0), 40, 0.55f, 4.2f, 0.9f, 0.3f, 1.2f, 6, false, true},
+        {"Core", Rgba8(255, 215, 90, 200), Rgba8(255, 120, 20, 0), 40, 0.4f, 2.0f, 1.0f, 0.4f, 1.0f, 8, true, true},
+        {"Sparks", Rgba8(255, 235, 150, 255), Rgba8(255, 140, 30, 0), 14, 0.9f, 6.0f, 0.18f, 0.06f, 1.4f, 30, true,
+         false},
     };
     int seed = 11;
     for (const FlameLayer& l : layers) AddLayer(w, root->transform(), l, ++seed);

@@ -273,6 +273,24 @@ Shape SpecialShape(const Theme& theme, Special special) {
     return s;
 }
 
+Shape StreamBanksShape(const Theme& theme) {
+    Shape s;
+    const Color bed = glm::mix(theme.rock, theme.ground, 0.45f);
+    for (float side : {-1.0f, 1.0f}) {
+        s.Block({side * (kStreamWidth / 2 + 0.25f), 0.0f, 0}, {0.9f, 0.06f, kStretchLength}, bed, 0);
+        // Stones along the edge, spaced unevenly so the bank does not read as a rail.
+        for (int i = 0; i < 40; ++i) {
+            const float z = -kStretchLength / 2 + 2 + static_cast<float>(i) * 3.9f + std::sin(i * 2.7f + side) * 1.3f;
+            const float size = 0.35f + 0.2f * std::abs(std::sin(i * 1.9f + side * 0.7f));
+            s.Ball({side * (kStreamWidth / 2 + 0.35f), 0.06f, z}, {size * 1.4f, size * 0.6f, size}, theme.rock);
+        }
+    }
+    // The stream bed under the water, darker, so the water's edge reads against the meadow.
+    s.Block({0, -0.01f, 0}, {kStreamWidth, 0.03f, kStretchLength},
+            glm::mix(theme.rock, Color(0.1f, 0.2f, 0.3f, 1), 0.5f), 0);
+    return s;
+}
+
 Shape GroundShape(const Theme& theme) {
     Shape s;
     constexpr float kBand = kFieldHalfWidth + 1.5f, kWide = 70;

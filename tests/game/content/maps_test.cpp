@@ -84,8 +84,8 @@ TEST_F(Maps, PropsAreOnlyDrawnNeverTouched) {
     }
 }
 
-// Every open pond holds water whose texture drifts; a frozen one holds none.
-TEST_F(Maps, OpenPondsHoldMovingWaterAndFrozenOnesDoNot) {
+// Open ponds and the stream hold water whose texture drifts; a frozen map holds none.
+TEST_F(Maps, OpenWaterDriftsAndAFrozenMapHasNone) {
     struct Case {
         int map;
         bool water;
@@ -101,7 +101,20 @@ TEST_F(Maps, OpenPondsHoldMovingWaterAndFrozenOnesDoNot) {
             const glm::vec2 before = water[0]->water->mainTextureOffset;
             world.Step(0.5f);
             EXPECT_NE(water[0]->water->mainTextureOffset, before) << MapThemeName(c.map);
-            for (WaterMove* w : water) EXPECT_EQ(w->transform().parent()->gameObject().name(), "Special");
+            std::set<const render::Material*> moving;
+            for (WaterMove* w : water) {
+                const std::string& bed = w->transform().parent()->gameObject().name();
+                EXPECT_TRUE(bed == "Special" || bed == "Stream") << bed;
+                moving.insert(w->water.get());
+            }
+            EXPECT_LE(water.size(), 2u) << "one moving surface per kind of water, the rest share its copy";
+            int surfaces = 0;
+            for (render::MeshRenderer* r : Props(*map)) {
+                if (r->gameObject().name() != "Water") continue;
+                ++surfaces;
+                EXPECT_EQ(moving.count(r->sharedMaterial().get()), 1u) << "every surface shows moving water";
+            }
+            EXPECT_GT(surfaces, static_cast<int>(water.size())) << MapThemeName(c.map);
         }
         world.DestroyImmediate(map);
     }

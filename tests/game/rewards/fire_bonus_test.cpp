@@ -1,12 +1,12 @@
-#include "game/rewards/fire_bonus_effect.h"
+#include "game/content/assembly/fire_bonus.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "engine/physics/collider.h"
-#include "game/content/assembly/fire_bonus.h"
 #include "game/flow/game.h"
+#include "game/rewards/fire_bonus_effect.h"
 #include "tests/game/fields/fields_fixture.h"
 
 namespace {
