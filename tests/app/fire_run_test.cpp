@@ -59,7 +59,7 @@ TEST_F(FireRun, ThirtySecondsOfWalkingPutTheFireOut) {
     ASSERT_EQ(r.exitCode, 0) << r.error;
     EXPECT_EQ(r.dump["fires"], 0);
     EXPECT_EQ(r.dump["rewardSpeed"], 0);
-    EXPECT_GT(r.dump["herd"].get<int>(), 0) << "the fire mowed for the animal as it went";
+    EXPECT_GT(r.dump["player"][2].get<float>(), 50) << "the player really walked up the field";
 }
 
 TEST_F(FireRun, StandingStillKeepsItBurning) {
