@@ -80,7 +80,8 @@ engine::GameObject* BuildFire(engine::World& w, engine::Transform* parent) {
     volume->SetTrigger(true);
     // Smoke first, so the flames draw over it; then the outer flames, the hot core and the sparks.
     const FlameLayer layers[] = {
-        {"Smoke", Rgba8(70, 62, 58, 120), Rgba8(110, 110, 110, 0), 12, 1.4f, 3.0f, 1.1f, 2.6f, 1.4f, 12, false, false},
+        {"Smoke", Rgba8(120, 110, 104, 70), Rgba8(170, 170, 170, 0), 10, 1.2f, 3.4f, 1.0f, 2.4f, 1.4f, 12, false,
+         false},
         {"Flames", Rgba8(255, 96, 16, 255), Rgba8(215, 30, 8, 0), 60, 0.7f, 3.0f, 1.5f, 0.5f, 1.5f, 10, false, true},
         {"Tongues", Rgba8(255, 150, 30, 255), Rgba8(255, 70, 10, 0), 40, 0.55f, 4.2f, 0.9f, 0.3f, 1.2f, 6, false, true},
         {"Core", Rgba8(255, 215, 90, 200), Rgba8(255, 120, 20, 0), 40, 0.4f, 2.0f, 1.0f, 0.4f, 1.0f, 8, true, true},
