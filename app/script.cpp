@@ -17,6 +17,7 @@
 #include "game/buildings/building.h"
 #include "game/content/assembly/town.h"
 #include "game/framework/registry.h"
+#include "game/framework/types.h"
 #include "game/player/player.h"
 
 namespace graze::app {
@@ -36,15 +37,30 @@ bool ReadSeconds(const nlohmann::json& v, double& out) {
     return std::isfinite(out) && out >= 0;
 }
 
+constexpr int kBonusTypes = static_cast<int>(Tarvek::BonusType::NONE) + 1;
+
+std::optional<Tarvek::BonusType> BonusFromName(const std::string& name) {
+    for (int i = 0; i < kBonusTypes; ++i)
+        if (name == Tarvek::Name(static_cast<Tarvek::BonusType>(i))) return static_cast<Tarvek::BonusType>(i);
+    return std::nullopt;
+}
+
+std::vector<std::string> BonusNames() {
+    std::vector<std::string> names;
+    for (int i = 0; i < kBonusTypes; ++i) names.emplace_back(Tarvek::Name(static_cast<Tarvek::BonusType>(i)));
+    return names;
+}
+
 std::string ParseLine(const nlohmann::json& j, ScriptEvent& e) {
     using Kind = ScriptEvent::Kind;
     if (!j.is_object()) return "expected an object like {\"at\": 1, \"key\": \"H\"}";
     if (!j.contains("at") || !ReadSeconds(j["at"], e.at)) return "\"at\" must be seconds (a number, 0 or more)";
     int actions = 0;
-    for (const char* k : {"down", "move", "up", "drag", "key", "hold", "click", "press", "enter", "pause", "quit"})
+    for (const char* k :
+         {"down", "move", "up", "drag", "key", "hold", "click", "press", "enter", "bonus", "pause", "quit"})
         actions += j.contains(k);
     if (actions != 1)
-        return "expected exactly one of down, move, up, drag, key, hold, click, press, enter, pause, quit";
+        return "expected exactly one of down, move, up, drag, key, hold, click, press, enter, bonus, pause, quit";
     for (auto [name, kind] :
          {std::pair{"down", Kind::Down}, std::pair{"move", Kind::Move}, std::pair{"up", Kind::Up}}) {
         if (!j.contains(name)) continue;
@@ -92,6 +108,14 @@ std::string ParseLine(const nlohmann::json& j, ScriptEvent& e) {
         const auto& names = Tarvek::content::kBuildingNames;
         if (!b.is_string() || std::find(std::begin(names), std::end(names), b.get<std::string>()) == std::end(names))
             return fmt::format("\"enter\" must name a building: {}", fmt::join(names, ", "));
+        e.name = b.get<std::string>();
+        return {};
+    }
+    if (j.contains("bonus")) {
+        e.kind = Kind::Bonus;
+        const auto& b = j["bonus"];
+        if (!b.is_string() || !BonusFromName(b.get<std::string>()))
+            return fmt::format("\"bonus\" must name a bonus: {}", fmt::join(BonusNames(), ", "));
         e.name = b.get<std::string>();
         return {};
     }
@@ -188,6 +212,15 @@ void ScriptPlayer::Enter(engine::World& world, const ScriptEvent& e) {
     player->transform().SetPosition(zone);
 }
 
+void ScriptPlayer::Bonus(engine::World& world, const ScriptEvent& e) {
+    auto* player = Tarvek::Registry::Of(world).Get<Tarvek::Player>();
+    if (!player) {
+        engine::log::Warning("script line {}: no player to grant the bonus {} to", e.line, e.name);
+        return;
+    }
+    player->ActivateBonus(*BonusFromName(e.name));
+}
+
 bool ScriptPlayer::Apply(engine::World& world, double now) {
     auto* input = world.Get<engine::Input>();
     // Releases owed from the previous frame: a key press or a click lasts one frame.
@@ -222,6 +255,7 @@ bool ScriptPlayer::Apply(engine::World& world, double now) {
                 }
                 break;
             case Kind::Enter: Enter(world, e); break;
+            case Kind::Bonus: Bonus(world, e); break;
             case Kind::Pause: world.SetPaused(e.flag); break;
             case Kind::Quit: _quit = true; break;
         }

@@ -11,6 +11,8 @@
 //                                         own rules decide (a locked entrance does nothing, and
 //                                         a player already on the zone does not enter again);
 //                                         "UpgradePlace", "SpellPlace" or "PensionPlace"
+//   {"at": 3, "bonus": "FIRE"}            the player is granted that bonus, as a watched ad grants it
+//                                         (a BonusType name: FIRE, RESCUE_ANIMAL, NONE)
 //   {"at": 4, "pause": true}   {"at": 9, "quit": true}
 // Times are seconds of real (unscaled) time since the start, so an ad freezing the game does not
 // shift what comes after it.
@@ -28,12 +30,12 @@
 namespace graze::app {
 
 struct ScriptEvent {
-    enum class Kind { Down, Move, Up, Drag, Key, Hold, Click, Press, Enter, Pause, Quit };
+    enum class Kind { Down, Move, Up, Drag, Key, Hold, Click, Press, Enter, Bonus, Pause, Quit };
     Kind kind = Kind::Down;
     double at = 0;
     glm::vec2 from{0}, to{0};  // pixels, top-left origin
     double over = 0;           // drag, hold and press length
-    std::string name;          // key or object name
+    std::string name;          // key, object or bonus name
     bool flag = false;         // pause on/off
     int line = 0;
 };
@@ -70,6 +72,7 @@ private:
     // The screen centre of the UI object the event names; said and nothing when there is none.
     static std::optional<glm::vec2> CentreOf(engine::World& world, const ScriptEvent& e, const char* verb);
     void Enter(engine::World& world, const ScriptEvent& e);
+    static void Bonus(engine::World& world, const ScriptEvent& e);
 
     Script _script;
     int _screenHeight;

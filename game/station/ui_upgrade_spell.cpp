@@ -17,16 +17,6 @@
 #include "game/station/upgrade_station.h"
 
 namespace Tarvek {
-namespace {
-
-// The animal makes the copy of its species' new spell itself; an animal that carries no spells yet
-// keeps what it has, and the player still hands the button the animal's spell.
-template <class A>
-void RemakeSpell(A& animal) {
-    if constexpr (requires(A & a) { a.SetSpell(); }) animal.SetSpell();
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------- the panel
 
@@ -100,7 +90,8 @@ void UIUpgradeSpell::Unlock() {
     if (!stats || !p || !animal) return;
     stats->UpgradeSpell(animal->myType);
     p->ChangeSpell();
-    if (auto* grazing = dynamic_cast<Animal*>(animal)) RemakeSpell(*grazing);
+    // The animal makes the copy of its species' new spell itself, and hands it to the button.
+    if (auto* grazing = dynamic_cast<Animal*>(animal)) grazing->SetSpell();
     if (animal->animator) animal->animator->SetTrigger("Jump");
     if (unlockParticle) unlockParticle->Play();
     _currentSpell = animal->mySpell;

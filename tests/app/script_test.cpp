@@ -27,9 +27,10 @@ TEST(Script, EveryKindOfLineParsesAndSortsByTime) {
         "{\"at\": 3, \"click\": \"ButtonPlay\"}\n"
         "{\"at\": 3.5, \"enter\": \"SpellPlace\"}\n"
         "{\"at\": 4, \"pause\": true}\n"
-        "{\"at\": 5, \"quit\": true}\n";
+        "{\"at\": 5, \"quit\": true}\n"
+        "{\"at\": 6, \"bonus\": \"RESCUE_ANIMAL\"}\n";
     ASSERT_EQ(ParseScript(text, "s.jsonl", s), "");
-    ASSERT_EQ(s.events.size(), 8u);
+    ASSERT_EQ(s.events.size(), 9u);
     EXPECT_EQ(s.events[0].kind, ScriptEvent::Kind::Down);
     EXPECT_EQ(s.events[1].kind, ScriptEvent::Kind::Drag) << "equal times keep file order";
     EXPECT_EQ(s.events[2].kind, ScriptEvent::Kind::Hold);
@@ -38,6 +39,8 @@ TEST(Script, EveryKindOfLineParsesAndSortsByTime) {
     EXPECT_EQ(s.events[5].kind, ScriptEvent::Kind::Enter);
     EXPECT_EQ(s.events[5].name, "SpellPlace");
     EXPECT_TRUE(s.events[6].flag);
+    EXPECT_EQ(s.events[8].kind, ScriptEvent::Kind::Bonus);
+    EXPECT_EQ(s.events[8].name, "RESCUE_ANIMAL");
 }
 
 // What the runner reads as a script: a regular file below the size limit, or a message naming it.
@@ -102,6 +105,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{"{\"at\": 1, \"enter\": \"Barn\"}",
                 "\"enter\" must name a building: UpgradePlace, SpellPlace, PensionPlace"},
         BadLine{"{\"at\": 1, \"enter\": 0}", "\"enter\" must name a building"},
+        BadLine{"{\"at\": 1, \"bonus\": \"fire\"}", "\"bonus\" must name a bonus: FIRE, RESCUE_ANIMAL, NONE"},
+        BadLine{"{\"at\": 1, \"bonus\": 0}", "\"bonus\" must name a bonus"},
+        BadLine{"{\"at\": 1, \"bonus\": \"FIRE\", \"key\": \"H\"}", "exactly one of"},
         BadLine{"{\"at\": 1, \"pause\": \"yes\"}", "\"pause\""}, BadLine{"{\"at\": 1, \"quit\": false}", "\"quit\""}));
 
 namespace {

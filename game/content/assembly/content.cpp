@@ -4,6 +4,7 @@
 #include "engine/input/input.h"
 #include "engine/nav/nav_grid.h"
 #include "engine/physics/physics_world.h"
+#include "game/content/assembly/fire_bonus.h"
 #include "game/content/assembly/level.h"
 #include "game/content/assembly/maps.h"
 #include "game/content/assembly/spells_scene.h"
@@ -74,6 +75,7 @@ std::string Register(engine::World& world) {
     RegisterSpellTemplates(world);
     RegisterTownTemplates(world);
     RegisterStarTemplate(world);
+    RegisterFireBonusTemplate(world);
     world.RegisterTemplate("TKManager", [](engine::World& w, engine::Transform* parent) {
         engine::GameObject* hub = w.CreateObject("TKManager", parent);
         auto* manager = hub->AddComponent<Velkit::TKManager>();

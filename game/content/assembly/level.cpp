@@ -13,6 +13,7 @@
 #include "engine/render/virtual_camera.h"
 #include "game/animals/animal.h"
 #include "game/animals/animal_kinds.h"
+#include "game/content/assembly/fire_bonus.h"
 #include "game/content/assembly/town.h"
 #include "game/content/assembly/widgets.h"
 #include "game/content/data/models.h"
@@ -107,7 +108,7 @@ LevelObjects BuildLevelWorld(engine::World& w) {
     // The progression rules and the tuning holder; their execution orders place them around the
     // components that start with them (see StatsManager::kExecutionOrder).
     auto* tuningHolder = w.CreateObject("TestStatsUtils")->AddComponent<TestStatsUtils>();
-    w.CreateObject("StatsManager")->AddComponent<StatsManager>();
+    auto* stats = w.CreateObject("StatsManager")->AddComponent<StatsManager>();
 
     UiJoystick* joystick = BuildJoystick(w);
 
@@ -176,6 +177,7 @@ LevelObjects BuildLevelWorld(engine::World& w) {
 
     // The herd that follows the player, and the fields it grazes.
     BuildHerd(w, *player);
+    ConnectBonuses(w, *player, *stats);
     if (const auto* tuning = w.Get<Tuning>()) {
         BuildGrassFields(w, *tuning, tuning->grass.spaceX, tuning->grass.fieldWidth);
     } else {

@@ -5,10 +5,14 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/log.h"
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/renderer.h"
+#include "engine/render/shapes.h"
+#include "engine/render/texture.h"
 #include "game/content/assembly/maps_props.h"
 #include "game/content/data/models.h"
+#include "game/fields/water_move.h"
 #include "game/flow/map.h"
 #include "game/player/player.h"
 
@@ -26,7 +30,7 @@ constexpr int kFlowerVariants = 3;
 struct PropMeshes {
     std::shared_ptr<render::Mesh> trees[2][kTreeVariants];
     std::shared_ptr<render::Mesh> bushes[kSmallVariants], rocks[kSmallVariants], flowers[kFlowerVariants];
-    std::shared_ptr<render::Mesh> fence, specials[2], ground;
+    std::shared_ptr<render::Mesh> fence, specials[2], ground, water, stream, banks;
 };
 
 PropMeshes MeshesOf(ModelLibrary& lib, int map) {
@@ -51,16 +55,29 @@ PropMeshes MeshesOf(ModelLibrary& lib, int map) {
         m.specials[k] =
             cached(fmt::format("special{}", k), [&] { return props::SpecialShape(theme, theme.specials[k]); });
     m.ground = cached("ground", [&] { return props::GroundShape(theme); });
+    m.water = lib.Mesh(prefix + "water", [&] { return render::shapes::Cylinder(props::kPondRadius, 0.04f, 28); });
+    m.stream =
+        lib.Mesh(prefix + "stream", [&] { return render::shapes::Plane(props::kStreamWidth, kStretchLength, 1, 40); });
+    m.banks = cached("banks", [&] { return props::StreamBanksShape(theme); });
     return m;
 }
+
+// The surfaces whose texture moves, one per kind of water in a map.
+struct MapWater {
+    render::MeshRenderer* pond = nullptr;
+    render::MeshRenderer* stream = nullptr;
+};
+// Texture repeats across a pond, and across and along a stream (about one every 4 m of its length).
+constexpr glm::vec2 kPondTiles{1.5f, 1.5f};
+constexpr glm::vec2 kStreamTiles{1, 40};
 
 class Dresser {
 public:
     Dresser(engine::World& world, ModelLibrary& lib, engine::Transform& chunk, uint64_t seed)
         : _world(world), _lib(lib), _chunk(chunk), _rand(seed) {}
 
-    void Put(const std::shared_ptr<render::Mesh>& mesh, const char* name, const glm::vec3& at, float yaw, float scale,
-             bool shadow) {
+    engine::GameObject* Put(const std::shared_ptr<render::Mesh>& mesh, const char* name, const glm::vec3& at, float yaw,
+                            float scale, bool shadow) {
         engine::GameObject* o = _world.CreateObject(name, &_chunk);
         o->transform().SetLocalPosition(at);
         o->transform().SetLocalEulerAngles({0, yaw, 0});
@@ -68,8 +85,48 @@ public:
         auto* r = o->AddComponent<render::MeshRenderer>(mesh, _lib.propMaterial());
         r->castShadow = shadow;
         r->shadowScale = 0.9f;
+        return o;
     }
 
+    // Open water on `bed` (a pond's shore, a stream's banks). The first surface of its kind in the
+    // map moves its texture; the others draw with that same moving copy, so every pond of a map is
+    // still one draw and the drift runs once a frame.
+    void PutWater(engine::GameObject& bed, const std::shared_ptr<render::Mesh>& mesh, glm::vec2 tiles,
+                  render::MeshRenderer*& leader) {
+        engine::GameObject* o = _world.CreateObject("Water", &bed.transform());
+        o->transform().SetLocalPosition({0, kWaterHeight, 0});
+        auto* r = o->AddComponent<render::MeshRenderer>(mesh, WaterMaterial(_world, tiles));
+        r->castShadow = false;
+        if (leader) {
+            r->SetSharedMaterial(leader->material());
+            return;
+        }
+        leader = r;
+        o->AddComponent<WaterMove>();
+    }
+
+private:
+    static constexpr float kWaterHeight = 0.03f;  // just over the shore, under the lily pads
+
+    // Rippled blues that tile, so the drifting texture never shows a seam; one shared material per
+    // tiling (each surface then moves its own copy).
+    static const std::shared_ptr<render::Material>& WaterMaterial(engine::World& world, glm::vec2 tiles) {
+        struct Shared {
+            std::vector<std::shared_ptr<render::Material>> materials;
+        };
+        Shared* shared = world.Get<Shared>();
+        if (!shared) shared = &world.Emplace<Shared>();
+        for (const auto& m : shared->materials)
+            if (m->mainTextureScale == tiles) return m;
+        auto m = std::make_shared<render::Material>("Water");
+        m->mainTexture =
+            render::Texture::Noise(128, 128, 5, 3, 17, render::Rgba8(40, 130, 225), render::Rgba8(150, 215, 255));
+        m->mainTextureScale = tiles;
+        shared->materials.push_back(m);
+        return shared->materials.back();
+    }
+
+public:
     kit::Scatter& rand() { return _rand; }
 
 private:
@@ -81,7 +138,8 @@ private:
 
 // A band of scenery: a grid of cells, each holding at most one prop, ponds and the like claiming
 // their neighbours first so nothing grows in the water.
-void Scatter(Dresser& d, const PropMeshes& m, const props::Theme& theme, float xNear, float xFar, bool specials) {
+void Scatter(Dresser& d, const PropMeshes& m, const props::Theme& theme, float xNear, float xFar, bool specials,
+             MapWater& water, int streamColumn = -1) {
     constexpr float kCell = 5;
     const float xFrom = std::min(xNear, xFar), xTo = std::max(xNear, xFar);
     const int cols = static_cast<int>((xTo - xFrom) / kCell);
@@ -90,12 +148,18 @@ void Scatter(Dresser& d, const PropMeshes& m, const props::Theme& theme, float x
     auto cell = [&](int c, int r) -> char& { return taken[static_cast<size_t>(r * cols + c)]; };
     auto centre = [&](int c, int r) { return glm::vec3(xFrom + (c + 0.5f) * kCell, 0, (r + 0.5f) * kCell); };
     kit::Scatter& rand = d.rand();
+    if (streamColumn >= 0)
+        for (int r = 0; r < rows; ++r) cell(streamColumn, r) = 1;
     if (specials)
         for (int r = 1; r + 1 < rows; r += 3)
             for (int c = 1; c + 1 < cols; ++c) {
+                if (streamColumn >= 0 && std::abs(c - streamColumn) <= 1) continue;
                 if (rand.Next() > 0.06f) continue;
                 const int k = rand.Pick(2);
-                d.Put(m.specials[k], "Special", centre(c, r), rand.Range(0, 360), rand.Range(0.9f, 1.15f), true);
+                engine::GameObject* special =
+                    d.Put(m.specials[k], "Special", centre(c, r), rand.Range(0, 360), rand.Range(0.9f, 1.15f), true);
+                if (theme.specials[k] == props::Special::Pond && !props::FrozenPond(theme))
+                    d.PutWater(*special, m.water, kPondTiles, water.pond);
                 for (int dr = -1; dr <= 1; ++dr)
                     for (int dc = -1; dc <= 1; ++dc) cell(c + dc, r + dr) = 1;
             }
@@ -118,7 +182,7 @@ void Scatter(Dresser& d, const PropMeshes& m, const props::Theme& theme, float x
 }
 
 void DressChunk(engine::World& world, ModelLibrary& lib, engine::Transform& chunk, int map, int index,
-                const PropMeshes& m) {
+                const PropMeshes& m, MapWater& water) {
     const props::Theme& theme = props::ThemeOf(map);
     Dresser d(world, lib, chunk, static_cast<uint64_t>(map) * 1009 + static_cast<uint64_t>(index) * 31 + 7);
     d.Put(m.ground, "Ground", {0, 0, 0}, 0, 1, false);
@@ -128,7 +192,16 @@ void DressChunk(engine::World& world, ModelLibrary& lib, engine::Transform& chun
     if (theme.fence)
         for (float z = 2; z < kStretchLength; z += 4)
             d.Put(m.fence, "Fence", {wild * (kFieldHalfWidth + 1.8f), 0, z}, 0, 1, false);
-    Scatter(d, m, theme, wild * (kFieldHalfWidth + 3.5f), wild * (kFieldHalfWidth + 40), true);
+    // A stream runs along the wild side, in the first column of the countryside, in sight of the
+    // field; on a snowy map it is frozen over and left out.
+    constexpr float kWildFrom = kFieldHalfWidth + 3.5f, kCell = 5;
+    const bool stream = !props::FrozenPond(theme);
+    if (stream) {
+        engine::GameObject* banks =
+            d.Put(m.banks, "Stream", {wild * (kWildFrom + 0.5f * kCell), 0, kStretchLength / 2}, 0, 1, false);
+        d.PutWater(*banks, m.stream, kStreamTiles, water.stream);
+    }
+    Scatter(d, m, theme, wild * kWildFrom, wild * (kFieldHalfWidth + 40), true, water, stream ? 0 : -1);
 
     // The town side: a flower border along the field, flowers where the buildings stand, woods
     // beyond them.
@@ -140,7 +213,7 @@ void DressChunk(engine::World& world, ModelLibrary& lib, engine::Transform& chun
         const float x = kTownSide * rand.Range(kTownNear + 1, kTownFar);
         d.Put(m.flowers[rand.Pick(kFlowerVariants)], "Flowers", {x, 0, z}, rand.Range(0, 360), 1, false);
     }
-    Scatter(d, m, theme, kTownSide * (kTownFar + 3), kTownSide * (kTownFar + 38), false);
+    Scatter(d, m, theme, kTownSide * (kTownFar + 3), kTownSide * (kTownFar + 38), false, water);
 
     // The bare end of each stretch, where no grass grows: a few flowers to cross.
     for (int i = 0; i < 6; ++i) {
@@ -159,9 +232,10 @@ engine::GameObject* BuildMap(engine::World& world, engine::Transform* parent, in
     auto* scenery = root->AddComponent<MapScenery>();
     scenery->skyTop = theme.skyTop;
     scenery->skyHorizon = theme.skyHorizon;
+    MapWater water;
     for (int c = 0; c < kSceneryChunks; ++c) {
         engine::GameObject* chunk = world.CreateObject(fmt::format("Scenery{}", c), &root->transform());
-        DressChunk(world, lib, chunk->transform(), map, c, meshes);
+        DressChunk(world, lib, chunk->transform(), map, c, meshes, water);
         scenery->chunks.emplace_back(chunk);
     }
     return root;

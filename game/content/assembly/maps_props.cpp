@@ -105,6 +105,8 @@ Color Lighter(const Color& c, float t) { return glm::mix(c, Color(1, 1, 1, 1), t
 
 }  // namespace
 
+bool FrozenPond(const Theme& theme) { return theme.ground.b > 0.95f && theme.ground.r > 0.9f; }
+
 const Theme& ThemeOf(int map) { return kThemes[std::clamp(map, 0, kMapTemplateCount - 1)]; }
 
 Shape TreeShape(const Theme& theme, Tree tree, int variant) {
@@ -235,9 +237,10 @@ Shape SpecialShape(const Theme& theme, Special special) {
             }
             break;
         case Special::Pond: {
-            const bool ice = theme.ground.b > 0.95f && theme.ground.r > 0.9f;
+            const bool ice = FrozenPond(theme);
             const Color water = ice ? Rgba8(190, 230, 255) : Rgba8(70, 165, 240);
-            s.Rod({0, 0.02f, 0}, 3.2f, 0.06f, water, {}, 14);
+            // Open water is a surface of its own that moves (the map adds it); ice is part of the prop.
+            if (ice) s.Rod({0, 0.02f, 0}, kPondRadius, 0.06f, water, {}, 14);
             s.Rod({0, 0.0f, 0}, 3.5f, 0.05f, Lighter(water, 0.35f), {}, 14);
             for (int i = 0; i < 9; ++i) {
                 const float a = static_cast<float>(i) * 2 * kPi / 9;
@@ -267,6 +270,24 @@ Shape SpecialShape(const Theme& theme, Special special) {
             s.Rod({0, 0.4f, -1.2f}, 0.32f, 0.02f, Rgba8(230, 190, 130), {90, 0, 0}, 10);
             break;
     }
+    return s;
+}
+
+Shape StreamBanksShape(const Theme& theme) {
+    Shape s;
+    const Color bed = glm::mix(theme.rock, theme.ground, 0.45f);
+    for (float side : {-1.0f, 1.0f}) {
+        s.Block({side * (kStreamWidth / 2 + 0.25f), 0.0f, 0}, {0.9f, 0.06f, kStretchLength}, bed, 0);
+        // Stones along the edge, spaced unevenly so the bank does not read as a rail.
+        for (int i = 0; i < 40; ++i) {
+            const float z = -kStretchLength / 2 + 2 + static_cast<float>(i) * 3.9f + std::sin(i * 2.7f + side) * 1.3f;
+            const float size = 0.35f + 0.2f * std::abs(std::sin(i * 1.9f + side * 0.7f));
+            s.Ball({side * (kStreamWidth / 2 + 0.35f), 0.06f, z}, {size * 1.4f, size * 0.6f, size}, theme.rock);
+        }
+    }
+    // The stream bed under the water, darker, so the water's edge reads against the meadow.
+    s.Block({0, -0.01f, 0}, {kStreamWidth, 0.03f, kStretchLength},
+            glm::mix(theme.rock, Color(0.1f, 0.2f, 0.3f, 1), 0.5f), 0);
     return s;
 }
 

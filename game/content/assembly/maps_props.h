@@ -27,6 +27,14 @@ struct Theme {
 
 const Theme& ThemeOf(int map);
 
+// The water of a pond, inside its shore; a snowy map's ponds are frozen and do not move.
+inline constexpr float kPondRadius = 3.2f;
+bool FrozenPond(const Theme& theme);
+// A stream's water, between its banks; it runs the whole length of a stretch.
+inline constexpr float kStreamWidth = 3.2f;
+// The two banks of a stream, centred on it, a stretch long: pebbly edges and a few stones.
+kit::Shape StreamBanksShape(const Theme& theme);
+
 kit::Shape TreeShape(const Theme& theme, Tree tree, int variant);
 kit::Shape BushShape(const Theme& theme, int variant);
 kit::Shape RockShape(const Theme& theme, int variant);

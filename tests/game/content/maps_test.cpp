@@ -11,6 +11,7 @@
 #include "engine/render/mesh_renderer.h"
 #include "engine/render/renderer.h"
 #include "game/content/data/tuning.h"
+#include "game/fields/water_move.h"
 #include "game/flow/map.h"
 
 using namespace Tarvek;
@@ -72,12 +73,50 @@ TEST_F(Maps, PropsAreOnlyDrawnNeverTouched) {
         stack.pop_back();
         for (size_t i = 0; i < o->componentCount(); ++i) {
             engine::Component* c = o->componentAt(i);
+            // Open water is the one prop that moves: its texture drifts.
             const bool allowed = dynamic_cast<render::MeshRenderer*>(c) ||
+                                 (o->name() == "Water" && dynamic_cast<WaterMove*>(c)) ||
                                  (o == map && (dynamic_cast<Map*>(c) || dynamic_cast<MapScenery*>(c)));
             EXPECT_TRUE(allowed) << o->name() << " carries more than a renderer";
         }
         for (int i = 0; i < o->transform().childCount(); ++i)
             stack.push_back(&o->transform().GetChild(i)->gameObject());
+    }
+}
+
+// Open ponds and the stream hold water whose texture drifts; a frozen map holds none.
+TEST_F(Maps, OpenWaterDriftsAndAFrozenMapHasNone) {
+    struct Case {
+        int map;
+        bool water;
+    };
+    for (const Case c : {Case{0, true}, Case{3, true}, Case{5, false}}) {
+        engine::GameObject* map = Make(c.map);
+        std::vector<WaterMove*> water;
+        map->GetComponentsInChildren<WaterMove>(water, true);
+        if (!c.water) {
+            EXPECT_TRUE(water.empty()) << MapThemeName(c.map);
+        } else {
+            ASSERT_FALSE(water.empty()) << MapThemeName(c.map);
+            const glm::vec2 before = water[0]->water->mainTextureOffset;
+            world.Step(0.5f);
+            EXPECT_NE(water[0]->water->mainTextureOffset, before) << MapThemeName(c.map);
+            std::set<const render::Material*> moving;
+            for (WaterMove* w : water) {
+                const std::string& bed = w->transform().parent()->gameObject().name();
+                EXPECT_TRUE(bed == "Special" || bed == "Stream") << bed;
+                moving.insert(w->water.get());
+            }
+            EXPECT_LE(water.size(), 2u) << "one moving surface per kind of water, the rest share its copy";
+            int surfaces = 0;
+            for (render::MeshRenderer* r : Props(*map)) {
+                if (r->gameObject().name() != "Water") continue;
+                ++surfaces;
+                EXPECT_EQ(moving.count(r->sharedMaterial().get()), 1u) << "every surface shows moving water";
+            }
+            EXPECT_GT(surfaces, static_cast<int>(water.size())) << MapThemeName(c.map);
+        }
+        world.DestroyImmediate(map);
     }
 }
 
@@ -88,7 +127,8 @@ TEST_F(Maps, TheBuildingsBandAndTheFieldStayClearOfTallProps) {
         for (render::MeshRenderer* r : Props(*map)) {
             const std::string& name = r->gameObject().name();
             if (name == "Ground" || name == "Flowers") continue;
-            const glm::vec3 p = r->transform().localPosition();
+            // Where it stands across the strip: a pond's water sits on its pond.
+            const glm::vec3 p = r->transform().position();
             const float x = p.x;
             EXPECT_GT(std::abs(x), kFieldHalfWidth + 1) << MapThemeName(i) << ": " << name << " on the field";
             EXPECT_FALSE(x * kTownSide >= kTownNear && x * kTownSide <= kTownFar)
