@@ -4,6 +4,7 @@
 #include "engine/input/input.h"
 #include "engine/nav/nav_grid.h"
 #include "engine/physics/physics_world.h"
+#include "game/content/assembly/hud_scene.h"
 #include "game/content/assembly/level.h"
 #include "game/content/assembly/maps.h"
 #include "game/content/assembly/town.h"
@@ -98,6 +99,7 @@ std::string Register(engine::World& world) {
         const MenuViews menus = BuildMenus(w);
         // On the in-game menu, so it shows while playing.
         BuildHerdCounter(w, &menus.game->gameObject());
+        AttachSpellButton(w, menus.game->gameObject());
         game->menuHome = menus.home;
         game->menuGame = menus.game;
         game->menuLose = menus.lose;

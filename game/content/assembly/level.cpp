@@ -13,6 +13,7 @@
 #include "engine/render/virtual_camera.h"
 #include "game/animals/animal.h"
 #include "game/animals/animal_kinds.h"
+#include "game/content/assembly/hud_scene.h"
 #include "game/content/assembly/town.h"
 #include "game/content/data/models.h"
 #include "game/content/data/tuning.h"
@@ -91,6 +92,7 @@ void RegisterAnimalTemplates(engine::World& world) {
             Animal* animal = AddSpeciesAnimal(*root, type, tuning ? tuning->Species(type) : defaults);
             engine::GameObject* model = BuildAnimal(w, type, 0, &root->transform());
             animal->characerModel = MountRider(w, *model, type, 0);
+            AttachAnimalPanel(w, *root);
             return root;
         });
     }
