@@ -16,7 +16,10 @@ UIAnimal* BuildAnimalPanel(engine::World& world, engine::GameObject& animal) {
     rect.SetPivot({0.5f, 0});
     const ui_kit::GaugeParts gauge = b.Gauge(panel, "Gauge", layout.gauge);
     gauge.fill->SetFillAmount(0);
-    engine::ui::Text* hint = b.Label(panel, "textNeedUpgrade", layout.hint);
+    // The words themselves carry the name, so the hint's object is the one shown and hidden.
+    engine::GameObject* hintRect = b.Node("NeedUpgrade", &panel->transform());
+    ui_kit::UiKit::Place(hintRect, layout.hint.layout);
+    engine::ui::Text* hint = b.Words(hintRect, "textNeedUpgrade", layout.hint.text);
     hint->gameObject().SetActive(false);
     engine::ui::Image* bubble = b.Picture(panel, "Though", layout.bubble);
     bubble->transform().SetLocalScale(glm::vec3(0));

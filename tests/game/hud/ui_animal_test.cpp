@@ -1,3 +1,5 @@
+#include "game/hud/ui_animal.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -10,7 +12,6 @@
 #include "game/content/assembly/level.h"
 #include "game/content/data/tuning.h"
 #include "game/content/data/ui_layouts.h"
-#include "game/hud/ui_animal.h"
 
 namespace Tarvek {
 namespace {

@@ -1,10 +1,11 @@
+#include "game/hud/ui_spell.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "game/framework/ridden_animal.h"
-#include "game/hud/ui_spell.h"
 #include "game/services/ads_manager.h"
 #include "game/services/tk_manager.h"
 #include "tests/game/flow/flow_fixture.h"
@@ -188,7 +189,8 @@ TEST_F(SpellButtonTest, TheRiddenAnimalsSpellIsTheButtonsAndNoSpellHidesIt) {
     player->onChangeSpell.Invoke(*withSpell);
     EXPECT_EQ(spellUi->currentSpell(), spell);
     EXPECT_TRUE(buttonShown());
-    EXPECT_EQ(spellUi->imageColoredSkill->sprite(), engine::ui::UISystem::Of(*world).sprite(engine::ui::SpriteShape::Roll));
+    EXPECT_EQ(spellUi->imageColoredSkill->sprite(),
+              engine::ui::UISystem::Of(*world).sprite(engine::ui::SpriteShape::Roll));
     player->onChangeSpell.Invoke(*without);
     EXPECT_FALSE(spellUi->gameObject().activeSelf());
     EXPECT_EQ(spellUi->currentSpell(), nullptr);
