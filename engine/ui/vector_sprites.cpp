@@ -133,6 +133,57 @@ float Play(vec2 p) {
     return Polygon(p, v, 3) - 0.07f;
 }
 
+// The spells' icons: bold silhouettes that still read at the size of a thumb.
+
+float Grow(vec2 p) {
+    const vec2 v[7] = {{-0.2f, -0.52f}, {0.2f, -0.52f},  {0.2f, 0.12f}, {0.52f, 0.12f},
+                       {0.0f, 0.74f},   {-0.52f, 0.12f}, {-0.2f, 0.12f}};
+    const float arrow = Polygon(p, v, 7) - 0.05f;
+    const float base = RoundedBox(p - vec2(0, -0.74f), {0.66f, 0.09f}, 0.09f);
+    return std::min(arrow, base);
+}
+
+float Roll(vec2 p) {
+    // A ring open from its right end to 80 degrees above it; the head at the right end points on
+    // round the ring, into the gap.
+    constexpr float r = 0.56f, half = 0.13f, gap = 1.396f;
+    const float angle = std::atan2(p.y, p.x);
+    float ring = std::abs(glm::length(p) - r) - half;
+    if (angle > 0.0f && angle < gap)
+        ring = std::min(glm::length(p - vec2(r, 0)), glm::length(p - vec2(std::cos(gap), std::sin(gap)) * r)) - half;
+    const vec2 head[3] = {{r - 0.3f, 0.0f}, {r + 0.3f, 0.0f}, {r, 0.38f}};
+    return std::min(ring, Polygon(p, head, 3) - 0.03f);
+}
+
+float Stomp(vec2 p) {
+    // A hoof: a rounded block with its cleft, over the ground and the marks of the blow.
+    const float hoof = RoundedBox(p - vec2(0, 0.12f), {0.42f, 0.38f}, 0.2f);
+    const float cleft = RoundedBox(p - vec2(0, -0.02f), {0.045f, 0.26f}, 0.04f);
+    const float body = std::max(hoof, -cleft);
+    const float ground = RoundedBox(p - vec2(0, -0.5f), {0.78f, 0.07f}, 0.07f);
+    const float marks =
+        std::min(std::min(Segment(p, {-0.62f, -0.22f}, {-0.82f, 0.02f}), Segment(p, {0.62f, -0.22f}, {0.82f, 0.02f})),
+                 std::min(Segment(p, {-0.5f, -0.72f}, {-0.66f, -0.86f}), Segment(p, {0.5f, -0.72f}, {0.66f, -0.86f}))) -
+        0.06f;
+    return std::min(std::min(body, ground), marks);
+}
+
+float Dash(vec2 p) {
+    const auto chevron = [&](float x) {
+        return std::min(Segment(p, {x - 0.3f, 0.5f}, {x + 0.12f, 0.0f}),
+                        Segment(p, {x + 0.12f, 0.0f}, {x - 0.3f, -0.5f}));
+    };
+    return std::min(chevron(-0.12f), chevron(0.46f)) - 0.14f;
+}
+
+float Fluff(vec2 p) {
+    const float puffs =
+        std::min(std::min(glm::length(p - vec2(-0.42f, -0.12f)) - 0.32f, glm::length(p - vec2(0.42f, -0.1f)) - 0.34f),
+                 std::min(glm::length(p - vec2(-0.08f, 0.18f)) - 0.44f, glm::length(p - vec2(0.3f, 0.26f)) - 0.3f));
+    const float bottom = RoundedBox(p - vec2(0, -0.26f), {0.72f, 0.18f}, 0.18f);
+    return std::min(puffs, bottom);
+}
+
 // ---------------------------------------------------------------- drawing
 
 float Coverage(float distancePixels) { return std::clamp(0.5f - distancePixels, 0.0f, 1.0f); }
@@ -159,6 +210,11 @@ const char* SpriteShapeName(SpriteShape shape) {
         case SpriteShape::Gear: return "Gear";
         case SpriteShape::Lock: return "Lock";
         case SpriteShape::Play: return "Play";
+        case SpriteShape::Grow: return "Grow";
+        case SpriteShape::Roll: return "Roll";
+        case SpriteShape::Stomp: return "Stomp";
+        case SpriteShape::Dash: return "Dash";
+        case SpriteShape::Fluff: return "Fluff";
         case SpriteShape::Count: break;
     }
     return "?";
@@ -234,6 +290,11 @@ VectorSprite DrawVectorSprite(SpriteShape shape, int size) {
                 case SpriteShape::Gear: alpha = Coverage(Gear(p) * half); break;
                 case SpriteShape::Lock: alpha = Coverage(Lock(p) * half); break;
                 case SpriteShape::Play: alpha = Coverage(Play(p) * half); break;
+                case SpriteShape::Grow: alpha = Coverage(Grow(p) * half); break;
+                case SpriteShape::Roll: alpha = Coverage(Roll(p) * half); break;
+                case SpriteShape::Stomp: alpha = Coverage(Stomp(p) * half); break;
+                case SpriteShape::Dash: alpha = Coverage(Dash(p) * half); break;
+                case SpriteShape::Fluff: alpha = Coverage(Fluff(p) * half); break;
                 case SpriteShape::Count: break;
             }
             uint8_t* o = &out.rgba[(static_cast<size_t>(y) * static_cast<size_t>(size) + static_cast<size_t>(x)) * 4];

@@ -31,7 +31,12 @@ enum class SpriteShape : uint8_t {
     Check,
     Gear,
     Lock,
-    Play,  // a triangle pointing right
+    Play,   // a triangle pointing right
+    Grow,   // a thick arrow rising from a bar: the animal grows
+    Roll,   // a round arrow: the animal rolls
+    Stomp,  // a hoof landing on the ground with shock marks
+    Dash,   // two chevrons: a burst of speed
+    Fluff,  // a cloud: wool puffed up
     Count
 };
 

@@ -5,6 +5,7 @@
 #include "engine/nav/nav_grid.h"
 #include "engine/physics/physics_world.h"
 #include "game/content/assembly/fire_bonus.h"
+#include "game/content/assembly/hud_scene.h"
 #include "game/content/assembly/level.h"
 #include "game/content/assembly/maps.h"
 #include "game/content/assembly/spells_scene.h"
@@ -105,6 +106,7 @@ std::string Register(engine::World& world) {
         // On the in-game menu, so it shows while playing.
         BuildHerdCounter(w, &menus.game->gameObject());
         BuildWidgets(w, &menus.game->gameObject());
+        AttachSpellButton(w, menus.game->gameObject());
         game->menuHome = menus.home;
         game->menuGame = menus.game;
         game->menuLose = menus.lose;

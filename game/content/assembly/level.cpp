@@ -14,6 +14,7 @@
 #include "game/animals/animal.h"
 #include "game/animals/animal_kinds.h"
 #include "game/content/assembly/fire_bonus.h"
+#include "game/content/assembly/hud_scene.h"
 #include "game/content/assembly/town.h"
 #include "game/content/assembly/widgets.h"
 #include "game/content/data/models.h"
@@ -92,6 +93,7 @@ void RegisterAnimalTemplates(engine::World& world) {
             Animal* animal = AddSpeciesAnimal(*root, type, tuning ? tuning->Species(type) : defaults);
             engine::GameObject* model = BuildAnimal(w, type, 0, &root->transform());
             animal->characerModel = MountRider(w, *model, type, 0);
+            AttachAnimalPanel(w, *root);
             return root;
         });
     }

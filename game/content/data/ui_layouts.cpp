@@ -214,6 +214,20 @@ GaugeDef ReadGauge(Object& o) {
     return gauge;
 }
 
+WorldPanelDef ReadWorldPanel(Object& o) {
+    WorldPanelDef panel;
+    const std::string expected = "three numbers";
+    const Json& v = o.Get("position", expected);
+    if (!v.is_array() || v.size() != 3 || !v[0].is_number() || !v[1].is_number() || !v[2].is_number())
+        Fail(o.PathOf("position"), expected, v);
+    panel.position = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>()};
+    panel.size = Pair(o, "size", "two numbers of 0 or more", 0, kAny);
+    panel.pivot = Pair(o, "pivot", "two numbers from 0 to 1", 0, 1);
+    panel.offset = AnyPair(o, "offset");
+    panel.referenceDistance = o.NumberAtLeast("referenceDistance", 0);
+    return panel;
+}
+
 MenuDef ReadMenu(Object& o) {
     MenuDef menu;
     const std::string expected = fmt::format("{} or null", kColourExpected);
@@ -272,6 +286,22 @@ void ReadHud(Object& root, HudLayout& out) {
     HudLayout hud;
     hud.herdCounter = Part(root, "herdCounter", ReadCounter);
     hud.fieldBanner = Part(root, "fieldBanner", ReadLabel);
+    hud.animalPanel = Part(root, "animalPanel", [](Object& a) {
+        AnimalPanelLayout panel;
+        panel.panel = Part(a, "panel", ReadWorldPanel);
+        panel.gauge = Part(a, "gauge", ReadGauge);
+        panel.hint = Part(a, "hint", ReadLabel);
+        panel.bubble = Part(a, "bubble", ReadPicture);
+        panel.dream = Part(a, "dream", ReadPicture);
+        return panel;
+    });
+    hud.spellButton = Part(root, "spellButton", [](Object& b) {
+        SpellButtonLayout button;
+        button.button = Part(b, "button", ReadButton);
+        button.cooldown = Part(b, "cooldown", ReadGauge);
+        button.rarity = Part(b, "rarity", ReadPicture);
+        return button;
+    });
     root.Done();
     out = std::move(hud);
 }

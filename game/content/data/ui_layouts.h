@@ -5,7 +5,7 @@
 // message naming the file, the key as a JSON path and what was expected.
 //
 //   menus.json     home, game, lose, win: each menu's backdrop, labels, pictures, card and buttons
-//   hud.json       herdCounter, fieldBanner
+//   hud.json       herdCounter, fieldBanner, animalPanel, spellButton
 //   joystick.json  base, knob
 //   station.json   the upgrade station: arrows, the slot's card and its parts, the button's
 //                  faces, the character panel
@@ -28,6 +28,7 @@
 //            label (text or null), contentInset
 //   counter  panel + icon ([{name, ...picture}]), number (label)
 //   gauge    layout + track (image), fill (image), fillInset
+//   world panel  position [x, y, z] (the object's space), size, pivot, offset, referenceDistance
 //   menu     backdrop (colour or null) and the menu's own widgets
 #include <array>
 #include <string>
@@ -77,9 +78,29 @@ struct MenusLayout {
     WinMenuLayout win;
 };
 
+// The panel floating over the ridden animal: the stomach gauge, the upgrade hint, and the thought
+// bubble with the swatch of the grass the animal dreams of.
+struct AnimalPanelLayout {
+    ui_kit::WorldPanelDef panel;
+    ui_kit::GaugeDef gauge;
+    ui_kit::LabelDef hint;
+    ui_kit::PictureDef bubble;  // laid out at its open size
+    ui_kit::PictureDef dream;   // inside the bubble
+};
+
+// The spell button in the screen's corner: its face with the spell's icon, the cooldown sweeping
+// over it and the rarity frame round it.
+struct SpellButtonLayout {
+    ui_kit::ButtonDef button;
+    ui_kit::GaugeDef cooldown;  // swept round the button, laid out in the button's rect
+    ui_kit::PictureDef rarity;  // in the button's rect
+};
+
 struct HudLayout {
     ui_kit::CounterDef herdCounter;
     ui_kit::LabelDef fieldBanner;
+    AnimalPanelLayout animalPanel;
+    SpellButtonLayout spellButton;
 };
 
 struct JoystickLayout {

@@ -193,6 +193,36 @@ TEST(VectorSprites, ShapesAreWhereTheyShouldBe) {
     EXPECT_EQ(alpha(play, 110, 110), 0);
 }
 
+TEST(VectorSprites, TheSpellIconsKeepTheirTelltaleParts) {
+    auto alpha = [](SpriteShape shape, int x, int y) {
+        const VectorSprite v = DrawVectorSprite(shape, 128);
+        return v.rgba[(static_cast<size_t>(y) * 128 + x) * 4 + 3];
+    };
+    struct Spot {
+        SpriteShape shape;
+        int x, y;  // pixels, y up
+        bool filled;
+        const char* what;
+    };
+    const Spot spots[] = {
+        {SpriteShape::Grow, 64, 108, true, "the arrow's tip is up"},
+        {SpriteShape::Grow, 64, 17, true, "the bar it rises from"},
+        {SpriteShape::Grow, 12, 108, false, "nothing beside the tip"},
+        {SpriteShape::Roll, 64, 64, false, "the ring is hollow"},
+        {SpriteShape::Roll, 28, 64, true, "the ring's left side"},
+        {SpriteShape::Roll, 92, 87, false, "the gap the head points into"},
+        {SpriteShape::Stomp, 64, 63, false, "the hoof's cleft"},
+        {SpriteShape::Stomp, 83, 83, true, "the hoof"},
+        {SpriteShape::Dash, 64, 64, true, "the first chevron's point"},
+        {SpriteShape::Dash, 83, 64, false, "the gap between the chevrons"},
+        {SpriteShape::Fluff, 64, 64, true, "the cloud's body"},
+        {SpriteShape::Fluff, 64, 30, false, "under its flat bottom"},
+        {SpriteShape::Fluff, 10, 120, false, "round, not square"},
+    };
+    for (const Spot& s : spots)
+        EXPECT_EQ(alpha(s.shape, s.x, s.y), s.filled ? 255 : 0) << SpriteShapeName(s.shape) << ": " << s.what;
+}
+
 TEST_F(UITest, SpritesLiveInTheAtlasBesideTheGlyphs) {
     const Sprite& star = ui.sprite(SpriteShape::Star);
     ASSERT_TRUE(star);

@@ -152,7 +152,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadData{"a gauge without its fill", kStation, [](Json& j) { j["evolution"].erase("fill"); },
                 "ui/station.json: evolution.fill: missing (expected an object of keys)"},
         BadData{"an unknown widget", kHud, [](Json& j) { j["starCounter"] = Json::object(); },
-                "ui/hud.json: starCounter: unknown key (expected one of: herdCounter, fieldBanner)"},
+                "ui/hud.json: starCounter: unknown key (expected one of: herdCounter, fieldBanner, animalPanel, "
+                "spellButton)"},
+        BadData{"a world panel placed in two dimensions", kHud,
+                [](Json& j) {
+                    j["animalPanel"]["panel"]["position"] = Json::array({0, 3});
+                },
+                "ui/hud.json: animalPanel.panel.position: expected three numbers, got [0,3]"},
         BadData{"a short colour", kMenus, [](Json& j) { j["home"]["title"]["color"] = "#12345"; },
                 "ui/menus.json: home.title.color: expected a colour \"#RRGGBB\" or \"#RRGGBBAA\", got \"#12345\""},
         BadData{"a colour that is not hex", kHud, [](Json& j) { j["herdCounter"]["rim"]["color"] = "#BEBEBG"; },
@@ -169,11 +175,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadData{"an unknown sprite", kMenus, [](Json& j) { j["home"]["setting"]["icon"]["sprite"] = "Cog"; },
                 "ui/menus.json: home.setting.icon.sprite: expected a sprite name (one of White, RoundedRect, "
                 "RoundedFrame, SoftShadow, Circle, Ring, Star, Heart, Arrow, Coin, Egg, Cross, Check, Gear, Lock, "
-                "Play), got \"Cog\""},
+                "Play, Grow, Roll, Stomp, Dash, Fluff), got \"Cog\""},
         BadData{"a sprite named in lower case", kJoystick, [](Json& j) { j["base"]["sprite"] = "ring"; },
                 "ui/joystick.json: base.sprite: expected a sprite name (one of White, RoundedRect, RoundedFrame, "
-                "SoftShadow, Circle, Ring, Star, Heart, Arrow, Coin, Egg, Cross, Check, Gear, Lock, Play), got "
-                "\"ring\""},
+                "SoftShadow, Circle, Ring, Star, Heart, Arrow, Coin, Egg, Cross, Check, Gear, Lock, Play, Grow, "
+                "Roll, Stomp, Dash, Fluff), got \"ring\""},
         BadData{"a deep picture without its name", kHud,
                 [](Json& j) { j["herdCounter"]["icon"][0]["children"][0]["children"][1].erase("name"); },
                 "ui/hud.json: herdCounter.icon[0].children[0].children[1].name: missing (expected a name)"},
