@@ -187,6 +187,21 @@ void AddRush(engine::World& w, engine::GameObject& o) {
     effect->particles = particles;
 }
 
+// The button's picture of what the species' spell does.
+engine::ui::SpriteShape IconOf(AnimalType type) {
+    using engine::ui::SpriteShape;
+    switch (type) {
+        case AnimalType::COW: return SpriteShape::Grow;
+        case AnimalType::SHEEP: return SpriteShape::Fluff;
+        case AnimalType::DONKEY:
+        case AnimalType::UNICORN: return SpriteShape::Roll;
+        case AnimalType::ELEPHANT: return SpriteShape::Stomp;
+        case AnimalType::TIGER: return SpriteShape::Dash;
+        case AnimalType::DRAGON: break;
+    }
+    return SpriteShape::Star;
+}
+
 void Register(engine::World& world, AnimalType type, const SpellTuning& tier) {
     world.RegisterTemplate(Animal::SpellTemplatePath(tier.nameSpell),
                            [type, tier](engine::World& w, engine::Transform* parent) {
@@ -205,7 +220,7 @@ void Register(engine::World& world, AnimalType type, const SpellTuning& tier) {
                                    spell->duration = tier.duration;
                                    spell->cooldown = tier.cooldown;
                                    spell->rarity = tier.rarity;
-                                   spell->spriteSpell = engine::ui::SpriteShape::Star;
+                                   spell->spriteSpell = IconOf(type);
                                }
                                return o;
                            });
