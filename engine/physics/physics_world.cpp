@@ -450,6 +450,11 @@ void PhysicsWorld::Gather(uint32_t body) {
         _grid.Query(bounds, general);
     }
 
+    RecheckMoved(body, shape, bounds, trigger, meets);
+}
+
+void PhysicsWorld::RecheckMoved(uint32_t body, const WorldShape& shape, const Bounds& bounds, bool trigger,
+                                uint32_t meets) {
     // Statics that moved without a word while touching: read them now, then test them where they are.
     for (size_t i = 0; i < _recheck.size(); ++i) {
         const uint32_t id = _recheck[i];
@@ -458,7 +463,7 @@ void PhysicsWorld::Gather(uint32_t body) {
         if (q.moving || !q.bounds.Intersects(bounds)) continue;
         ContactGeometry g;
         if (!ShapesOverlap(shape, q.shape, &g)) continue;
-        if (filter && !(meets & LayerMask::Bit(q.collider->gameObject().layer()))) continue;
+        if (meets != ~0u && !(meets & LayerMask::Bit(q.collider->gameObject().layer()))) continue;
         Touch(body, id, g, trigger || q.trigger);
     }
     _recheck.clear();
@@ -582,18 +587,7 @@ void PhysicsWorld::GatherNear(uint32_t body) {
             hit(i, [&g](ContactGeometry& to, bool) { to = g; });
     }
 
-    // Statics that moved without a word while touching, as in Gather.
-    for (size_t i = 0; i < _recheck.size(); ++i) {
-        const uint32_t id = _recheck[i];
-        RefreshStatic(id);
-        const Proxy& q = _proxies[id];
-        if (q.moving || !q.bounds.Intersects(bounds)) continue;
-        ContactGeometry g;
-        if (!ShapesOverlap(shape, q.shape, &g)) continue;
-        if (filter && !(meets & LayerMask::Bit(q.collider->gameObject().layer()))) continue;
-        Touch(body, id, g, trigger || q.trigger);
-    }
-    _recheck.clear();
+    RecheckMoved(body, shape, bounds, trigger, meets);
 }
 
 void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {

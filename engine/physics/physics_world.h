@@ -223,6 +223,8 @@ private:
     void FindContacts();
     void Gather(uint32_t body);
     void GatherNear(uint32_t body);
+    // The statics a search queued in _recheck (touching, moved untold): re-read and tested again.
+    void RecheckMoved(uint32_t body, const WorldShape& shape, const Bounds& bounds, bool trigger, uint32_t meets);
     void BuildNear(NearList& near, uint32_t body);
     // A static filed, re-filed or turned trigger, over `bounds` (before or after): the near lists
     // it may be on, or enter, are built again.
