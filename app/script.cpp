@@ -24,6 +24,9 @@ namespace graze::app {
 namespace {
 
 constexpr int kScriptFinger = 0;
+// Clicks and presses land with a second finger, as a thumb taps a button while the other one
+// steers: a drag under way is not cut short by them.
+constexpr int kTapFinger = 1;
 
 bool ReadPoint(const nlohmann::json& v, glm::vec2& out) {
     if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) return false;
@@ -190,7 +193,7 @@ std::optional<glm::vec2> ScriptPlayer::CentreOf(engine::World& world, const Scri
 void ScriptPlayer::Click(engine::World& world, const ScriptEvent& e) {
     const std::optional<glm::vec2> centre = CentreOf(world, e, "click");
     if (!centre) return;
-    world.Get<engine::Input>()->PointerDown(kScriptFinger, centre->x, centre->y);
+    world.Get<engine::Input>()->PointerDown(kTapFinger, centre->x, centre->y);
     _pendingClickUps.push_back(*centre);
 }
 
@@ -226,7 +229,7 @@ bool ScriptPlayer::Apply(engine::World& world, double now) {
     // Releases owed from the previous frame: a key press or a click lasts one frame.
     for (int k : _pendingKeyUps) input->KeyUp(static_cast<engine::Key>(k));
     _pendingKeyUps.clear();
-    for (const glm::vec2& p : _pendingClickUps) input->PointerUp(kScriptFinger, p.x, p.y);
+    for (const glm::vec2& p : _pendingClickUps) input->PointerUp(kTapFinger, p.x, p.y);
     _pendingClickUps.clear();
 
     while (_next < _script.events.size() && _script.events[_next].at <= now + 1e-9) {
@@ -248,7 +251,7 @@ bool ScriptPlayer::Apply(engine::World& world, double now) {
             case Kind::Press:
                 // The finger stays where the object was when it went down, as a real finger would.
                 if (const std::optional<glm::vec2> centre = CentreOf(world, e, "press")) {
-                    input->PointerDown(kScriptFinger, centre->x, centre->y);
+                    input->PointerDown(kTapFinger, centre->x, centre->y);
                     Running r{e, true};
                     r.event.from = *centre;
                     _presses.push_back(r);
@@ -286,7 +289,7 @@ bool ScriptPlayer::Apply(engine::World& world, double now) {
     std::erase_if(_holds, [&](const Running& h) { return now >= h.event.at + h.event.over - 1e-9; });
     std::erase_if(_presses, [&](const Running& p) {
         if (now < p.event.at + p.event.over - 1e-9) return false;
-        input->PointerUp(kScriptFinger, p.event.from.x, p.event.from.y);
+        input->PointerUp(kTapFinger, p.event.from.x, p.event.from.y);
         return true;
     });
     return !_quit;

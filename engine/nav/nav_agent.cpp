@@ -283,7 +283,8 @@ void NavAgent::OnUpdate() {
         if (left <= kArrived) {
             Arrive(left + stoppingDistance);
         } else {
-            const float target = isStopped ? 0.0f : std::min(speed, std::sqrt(2 * acceleration * left));
+            const float target =
+                isStopped ? 0.0f : (autoBraking ? std::min(speed, std::sqrt(2 * acceleration * left)) : speed);
             if (target > _speed)
                 _speed = std::min(target, _speed + acceleration * dt);
             else

@@ -1,8 +1,8 @@
 #pragma once
 // NavAgent: walks its object along a path on the world's NavGrid toward a destination.
 //
-// Each frame update (by game time) it accelerates toward its speed, brakes so that it comes to
-// rest `stoppingDistance` short of the end, turns its transform toward where it walks at its
+// Each frame update (by game time) it accelerates toward its speed, brakes (unless told not to) so
+// that it comes to rest `stoppingDistance` short of the end, turns its transform toward where it walks at its
 // angular speed, keeps apart from nearby agents, and never steps off the walkable area; its
 // height is its own. An agent that is disabled neither moves nor steers; one with no path coasts
 // to a stop. Agents sent to one point gather round it: one pressed against others already
@@ -25,6 +25,9 @@ public:
     float angularSpeed = 120.0f;  // degrees per second
     float acceleration = 8.0f;
     float stoppingDistance = 0.0f;
+    // Slows so as to rest at the end of its path; without it the agent keeps its speed up to the
+    // end, as one steered toward a point kept just ahead of it must.
+    bool autoBraking = true;
     float radius = 0.5f;     // how far it keeps other agents away
     bool isStopped = false;  // holds the agent where it is, keeping its path
     bool updateRotation = true;

@@ -25,14 +25,22 @@ void GrazingSpecies::UpdateCollider() {
 
 // ---------------------------------------------------------------- scale-up radius
 
+void GrazingSpecies::ScaleUpRadius(float skillRadius) {
+    // An animal that outclasses the field already mows wider than the fixed radius: growing must
+    // not narrow its cut.
+    if (engine::CapsuleCollider* c = collider())
+        c->SetRadius(
+            std::max(skillRadius, SharedRadius(baseRadius, scaleRadius, GetLevelAnimal(), _currentDifficulty)));
+}
+
 void Cow::TemporaryScaleUp(float timer, const glm::vec3& scale) {
     Animal::TemporaryScaleUp(timer, scale);
-    if (engine::CapsuleCollider* c = collider()) c->SetRadius(skillScaleUpRadius);
+    ScaleUpRadius(skillScaleUpRadius);
 }
 
 void Sheep::TemporaryScaleUp(float timer, const glm::vec3& scale) {
     Animal::TemporaryScaleUp(timer, scale);
-    if (engine::CapsuleCollider* c = collider()) c->SetRadius(skillScaleUpRadius);
+    ScaleUpRadius(skillScaleUpRadius);
 }
 
 // ---------------------------------------------------------------- buffs

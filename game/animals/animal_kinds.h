@@ -29,12 +29,15 @@ public:
 protected:
     // `isBuffed` is the species' own flag; it lives as long as the species, which hosts the timer.
     void Buff(bool& isBuffed, float time, float radius);
+    // The radius while scaled up: `skillRadius`, or the shared rule's when that is wider.
+    void ScaleUpRadius(float skillRadius);
 };
 
 class Cow final : public GrazingSpecies {
 public:
     float skillScaleUpRadius = 1.25f;
-    // Scales up, then mows with the fixed radius until a field change or the end of the scale-up.
+    // Scales up, then mows with the fixed radius (or its usual one, when wider) until a field change
+    // or the end of the scale-up.
     void TemporaryScaleUp(float timer, const glm::vec3& scale) override;
 };
 

@@ -74,6 +74,9 @@ public:
     // Hands the animator to a spell (true) or gives it back (false); with `playerWalk` the player keeps
     // walking in its last direction while the spell holds it.
     void BlockAnimator(bool block, bool playerWalk);
+    // Holds the agent's speed against eating slow-downs and their recovery (a dash) and leaves the
+    // animator alone.
+    void HoldSpeed(bool hold) { _blockSpeed = hold; }
     void StopMovePlayer(bool hasToStop);
     bool IsPlayerMoving() const { return _isPlayerMoving; }
     // Back to the start of the current group of fields, in 1 s.

@@ -219,11 +219,14 @@ FangSpellTigerEffect* Fangs(engine::GameObject& spell) {
 
 void TigerSpell::StartSpell() {
     SetAgentSpeed(kSpellSpeed);
+    // Otherwise the first blade eaten would set the walking speed again and end the dash.
+    if (Player* p = player()) p->HoldSpeed(true);
     if (Animal* a = animal()) a->instantEating = true;
     if (FangSpellTigerEffect* fangs = Fangs(gameObject())) fangs->Activate();
 }
 
 void TigerSpell::EndSpell() {
+    if (Player* p = player()) p->HoldSpeed(false);
     SetAgentSpeed(kNormalSpeed);
     if (Animal* a = animal()) a->instantEating = false;
     if (FangSpellTigerEffect* fangs = Fangs(gameObject())) fangs->Desactivate();

@@ -117,7 +117,9 @@ LevelObjects BuildLevelWorld(engine::World& w) {
     // The player: its nav agent, its body for the trigger volumes, and the animal it rides.
     engine::GameObject* body = w.CreateObject("Player");
     body->transform().SetPosition({0, 0, -12});
-    body->AddComponent<engine::NavAgent>();
+    // Steered toward a point one unit ahead every frame: braking for that point would hold every
+    // species, upgrade and dash to the same walking pace.
+    body->AddComponent<engine::NavAgent>()->autoBraking = false;
     body->AddComponent<engine::KinematicBody>();
     auto* capsule = body->AddComponent<engine::CapsuleCollider>();
     capsule->SetRadius(0.9f);

@@ -110,6 +110,45 @@ TEST_F(NavAgentTest, AcceleratesThenBrakesToRestAtItsStoppingDistance) {
     }
 }
 
+// Steered toward a point kept one unit ahead, as a joystick steers it: braking for that point would
+// hold it near sqrt(2 x acceleration x 1) whatever its speed.
+TEST_F(NavAgentTest, WithoutAutoBrakingItKeepsItsSpeedTowardAPointKeptAhead) {
+    for (bool braking : {true, false}) {
+        SCOPED_TRACE(braking);
+        NavAgent* agent = Agent({0, 0, -20});
+        agent->speed = 12;
+        agent->acceleration = 8;
+        agent->autoBraking = braking;
+        const float startZ = agent->transform().position().z;
+        for (int frame = 0; frame < 120; ++frame) {
+            agent->SetDestination(agent->transform().position() + glm::vec3(0, 0, 1));
+            world.Step(kFrame);
+        }
+        const float v = glm::length(agent->velocity());
+        if (braking) {
+            EXPECT_LE(v, std::sqrt(2 * 8.0f * 1.0f) + 1e-3f);
+        } else {
+            EXPECT_NEAR(v, 12.0f, 1e-4f);
+            // 1.5 s to reach 12 at 8 u/s2 (9 units), then 0.5 s at 12.
+            EXPECT_NEAR(agent->transform().position().z - startZ, 9.0f + 6.0f, 0.3f);
+        }
+        world.Destroy(&agent->gameObject());
+        world.Step(kFrame);
+    }
+}
+
+// Without braking it still stops on the end of a path that is not renewed.
+TEST_F(NavAgentTest, WithoutAutoBrakingItStopsOnTheEndItWasGiven) {
+    NavAgent* agent = Agent({0, 0, -10});
+    agent->speed = 6;
+    agent->autoBraking = false;
+    agent->SetDestination({0, 0, -5});
+    Run(3);
+    EXPECT_FALSE(agent->hasPath());
+    EXPECT_LT(glm::distance(Ground(agent->transform().position()), glm::vec2(0, -5)), 1e-3f);
+    EXPECT_EQ(agent->velocity(), glm::vec3(0.0f));
+}
+
 TEST_F(NavAgentTest, TurnsTowardWhereItWalksAtItsAngularSpeed) {
     NavAgent* agent = Agent({0, 0, 0});
     agent->angularSpeed = 90;

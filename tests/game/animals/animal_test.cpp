@@ -410,6 +410,21 @@ TEST_F(GrazingTest, ScaleUpFixesTheRadiusUntilAFieldChangeOrItsEnd) {
     EXPECT_NEAR(model.localScale().x, 1.0f + 2 * Animal::kLevelScale, 1e-6f);
 }
 
+// A sheep far stronger than the field already mows wider than the fixed radius: growing keeps it.
+TEST_F(GrazingTest, ScaleUpNeverNarrowsTheCutOfAnAnimalThatOutclassesTheField) {
+    auto* sheep = Make<Sheep>(AnimalType::SHEEP);
+    Eat(*sheep, -40);
+    const float wide = sheep->radius();
+    ASSERT_FLOAT_EQ(wide, 0.8f + 2.5f) << "the strength bonus at its cap";
+    sheep->TemporaryScaleUp(1, glm::vec3(2));
+    EXPECT_FLOAT_EQ(sheep->radius(), wide);
+
+    auto* cow = Make<Cow>(AnimalType::COW);
+    Eat(*cow, 2);  // d = 1: the fixed radius is the wider
+    cow->TemporaryScaleUp(1, glm::vec3(2));
+    EXPECT_FLOAT_EQ(cow->radius(), cow->skillScaleUpRadius);
+}
+
 // ---- the dragon's departure, haptics, eating through the grass
 
 TEST_F(GrazingTest, TheDragonLeavesForTheCowAfterTwentySeconds) {

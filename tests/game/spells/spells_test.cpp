@@ -338,7 +338,10 @@ TEST_F(FangsTest, TheRushRunsFastEatsSofterAndBitesOnlyWhileActive) {
     Blade("Default");
     Run(0.25f);
     EXPECT_EQ(grass->cuts, 1) << "only blades on the \"Grass\" layer are eaten";
-    Run(2);
+    player->SetMultiplierSpeed(-0.3f);  // what eating a blade does
+    Run(1.2f);
+    EXPECT_FLOAT_EQ(player->agent->speed, 20) << "the dash holds its speed against eating";
+    for (int frame = 0; frame < 300 && s->isActivated; ++frame) Frame();
     EXPECT_FALSE(s->isActivated);
     EXPECT_FLOAT_EQ(player->agent->speed, 12);
     EXPECT_FALSE(tiger->instantEating);
