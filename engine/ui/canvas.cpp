@@ -7,6 +7,7 @@
 
 #include "engine/core/game_object.h"
 #include "engine/core/log.h"
+#include "engine/core/world.h"
 #include "engine/render/camera.h"
 #include "engine/render/renderer.h"
 #include "engine/ui/rect_transform.h"
@@ -84,10 +85,11 @@ void Canvas::RefreshRoot(RectTransform& rect) {
     }
     render::Camera* camera = render::Renderer::Of(world()).mainCamera();
     if (!camera) {
-        if (!_warnedNoCamera)
+        // While the scene is still being built its camera may simply come later.
+        if (!_warnedNoCamera && world().time().frameCount() > 0)
             log::Warning("Canvas '{}': a world canvas needs a camera to place it; hidden until there is one",
                          gameObject().name());
-        _warnedNoCamera = true;
+        _warnedNoCamera = _warnedNoCamera || world().time().frameCount() > 0;
         _visible = false;
         rect.SetRootLayout(rect._sizeDelta, rect._pivot, rect._matrix);
         return;

@@ -2,6 +2,7 @@
 // stars are collected (the developer key, as bonus blades give them), building 1 opens after the
 // first, the player walks in and holds the button until a tier is bought, leaves, and casts the new
 // spell; a restart keeps the tier and the stars left.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -9,7 +10,9 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "app/cli.h"
 #include "app/headless.h"
 
 namespace fs = std::filesystem;
@@ -26,8 +29,10 @@ struct SpellRun : testing::Test {
     }
     void TearDown() override { fs::remove_all(folder); }
 
-    graze::app::RunResult Run(int frames, const std::string& script) {
+    graze::app::RunResult Run(int frames, const std::string& script,
+                              const std::vector<graze::app::SeedPref>& prefs = {}) {
         graze::app::Options o;
+        o.prefs = prefs;
         o.headless = true;
         o.frames = frames;
         o.saveDir = (folder / "save").string();
@@ -84,3 +89,54 @@ TEST_F(SpellRun, StarsOpenTheSpellBuildingAndBuyTheNextTierOfTheCowsSpell) {
     ASSERT_NE(Ui(again.dump, "textNumber"), nullptr);
     EXPECT_EQ((*Ui(again.dump, "textNumber"))["text"], "5") << "the counter shows what was saved";
 }
+
+// Every species the player can ride casts its own spell from the button while its finger steers,
+// and the spell shows in play: more grass cut than the same walk without it, and each its own way.
+struct EverySpecies {
+    const char* animal;
+    int species;
+    const char* spell;
+    bool dashes;  // the walk runs at the spell's speed
+    bool holds;   // the player is held in place (the elephant's jump)
+};
+
+class EverySpeciesSpell : public SpellRun, public testing::WithParamInterface<EverySpecies> {};
+
+TEST_P(EverySpeciesSpell, CastsFromTheButtonDuringADragAndCutsMore) {
+    const EverySpecies& c = GetParam();
+    const std::vector<graze::app::SeedPref> ride = {
+        {fmt::format("LEVELANIMAL{}1", c.species), graze::app::SeedPref::Type::Int, 1},
+        {"PREVIOUSANIMAL1", graze::app::SeedPref::Type::Int, c.species},
+        {"BUILDINGUNLOCK01", graze::app::SeedPref::Type::Int, 1},  // no building-opening camera
+    };
+    const std::string walk = At(0.3, "\"drag\": {\"from\": [540, 1900], \"to\": [540, 1500], \"over\": 6}");
+    // 4.47 s: the cast at 3 s is still on, and the elephant has made both landings (0.6 s and 1.4 s in).
+    const int frames = 268;
+    const auto plain = Run(frames, walk, ride);
+    ASSERT_EQ(plain.exitCode, 0) << plain.error;
+    fs::remove_all(folder / "save");
+    const auto cast = Run(frames, walk + At(3, "\"click\": \"ButtonSpell\""), ride);
+    ASSERT_EQ(cast.exitCode, 0) << cast.error;
+
+    EXPECT_EQ(cast.dump["animal"], c.animal);
+    EXPECT_EQ(cast.dump["spell"]["name"], c.spell);
+    EXPECT_FALSE(plain.dump["spell"]["active"].get<bool>());
+    EXPECT_TRUE(cast.dump["spell"]["active"].get<bool>()) << "a click lands while the other finger drags";
+    EXPECT_GT(cast.dump["bladesCut"].get<int>(), plain.dump["bladesCut"].get<int>() * 5 / 4)
+        << "plain " << plain.dump["bladesCut"] << ", with the spell " << cast.dump["bladesCut"];
+    if (c.dashes) EXPECT_FLOAT_EQ(cast.dump["speed"].get<float>(), 20);
+    EXPECT_EQ(cast.dump["cantMove"].get<bool>(), c.holds);
+    ASSERT_NE(Ui(cast.dump, "ButtonSpell"), nullptr);
+    EXPECT_FALSE((*Ui(cast.dump, "ButtonSpell"))["interactable"].get<bool>()) << "cooling down";
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, EverySpeciesSpell,
+                         testing::Values(EverySpecies{"COW", 0, "Giant Moo", false, false},
+                                         EverySpecies{"DONKEY", 1, "Donkey Roll", true, false},
+                                         EverySpecies{"ELEPHANT", 2, "Ground Stomp", false, true},
+                                         EverySpecies{"TIGER", 3, "Tiger Rush", true, false},
+                                         EverySpecies{"SHEEP", 4, "Fluff Up", false, false},
+                                         EverySpecies{"UNICORN", 5, "Rainbow Roll", true, false}),
+                         [](const testing::TestParamInfo<EverySpecies>& info) {
+                             return std::string(info.param.animal);
+                         });

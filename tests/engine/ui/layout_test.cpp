@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/core/log.h"
 #include "engine/render/camera.h"
 #include "ui_fixture.h"
 
@@ -264,6 +265,24 @@ TEST_F(WorldCanvas, HidesBehindTheCameraAndStopsCatchingPointers) {
     EXPECT_FALSE(bubble->visible());
     EXPECT_EQ(ui.lastFrame().canvases, 1) << "the screen canvas alone";
     EXPECT_EQ(ui.Raycast({312, 700}), nullptr);
+}
+
+// A scene may build its world panels before its camera: that is said only when a frame has run
+// without one, and then once.
+TEST_F(UITest, AWorldCanvasWithoutACameraIsReportedOnceAfterTheFirstFrame) {
+    engine::log::MemorySink lines;
+    engine::GameObject* anchor = CreateUIObject(world, "lonely");
+    auto* lonely = anchor->AddComponent<Canvas>();
+    lonely->renderMode = RenderMode::WorldSpace;
+    DrawUI();
+    EXPECT_FALSE(lonely->visible());
+    EXPECT_EQ(lines.Count("a world canvas needs a camera"), 0) << "still building";
+    for (int i = 0; i < 3; ++i) {
+        Step();
+        DrawUI();
+    }
+    EXPECT_FALSE(lonely->visible());
+    EXPECT_EQ(lines.Count("Canvas 'lonely': a world canvas needs a camera"), 1);
 }
 
 TEST_F(WorldCanvas, ShrinksWithDistanceWhenAskedTo) {
