@@ -164,7 +164,13 @@ void ElephantSpell::StartSpell() {
         p->cantMove = true;
     }
     if (Animal* a = animal()) a->instantEating = true;
-    TweenLens(kFieldOfView, kJumpFieldOfView);
+    if (Cam* rig = cam(); rig && rig->camPlaying) {
+        // A cast while the lens still comes back keeps the ground value it is coming back to.
+        if (!_widened) _groundFieldOfView = rig->camPlaying->fieldOfView;
+        _fieldOfView = rig->camPlaying->fieldOfView;
+        _widened = true;
+        TweenLens(_groundFieldOfView + kJumpWidening);
+    }
     // Not cancelled by the end: a short spell still lands twice.
     InvokeCallback(kFirstLanding, [this] {
         Land(kFirstShake, seisme1.get(), kFirstRadius);
@@ -176,7 +182,7 @@ void ElephantSpell::StartSpell() {
 }
 
 void ElephantSpell::EndSpell() {
-    TweenLens(kJumpFieldOfView, kFieldOfView);
+    if (_widened) TweenLens(_groundFieldOfView);
     if (Player* p = player()) {
         p->BlockAnimator(false, true);
         p->cantMove = false;
@@ -184,10 +190,11 @@ void ElephantSpell::EndSpell() {
     if (Animal* a = animal()) a->instantEating = false;
 }
 
-void ElephantSpell::TweenLens(float from, float to) {
-    // The way back replaces a rise still under way (a spell shorter than the lens tween).
+void ElephantSpell::TweenLens(float to) {
+    // The way back replaces a rise still under way (a spell shorter than the lens tween), from where
+    // the rise had got to.
     engine::tween::Kill(engine::tween::Target(*this));
-    _fieldOfView = from;
+    const bool back = to == _groundFieldOfView;
     engine::tween::To<float>(
         engine::tween::Target(*this), [this] { return _fieldOfView; },
         [this](float v) {
@@ -195,7 +202,10 @@ void ElephantSpell::TweenLens(float from, float to) {
             Cam* rig = cam();
             if (rig && rig->camPlaying) rig->camPlaying->fieldOfView = v;
         },
-        to, kLensTime);
+        to, kLensTime)
+        .OnComplete([this, back] {
+            if (back) _widened = false;
+        });
 }
 
 void ElephantSpell::Land(float shake, engine::render::ParticleSystem* dust, float radius) {

@@ -92,8 +92,9 @@ protected:
 // landings run on the spell's delayed calls and still happen when the spell ends first.
 class ElephantSpell final : public Spell {
 public:
-    static constexpr float kFieldOfView = 60;      // the follow view's lens on the ground
-    static constexpr float kJumpFieldOfView = 70;  // and at the top of the jump
+    // The follow view's lens widens by this much at the top of the jump, from whatever it was
+    // authored with, and comes back to it.
+    static constexpr float kJumpWidening = 10;
     static constexpr float kLensTime = 0.6f;
     static constexpr float kFirstLanding = 0.6f;   // from the cast
     static constexpr float kSecondJump = 0.2f;     // from the first landing
@@ -116,10 +117,12 @@ protected:
     bool SuitsAnimal() const override;
 
 private:
-    void TweenLens(float from, float to);
+    void TweenLens(float to);
     void Land(float shake, engine::render::ParticleSystem* dust, float radius);
 
-    float _fieldOfView = kFieldOfView;
+    float _fieldOfView = 0;
+    float _groundFieldOfView = 0;  // the view's lens when the jump began
+    bool _widened = false;         // the lens is away from it
 };
 
 // The tiger's rush: fast, eating as if every field were softer, its fangs mowing beside it.

@@ -271,15 +271,29 @@ TEST_F(SpellsTest, TheElephantStillLandsTwiceAfterAnEarlyEnd) {
     EXPECT_FLOAT_EQ(elephant->radius(), radius);
 }
 
+// The view keeps the lens it was authored with: the jump widens it by 10 and brings it back there,
+// also when the next jump begins while it is still coming back.
 TEST_F(SpellsTest, TheElephantsJumpWidensTheFollowViewAndBringsItBack) {
+    camPlaying->fieldOfView = 50;
     auto* s = Give<ElephantSpell>(*Ride(AnimalType::ELEPHANT), 1.5f);
+    s->cooldown = 0;
     s->Use();
     Run(0.625f);
-    EXPECT_FLOAT_EQ(camPlaying->fieldOfView, 70);
+    EXPECT_FLOAT_EQ(camPlaying->fieldOfView, 60);
     Run(1);
     EXPECT_FALSE(s->isActivated);
     Run(0.625f);
-    EXPECT_FLOAT_EQ(camPlaying->fieldOfView, 60);
+    EXPECT_FLOAT_EQ(camPlaying->fieldOfView, 50);
+
+    s->Use();
+    Run(1.75f);  // ended at 1.5 s, a quarter of the way back
+    ASSERT_FALSE(s->isActivated);
+    ASSERT_GT(camPlaying->fieldOfView, 50.5f);
+    s->Use();
+    Run(0.625f);
+    EXPECT_FLOAT_EQ(camPlaying->fieldOfView, 60) << "widened from the ground lens, not from halfway back";
+    Run(2.5f);
+    EXPECT_FLOAT_EQ(camPlaying->fieldOfView, 50);
 }
 
 // ---- tiger and its fangs
