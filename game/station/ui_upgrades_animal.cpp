@@ -16,6 +16,8 @@ namespace Tarvek {
 
 void UIUpgradesAnimal::OnCreate() {
     TKBehaviour::OnCreate();
+    // A species is queued at most once, so a milestone in play never grows the list.
+    _animationsUnlockNeeded.reserve(kAnimalTypeCount);
     std::vector<AnimalToFill*> found;
     gameObject().GetComponentsInChildren(found, true);
     _animalsToFill.assign(found.begin(), found.end());
