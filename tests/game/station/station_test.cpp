@@ -9,6 +9,7 @@
 #include "engine/input/input.h"
 #include "game/animals/animal.h"
 #include "tests/game/station/station_fixture.h"
+#include "tests/support/allocation_counter.h"
 
 namespace station_test {
 namespace {
@@ -310,6 +311,18 @@ TEST_F(StationFixture, TwoPendingUnlocksArePresentedInTurnAndTheArrowsWaitMeanwh
     EXPECT_EQ(log.Count("Unlocked UNICORN"), 1);
     Tap("leftArrow");
     EXPECT_EQ(carousel->currentIndex(), 4) << "free again";
+}
+
+// Unlocks granted in play (milestones, rescues) are queued in the middle of a run: that takes no
+// allocation, however many species come.
+TEST_F(Station, QueueingUnlocksDuringPlayAllocatesNothing) {
+    Start();
+    const uint64_t before = graze::testing::AllocationCount();
+    for (AnimalType t : {AnimalType::DONKEY, AnimalType::ELEPHANT, AnimalType::TIGER, AnimalType::SHEEP,
+                         AnimalType::UNICORN, AnimalType::DRAGON})
+        stats->onUnlockAnimal.Invoke(t);
+    EXPECT_EQ(graze::testing::AllocationCount() - before, 0u);
+    EXPECT_EQ(carousel->pendingUnlocks().size(), 6u);
 }
 
 TEST_F(Station, TheDevelopersKeyGQueuesTheDonkeyForTheNextVisit) {
