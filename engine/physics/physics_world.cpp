@@ -857,7 +857,9 @@ void PhysicsWorld::DeliverExit(uint32_t x) {
         };
         if (!hears()) continue;
         Collider* self = e.side[s].get();
-        const Contact contact(e.side[s ^ 1].get(), self, e.geometry, s == 1);
+        // Held here: a hook ending another contact may move _exits.
+        const ContactGeometry geometry = e.geometry;
+        const Contact contact(e.side[s ^ 1].get(), self, geometry, s == 1);
         ContactDispatch::ToObject(self->gameObject(), ContactDispatch::Kind::Exit, e.trigger, contact, hears);
     }
 }
