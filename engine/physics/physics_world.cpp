@@ -492,6 +492,13 @@ void PhysicsWorld::GatherNear(uint32_t body) {
     const float length2 = glm::dot(axis, axis);
     const float inverse = length2 > 1e-12f ? 1.0f / length2 : 0.0f;
 
+    // Stays join a run, delivered as one event: the run is closed before anything else is queued,
+    // so delivery keeps the order of the finds.
+    uint32_t runStart = _runCount;
+    const auto closeRun = [&] {
+        if (_runCount != runStart) Queue({runStart, _runCount, ContactDispatch::Kind::Stay, false, false, true});
+        runStart = _runCount;
+    };
     // As Gather's `found`, with what the candidate needs kept on the list.
     const auto hit = [&](uint32_t i, const auto& fill) PHYSICS_INLINE {
         NearHit& h = near.hits[i];
@@ -509,12 +516,13 @@ void PhysicsWorld::GatherNear(uint32_t body) {
                 r.stamp = _stamp;
                 fill(r.geometry, h.settled);
                 h.settled = true;
-                _events[_eventCount++] = Event{h.contact, r.serial, ContactDispatch::Kind::Stay, pairTrigger, quiet};
+                _runs[_runCount++] = h.contact | (quiet ? kRunQuiet : 0) | (pairTrigger ? kRunTrigger : 0);
                 return;
             }
         }
         ContactGeometry g;
         fill(g, false);
+        closeRun();
         h.contact = Touch(body, near.ids[i], g, pairTrigger, quiet);
         h.serial = _contacts[h.contact].serial;
         h.settled = false;
@@ -528,10 +536,9 @@ void PhysicsWorld::GatherNear(uint32_t body) {
     const F4 ax = splat(shape.a.x), ay = splat(shape.a.y), az = splat(shape.a.z);
     const F4 vx = splat(axis.x), vy = splat(axis.y), vz = splat(axis.z);
     const F4 inv = splat(inverse), radius = splat(shape.radius), zero = splat(0.0f), one = splat(1.0f);
-    // Room for two events of every entry (a trigger switch is an exit and an enter), so the common
-    // case, a stay, writes its event without a check.
-    if (const size_t most = _eventCount + 2 * size_t{near.count}; _events.size() < most)
-        _events.resize(std::max<size_t>(64, 2 * most));
+    // Room for a stay of every entry, so a stay joins its run without a check.
+    if (const size_t most = size_t{_runCount} + near.count; _runs.size() < most)
+        _runs.resize(std::max<size_t>(64, 2 * most));
 
     // First the lanes alone, over the whole list: which entries touch (spheres) or need their own
     // test (others), and each sphere's t along the core.
@@ -586,6 +593,7 @@ void PhysicsWorld::GatherNear(uint32_t body) {
         if (q.bounds.Intersects(bounds) && ShapesOverlap(shape, q.shape, &g))
             hit(i, [&g](ContactGeometry& to, bool) { to = g; });
     }
+    closeRun();
 
     RecheckMoved(body, shape, bounds, trigger, meets);
 }
@@ -832,16 +840,63 @@ void PhysicsWorld::DeliverOpen(const Event& event) {
     ContactDispatch::ToObject(object, event.kind, event.trigger, contact, open, _proxies[r.proxy[1]].body);
 }
 
+void PhysicsWorld::DeliverRun(uint32_t from, uint32_t to) {
+    // A contact ends during delivery only by EndContact, which takes it off _live, and no contact
+    // begins until the next search: an entry still live is the contact it was when found.
+    for (uint32_t k = from; k < to; ++k) {
+        const uint32_t entry = _runs[k];
+        const uint32_t c = entry & kRunContact;
+        const bool trigger = entry & kRunTrigger;
+        const auto open = [this, c] { return _contacts[c].live != kNone; };
+        if (!open()) continue;
+        {
+            // The moving side, as in DeliverOpen.
+            const ContactRecord& r = _contacts[c];
+            GameObject& object = *r.object[0];
+            const size_t count = object.componentCount();
+            if (count > 1) {
+                if (const uint64_t added = _world->componentsAdded();
+                    &object != _listening || count != _listeningCount || added != _listeningAdded) {
+                    ContactDispatch::Listeners(object, _listeners);
+                    _listening = &object;
+                    _listeningCount = count;
+                    _listeningAdded = added;
+                }
+                if (const size_t n = _listeners.size(); n > 0) {
+                    const Contact contact(r.collider[1], r.object[1], r.collider[0], r.geometry, false);
+                    if (n == 1)
+                        ContactDispatch::ToOne(*_listeners[0], ContactDispatch::Kind::Stay, trigger, contact);
+                    else
+                        ContactDispatch::ToList(_listeners.data(), n, ContactDispatch::Kind::Stay, trigger, contact,
+                                                open);
+                }
+            }
+        }
+        // A blade found alone with its collider, and nothing added anywhere since: nobody listens.
+        if ((entry & kRunQuiet) && _world->componentsAdded() == _addedAtSearch) continue;
+        if (!open()) continue;
+        const ContactRecord& r = _contacts[c];
+        GameObject& object = *r.object[1];
+        if (object.componentCount() == 1) continue;
+        const Contact contact(r.collider[0], r.object[0], r.collider[1], r.geometry, true);
+        ContactDispatch::ToObject(object, ContactDispatch::Kind::Stay, trigger, contact, open,
+                                  _proxies[r.proxy[1]].body);
+    }
+}
+
 void PhysicsWorld::Deliver() {
     // Hooks may end contacts as they run: their exits join the end of this list.
     for (size_t i = 0; i < _eventCount; ++i) {
         const Event event = _events[i];
-        if (event.kind == ContactDispatch::Kind::Exit)
+        if (event.run)
+            DeliverRun(event.index, event.serial);
+        else if (event.kind == ContactDispatch::Kind::Exit)
             DeliverExit(event.index);
         else
             DeliverOpen(event);
     }
     _eventCount = 0;
+    _runCount = 0;
     _exits.clear();
 }
 

@@ -155,12 +155,17 @@ private:
     };
 
     struct Event {
-        uint32_t index;   // contact (enter, stay) or exit record
-        uint32_t serial;  // the contact's, for enter and stay
+        uint32_t index;   // contact (enter, stay) or exit record; a run's first entry in _runs
+        uint32_t serial;  // the contact's, for enter and stay; a run's end in _runs
         ContactDispatch::Kind kind;
         bool trigger;
         bool quiet = false;  // side 1 had its collider alone when found (see DeliverOpen)
+        bool run = false;    // the stays a near list found in a row (see DeliverRun)
     };
+    // An entry of _runs: a contact found again by a near list, with what its stay needs beside it.
+    static constexpr uint32_t kRunQuiet = 1u << 31;    // as Event::quiet
+    static constexpr uint32_t kRunTrigger = 1u << 30;  // a trigger pair
+    static constexpr uint32_t kRunContact = kRunTrigger - 1;
 
     // A round body's near list (see GatherNear): the statics within a margin of its volume as it
     // was at the last build, in the grid's order. The arrays keep their size between builds; the
@@ -258,6 +263,8 @@ private:
     inline void
     DeliverOpen(const Event& event);
     void DeliverExit(uint32_t exit);
+    // The stays _runs[from, to) in order, each checked as DeliverOpen checks one.
+    void DeliverRun(uint32_t from, uint32_t to);
 
     // Queries
     bool Accept(const Proxy& x, LayerMask mask, QueryTriggers triggers) const;
@@ -280,6 +287,10 @@ private:
     std::vector<uint32_t> _live;  // open contacts
     std::vector<Event> _events;   // waiting for delivery: the first _eventCount
     size_t _eventCount = 0;
+    // The stays found by near lists: contacts, in runs that events point to, the first _runCount.
+    // Only the search writes it, so it holds still while hooks run.
+    std::vector<uint32_t> _runs;
+    uint32_t _runCount = 0;
     std::vector<ExitRecord> _exits;
     // The listeners of the object last delivered to as a body, with its component count and the
     // world's componentsAdded() when they were looked up: while both hold, so does the list (a

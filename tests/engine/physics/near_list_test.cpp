@@ -381,4 +381,104 @@ TEST_F(NearListTest, TwoBodiesKeepTheirOwnContactsWhileTheOtherComesAndGoes) {
     }
 }
 
+// ---------------------------------------------------------------- a hook acting mid-delivery
+
+// A body touching a row of lone blades, whose stays are delivered one after the other; at the
+// first stay of the second step a hook acts on the body or on the blade whose stay comes last.
+struct MidDeliveryCase {
+    const char* name;
+    std::function<void(engine::World&, GameObject* animal, GameObject* last, Journal*)> act;
+    // What the second step and the third deliver; "*" stands for the stays of the blades before
+    // the last, in their order, "first" for the stay of the first blade, "last" for the last
+    // blade's name.
+    Strings second, third;
+};
+
+void PrintTo(const MidDeliveryCase& c, std::ostream* os) { *os << c.name; }
+
+class NearListMidDelivery : public NearListTest, public ::testing::WithParamInterface<MidDeliveryCase> {};
+
+TEST_P(NearListMidDelivery, LaterStaysOfTheStepFollowWhatTheHookDid) {
+    const MidDeliveryCase& param = GetParam();
+    bool armed = false;
+    GameObject* last = nullptr;
+    GameObject* animal = nullptr;
+    animal = Ball("animal", {0, 0, 0}, 0.6f, true, false, [&](const std::string& hook, const Contact&) {
+        if (!armed || hook != "CollisionStay") return;
+        armed = false;
+        param.act(world, animal, last, &journal);
+    });
+    for (int i = 0; i < 5; ++i)
+        Object(fmt::format("b{}", i), {-0.4f + 0.2f * i, 0, 0.1f * (i % 2)})
+            ->AddComponent<engine::SphereCollider>(0.1f);
+    const Strings first = StepAndTake();
+    ASSERT_EQ(first.size(), 5u);
+    std::vector<std::string> order;
+    for (const std::string& line : first) order.push_back(line.substr(line.rfind(' ') + 1));
+    last = world.FindObjectByName(order.back());
+
+    const auto expand = [&](const Strings& pattern) {
+        Strings out;
+        for (const std::string& line : pattern) {
+            if (line == "*") {
+                for (size_t i = 0; i + 1 < order.size(); ++i) out.push_back("animal CollisionStay " + order[i]);
+                continue;
+            }
+            if (line == "first") {
+                out.push_back("animal CollisionStay " + order.front());
+                continue;
+            }
+            std::string l = line;
+            if (const size_t at = l.find("last"); at != std::string::npos) l.replace(at, 4, order.back());
+            out.push_back(l);
+        }
+        return out;
+    };
+    armed = true;
+    EXPECT_EQ(StepAndTake(), expand(param.second));
+    EXPECT_EQ(StepAndTake(), expand(param.third));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hooks, NearListMidDelivery,
+    ::testing::Values(
+        MidDeliveryCase{"DestroyingTheLastBladeNow",
+                        [](engine::World& w, GameObject*, GameObject* last, Journal*) { w.DestroyImmediate(last); },
+                        {"*", "animal CollisionExit -"},
+                        {"*"}},
+        MidDeliveryCase{"DisablingTheLastBlade",
+                        [](engine::World&, GameObject*, GameObject* last, Journal*) {
+                            last->GetComponent<engine::Collider>()->SetEnabled(false);
+                        },
+                        {"*", "animal CollisionExit last"},
+                        {"*"}},
+        MidDeliveryCase{"MovingTheLastBladeAwayAndTellingIt",
+                        [](engine::World& w, GameObject*, GameObject* last, Journal*) {
+                            last->transform().SetPosition({9, 0, 9});
+                            engine::PhysicsWorld::Of(w).MarkMoved(last->transform());
+                        },
+                        {"*", "animal CollisionStay last"},
+                        {"*", "animal CollisionExit last"}},
+        MidDeliveryCase{"GivingTheLastBladeAListener",
+                        [](engine::World&, GameObject*, GameObject* last, Journal* journal) {
+                            last->AddComponent<ContactLog>(journal);
+                        },
+                        {"*", "animal CollisionStay last", "last CollisionStay animal"},
+                        {"*", "animal CollisionStay last", "last CollisionStay animal"}},
+        MidDeliveryCase{"DisablingTheBodysCollider",
+                        [](engine::World&, GameObject* animal, GameObject*, Journal*) {
+                            animal->GetComponent<engine::Collider>()->SetEnabled(false);
+                        },
+                        {"first"},
+                        {}},
+        MidDeliveryCase{"DeactivatingTheBody",
+                        [](engine::World&, GameObject* animal, GameObject*, Journal*) { animal->SetActive(false); },
+                        {"first"},
+                        {}},
+        MidDeliveryCase{"DestroyingTheBodyNow",
+                        [](engine::World& w, GameObject* animal, GameObject*, Journal*) { w.DestroyImmediate(animal); },
+                        {"first"},
+                        {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
