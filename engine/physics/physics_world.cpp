@@ -502,7 +502,7 @@ void PhysicsWorld::GatherNear(uint32_t body) {
     // As Gather's `found`, with what the candidate needs kept on the list.
     const auto hit = [&](uint32_t i, const auto& fill) PHYSICS_INLINE {
         NearHit& h = near.hits[i];
-        if (h.transform->worldVersion() != h.seen) {
+        if (h.object->transform().worldVersion() != h.seen) {
             _recheck.push_back(near.ids[i]);
             return;
         }
@@ -622,18 +622,16 @@ void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
         near.found.resize(size);
     };
     room(4);
-    const auto add = [&](uint32_t id, const glm::vec4& sphere) {
-        room(n + 4);
-        near.x[n] = sphere.x;
-        near.y[n] = sphere.y;
-        near.z[n] = sphere.z;
-        near.r[n] = sphere.w;
+    const auto add = [&](uint32_t id, float x, float y, float z, float r) PHYSICS_INLINE {
+        near.x[n] = x;
+        near.y[n] = y;
+        near.z[n] = z;
+        near.r[n] = r;
         near.ids[n] = id;
         const Proxy& q = _proxies[id];
         NearHit& h = near.hits[n++];
-        h.transform = &q.object->transform();
-        h.seen = q.version;
         h.object = q.object;
+        h.seen = q.version;
         h.trigger = q.trigger;
         h.settled = false;
         // A static usually touches one body: its first contact is the one, if any.
@@ -647,13 +645,16 @@ void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
     const float length2 = glm::dot(axis, axis);
     const Grid::RoundProbe probe{shape.a, axis, length2 > 1e-12f ? 1.0f / length2 : 0.0f, wide.radius};
     // In the grid's order, so contacts are found in the order a query of the grid would give.
-    _grid.QueryRound(near.region, probe, [&](const Grid::RoundHits& hits) {
-        for (uint32_t m = hits.spheres | hits.others; m; m &= m - 1) {
+    _grid.QueryRound(near.region, probe, [&](const Grid::RoundHits& hits) PHYSICS_INLINE {
+        const uint32_t all = hits.spheres | hits.others;
+        // Room for the whole block at once (a mask holds 32), and for the padding.
+        room(n + 32 + 4);
+        for (uint32_t m = all; m; m &= m - 1) {
             const uint32_t i = static_cast<uint32_t>(__builtin_ctz(m));
             if (hits.spheres >> i & 1)
-                add(hits.ids[i], glm::vec4(hits.x[i], hits.y[i], hits.z[i], hits.r[i]));
+                add(hits.ids[i], hits.x[i], hits.y[i], hits.z[i], hits.r[i]);
             else if (ShapesOverlap(wide, _proxies[hits.entries[i].id].shape))
-                add(hits.entries[i].id, Grid::kNoSphere);
+                add(hits.entries[i].id, 0, 0, 0, Grid::kNoSphere.w);
         }
     });
     near.count = n;

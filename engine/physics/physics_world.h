@@ -172,10 +172,9 @@ private:
     // first `count` entries are the list, padded to a whole lane of four with points no lane finds.
     struct NearHit {
         // What a hit reads beside the lanes, without a visit to its proxy.
-        const Transform* transform = nullptr;  // its worldVersion is compared
-        uint64_t seen = 0;                     // the version when the static was filed
-        GameObject* object = nullptr;
-        uint32_t contact = kNone;  // the contact with this body when last found, if its serial holds
+        GameObject* object = nullptr;  // its transform's worldVersion is compared
+        uint64_t seen = 0;             // the version when the static was filed
+        uint32_t contact = kNone;      // the contact with this body when last found, if its serial holds
         uint32_t serial = 0;
         bool trigger = false;
         // The contact's geometry holds this static's side as a stay of this list wrote it (it
