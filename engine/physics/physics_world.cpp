@@ -493,12 +493,15 @@ void PhysicsWorld::GatherNear(uint32_t body) {
     const float inverse = length2 > 1e-12f ? 1.0f / length2 : 0.0f;
 
     // Stays join a run, delivered as one event: the run is closed before anything else is queued,
-    // so delivery keeps the order of the finds.
-    uint32_t runStart = _runCount;
+    // so delivery keeps the order of the finds. The count is kept here while the stays are written
+    // (a store to the array could be a store to the member, as far as the compiler knows).
+    uint32_t runStart = _runCount, runEnd = _runCount;
     const auto closeRun = [&] {
-        if (_runCount != runStart) Queue({runStart, _runCount, ContactDispatch::Kind::Stay, false, false, true});
-        runStart = _runCount;
+        _runCount = runEnd;
+        if (runEnd != runStart) Queue({runStart, runEnd, ContactDispatch::Kind::Stay, false, false, true});
+        runStart = runEnd;
     };
+    const uint32_t stamp = _stamp;
     // As Gather's `found`, with what the candidate needs kept on the list.
     const auto hit = [&](uint32_t i, const auto& fill) PHYSICS_INLINE {
         NearHit& h = near.hits[i];
@@ -507,16 +510,19 @@ void PhysicsWorld::GatherNear(uint32_t body) {
             return;
         }
         if (filter && !(meets & LayerMask::Bit(h.object->layer()))) return;
-        const bool pairTrigger = trigger || h.trigger;
+        const bool pairTrigger = trigger | h.trigger;
         // Its components' count lies beside the version just read; delivery need not come back.
         const bool quiet = h.object->componentCount() == 1;
         if (h.contact != kNone) {
+            // No other search of this step meets this pair: a body's near list holds a static once,
+            // and statics meet nothing else.
             ContactRecord& r = _contacts[h.contact];
-            if (r.serial == h.serial && r.stamp != _stamp && r.trigger == pairTrigger) {
-                r.stamp = _stamp;
+            if (r.serial == h.serial && r.trigger == pairTrigger) {
+                r.stamp = stamp;
                 fill(r.geometry, h.settled);
                 h.settled = true;
-                _runs[_runCount++] = h.contact | (quiet ? kRunQuiet : 0) | (pairTrigger ? kRunTrigger : 0);
+                _runs[runEnd++] =
+                    h.contact | static_cast<uint32_t>(quiet) << 31 | static_cast<uint32_t>(pairTrigger) << 30;
                 return;
             }
         }
