@@ -752,6 +752,7 @@ uint32_t PhysicsWorld::NewContact(uint32_t p, uint32_t q, const ContactGeometry&
 }
 
 void PhysicsWorld::EndContact(uint32_t c, int leftSide) {
+    ++_ended;
     const uint32_t x = static_cast<uint32_t>(_exits.size());
     _exits.emplace_back();
     ExitRecord& e = _exits.back();
@@ -847,51 +848,81 @@ void PhysicsWorld::DeliverOpen(const Event& event) {
     ContactDispatch::ToObject(object, event.kind, event.trigger, contact, open, _proxies[r.proxy[1]].body);
 }
 
-void PhysicsWorld::DeliverRun(uint32_t from, uint32_t to) {
-    // A contact ends during delivery only by EndContact, which takes it off _live, and no contact
-    // begins until the next search: an entry still live is the contact it was when found.
-    for (uint32_t k = from; k < to; ++k) {
-        const uint32_t entry = _runs[k];
-        const uint32_t c = entry & kRunContact;
-        const bool trigger = entry & kRunTrigger;
-        const auto open = [this, c] { return _contacts[c].live != kNone; };
-        if (!open()) continue;
-        {
-            // The moving side, as in DeliverOpen.
-            const ContactRecord& r = _contacts[c];
-            GameObject& object = *r.object[0];
-            const size_t count = object.componentCount();
-            if (count > 1) {
-                if (const uint64_t added = _world->componentsAdded();
-                    &object != _listening || count != _listeningCount || added != _listeningAdded) {
-                    ContactDispatch::Listeners(object, _listeners);
-                    _listening = &object;
-                    _listeningCount = count;
-                    _listeningAdded = added;
-                }
-                if (const size_t n = _listeners.size(); n > 0) {
-                    const Contact contact(r.collider[1], r.object[1], r.collider[0], r.geometry, false);
-                    if (n == 1)
-                        ContactDispatch::ToOne(*_listeners[0], ContactDispatch::Kind::Stay, trigger, contact);
-                    else
-                        ContactDispatch::ToList(_listeners.data(), n, ContactDispatch::Kind::Stay, trigger, contact,
-                                                open);
-                }
+void PhysicsWorld::DeliverRunEntry(uint32_t entry, bool bodyHeard) {
+    const uint32_t c = entry & kRunContact;
+    const bool trigger = entry & kRunTrigger;
+    const auto open = [this, c] { return _contacts[c].live != kNone; };
+    if (!open()) return;
+    if (!bodyHeard) {
+        // The moving side, as in DeliverOpen.
+        const ContactRecord& r = _contacts[c];
+        GameObject& object = *r.object[0];
+        const size_t count = object.componentCount();
+        if (count > 1) {
+            if (const uint64_t added = _world->componentsAdded();
+                &object != _listening || count != _listeningCount || added != _listeningAdded) {
+                ContactDispatch::Listeners(object, _listeners);
+                _listening = &object;
+                _listeningCount = count;
+                _listeningAdded = added;
+            }
+            if (const size_t n = _listeners.size(); n > 0) {
+                const Contact contact(r.collider[1], r.object[1], r.collider[0], r.geometry, false);
+                if (n == 1)
+                    ContactDispatch::ToOne(*_listeners[0], ContactDispatch::Kind::Stay, trigger, contact);
+                else
+                    ContactDispatch::ToList(_listeners.data(), n, ContactDispatch::Kind::Stay, trigger, contact, open);
             }
         }
-        // A blade found alone with its collider, and nothing added anywhere since: nobody listens.
-        if ((entry & kRunQuiet) && _world->componentsAdded() == _addedAtSearch) continue;
-        if (!open()) continue;
-        const ContactRecord& r = _contacts[c];
-        GameObject& object = *r.object[1];
-        if (object.componentCount() == 1) continue;
-        const Contact contact(r.collider[0], r.object[0], r.collider[1], r.geometry, true);
-        ContactDispatch::ToObject(object, ContactDispatch::Kind::Stay, trigger, contact, open,
-                                  _proxies[r.proxy[1]].body);
+    }
+    // A blade found alone with its collider, and nothing added anywhere since: nobody listens.
+    if ((entry & kRunQuiet) && _world->componentsAdded() == _addedAtSearch) return;
+    if (!open()) return;
+    const ContactRecord& r = _contacts[c];
+    GameObject& object = *r.object[1];
+    if (object.componentCount() == 1) return;
+    const Contact contact(r.collider[0], r.object[0], r.collider[1], r.geometry, true);
+    ContactDispatch::ToObject(object, ContactDispatch::Kind::Stay, trigger, contact, open, _proxies[r.proxy[1]].body);
+}
+
+void PhysicsWorld::DeliverRun(uint32_t from, uint32_t to) {
+    // A contact ends during delivery only by EndContact, which takes it off _live and counts it, and
+    // no contact begins until the next search: an entry still live is the contact it was when found.
+    for (uint32_t k = from; k < to;) {
+        // The first entry the careful way, which also looks the body's listeners up if need be.
+        DeliverRunEntry(_runs[k++], false);
+        // Then, while nothing has changed since delivery began (no contact ended, no component
+        // added anywhere) and the body's components are as they were, every entry is still open,
+        // the body's one listener is the one looked up, and a lone blade still has nobody to hear:
+        // the checks come down to those three counts, read after each call.
+        const uint64_t added = _world->componentsAdded();
+        if (k == to || _ended != _endedAtDelivery || added != _addedAtSearch || _listeners.size() != 1 ||
+            _listeningAdded != added)
+            continue;
+        GameObject& body = *_listening;
+        const size_t count = _listeningCount;
+        if (_contacts[_runs[k - 1] & kRunContact].object[0] != &body || body.componentCount() != count) continue;
+        Component& listener = *_listeners[0];
+        for (; k < to; ++k) {
+            const uint32_t entry = _runs[k];
+            const ContactRecord& r = _contacts[entry & kRunContact];
+            {
+                const Contact contact(r.collider[1], r.object[1], r.collider[0], r.geometry, false);
+                ContactDispatch::ToOne(listener, ContactDispatch::Kind::Stay, (entry & kRunTrigger) != 0, contact);
+            }
+            // The ended count first: the body gone ends this contact, and then `body` may be too.
+            if (_ended != _endedAtDelivery || _world->componentsAdded() != added || body.componentCount() != count) {
+                DeliverRunEntry(entry, true);
+                ++k;
+                break;
+            }
+            if (!(entry & kRunQuiet)) DeliverRunEntry(entry, true);
+        }
     }
 }
 
 void PhysicsWorld::Deliver() {
+    _endedAtDelivery = _ended;
     // Hooks may end contacts as they run: their exits join the end of this list.
     for (size_t i = 0; i < _eventCount; ++i) {
         const Event event = _events[i];

@@ -264,6 +264,8 @@ private:
     void DeliverExit(uint32_t exit);
     // The stays _runs[from, to) in order, each checked as DeliverOpen checks one.
     void DeliverRun(uint32_t from, uint32_t to);
+    // One of them, the careful way; the moving side's part left out when it was heard already.
+    void DeliverRunEntry(uint32_t entry, bool bodyHeard);
 
     // Queries
     bool Accept(const Proxy& x, LayerMask mask, QueryTriggers triggers) const;
@@ -298,7 +300,9 @@ private:
     size_t _listeningCount = 0;
     uint64_t _listeningAdded = 0;
     std::vector<Component*> _listeners;
-    uint64_t _addedAtSearch = 0;  // the world's componentsAdded() when the search ended
+    uint64_t _addedAtSearch = 0;    // the world's componentsAdded() when the search ended
+    uint64_t _ended = 0;            // contacts ended, ever
+    uint64_t _endedAtDelivery = 0;  // _ended when the delivery under way began
     uint32_t _stamp = 0;
     uint32_t _serials = 0;
     uint32_t _queryMark = 0;
