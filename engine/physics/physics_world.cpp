@@ -364,10 +364,21 @@ void PhysicsWorld::FindContacts() {
     _addedAtSearch = _world->componentsAdded();
 
     // What was not found again has ended.
+    // What was not found again has ended: the stamps sit side by side, four compared at a time.
+    using I4 = detail::GridI4;
+    const uint32_t now = _stamp;
+    const I4 nows = I4{1, 1, 1, 1} * static_cast<int32_t>(now);
     for (size_t i = 0; i < _live.size();) {
-        const uint32_t c = _live[i];
-        if (_contacts[c].stamp != _stamp)
-            EndContact(c, -1);
+        if (i + 4 <= _live.size()) {
+            I4 found;
+            std::memcpy(&found, &_found[i], sizeof found);
+            if (detail::LaneBits(found == nows) == 15u) {
+                i += 4;
+                continue;
+            }
+        }
+        if (_found[i] != now)
+            EndContact(_live[i], -1);  // the last entry takes its place: looked at next
         else
             ++i;
     }
@@ -398,8 +409,8 @@ void PhysicsWorld::Gather(uint32_t body) {
         // The common case, a blade still touching this body, without a call.
         if (const uint32_t head = q.contactHead; head != kNone && (head & 1)) {
             ContactRecord& r = _contacts[head >> 1];
-            if (r.proxy[0] == body && r.stamp != _stamp && r.trigger == pairTrigger) {
-                r.stamp = _stamp;
+            if (r.proxy[0] == body && _found[r.live] != _stamp && r.trigger == pairTrigger) {
+                _found[r.live] = _stamp;
                 fill(r.geometry);
                 Queue({head >> 1, r.serial, ContactDispatch::Kind::Stay, pairTrigger});
                 return;
@@ -518,7 +529,7 @@ void PhysicsWorld::GatherNear(uint32_t body) {
             // and statics meet nothing else.
             ContactRecord& r = _contacts[h.contact];
             if (r.serial == h.serial && r.trigger == pairTrigger) {
-                r.stamp = stamp;
+                _found[r.live] = stamp;
                 fill(r.geometry, h.settled);
                 h.settled = true;
                 _runs[runEnd++] =
@@ -709,8 +720,8 @@ uint32_t PhysicsWorld::Touch(uint32_t moving, uint32_t other, const ContactGeome
         head != kNone && _contacts[head >> 1].proxy[(head & 1) ^ 1] == moving ? head >> 1 : FindContact(moving, other);
     if (c != kNone) {
         ContactRecord& r = _contacts[c];
-        if (r.stamp == _stamp) return c;  // two moving colliders find each other once each
-        r.stamp = _stamp;
+        if (_found[r.live] == _stamp) return c;  // two moving colliders find each other once each
+        _found[r.live] = _stamp;
         r.geometry = r.proxy[0] == moving ? geometry : geometry.Swapped();
         if (r.trigger == trigger) {
             Queue({c, r.serial, ContactDispatch::Kind::Stay, trigger, quiet});
@@ -740,12 +751,12 @@ uint32_t PhysicsWorld::NewContact(uint32_t p, uint32_t q, const ContactGeometry&
     r.object[1] = _proxies[q].object;
     r.proxy[0] = p;
     r.proxy[1] = q;
-    r.stamp = _stamp;
     r.trigger = trigger;
     r.heard[0] = r.heard[1] = false;
     r.geometry = geometry;
     r.live = static_cast<uint32_t>(_live.size());
     _live.push_back(c);
+    _found.push_back(_stamp);
     Link(c, 0);
     Link(c, 1);
     return c;
@@ -771,8 +782,10 @@ void PhysicsWorld::EndContact(uint32_t c, int leftSide) {
     Unlink(c, 1);
     const uint32_t last = _live.back();
     _live[r.live] = last;
+    _found[r.live] = _found.back();
     _contacts[last].live = r.live;
     _live.pop_back();
+    _found.pop_back();
     r.live = kNone;
     r.collider[0] = r.collider[1] = nullptr;
     r.object[0] = r.object[1] = nullptr;

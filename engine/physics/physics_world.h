@@ -142,7 +142,7 @@ private:
         // What the search reads and writes for a contact found again, in one cache line.
         ContactGeometry geometry;            // A is side 0
         uint32_t proxy[2] = {kNone, kNone};  // side 0 moves
-        uint32_t stamp = 0;                  // the last step that found it
+        uint32_t live = kNone;               // its place in _live and _found; kNone once ended
         uint32_t serial = 0;                 // rises when the slot is freed; queued events compare it
         bool trigger = false;
         bool heard[2] = {false, false};  // the side's object was given the enter
@@ -151,7 +151,6 @@ private:
         GameObject* object[2] = {nullptr, nullptr};  // their objects, for delivery
         uint32_t next[2] = {kNone, kNone};
         uint32_t prev[2] = {kNone, kNone};
-        uint32_t live = kNone;
     };
 
     struct Event {
@@ -285,8 +284,9 @@ private:
     std::vector<uint32_t> _reclassify;
     std::vector<ContactRecord> _contacts;
     std::vector<uint32_t> _freeContacts;
-    std::vector<uint32_t> _live;  // open contacts
-    std::vector<Event> _events;   // waiting for delivery: the first _eventCount
+    std::vector<uint32_t> _live;   // open contacts
+    std::vector<uint32_t> _found;  // per entry of _live: the last step that found it, read in one sweep
+    std::vector<Event> _events;    // waiting for delivery: the first _eventCount
     size_t _eventCount = 0;
     // The stays found by near lists: contacts, in runs that events point to, the first _runCount.
     // Only the search writes it, so it holds still while hooks run.
