@@ -29,6 +29,13 @@
 // filed, re-filed or turned trigger where the list's region lies (one disabled or destroyed there
 // is struck off the list instead); changes elsewhere (the field's rows moved ahead) cost it
 // nothing. A box collider queries the grid every step.
+//
+// How the finds are delivered. Enters, exits and the stays of pairs of moving colliders are one
+// queued event each; a near list's stays found in a row are one event for the run, over an array
+// of their contacts that only the search writes. A run calls the body's listener for each stay in
+// turn and, while no contact has ended, no component was added and the body's components are as
+// they were (three counts read after each call), needs no other check; after any change the rest
+// of it is delivered stay by stay with every check of one event.
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
