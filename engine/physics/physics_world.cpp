@@ -590,9 +590,34 @@ void PhysicsWorld::GatherNear(uint32_t body) {
         std::memcpy(touching + found, &out, sizeof out);
         found += kLaneCount[take];
     }
+    // A sphere found again, the bulk of a sweep, is written out here: hit() takes the rest.
+    NearHit* const hits = near.hits.data();
     for (uint32_t j = 0; j < found; ++j) {
         const uint32_t i = touching[j] & ~(1u << 31);
         if (!(touching[j] >> 31)) {
+            NearHit& h = hits[i];
+            const GameObject* object = h.object;
+            if (const uint32_t c = h.contact; c != kNone && object->transform().worldVersion() == h.seen &&
+                                              (!filter || (meets & LayerMask::Bit(object->layer())))) {
+                const bool pairTrigger = trigger | h.trigger;
+                ContactRecord& r = _contacts[c];
+                if (r.serial == h.serial && r.trigger == pairTrigger) {
+                    _found[r.live] = stamp;
+                    ContactGeometry& g = r.geometry;
+                    g.onA = shape.a + axis * ts[i];
+                    g.radiusA = shape.radius;
+                    if (!h.settled) {
+                        // The blade's side, as it is while the list holds.
+                        g.onB = glm::vec3(nx[i], ny[i], nz[i]);
+                        g.radiusB = nr[i];
+                        g.fallbackNormal = glm::vec3(0, 1, 0);
+                        h.settled = true;
+                    }
+                    _runs[runEnd++] = c | static_cast<uint32_t>(object->componentCount() == 1) << 31 |
+                                      static_cast<uint32_t>(pairTrigger) << 30;
+                    continue;
+                }
+            }
             const glm::vec3 onA = shape.a + axis * ts[i];
             hit(i, [&](ContactGeometry& g, bool settled) PHYSICS_INLINE {
                 if (settled) {
