@@ -991,7 +991,14 @@ void PhysicsWorld::DeliverExit(uint32_t x) {
         // Held here: a hook ending another contact may move _exits.
         const ContactGeometry geometry = e.geometry;
         const Contact contact(e.side[s ^ 1].get(), self, geometry, s == 1);
-        ContactDispatch::ToObject(self->gameObject(), ContactDispatch::Kind::Exit, e.trigger, contact, hears);
+        GameObject& object = self->gameObject();
+        // The body whose listeners were looked up last (the ridden animal) is not asked again.
+        if (&object == _listening && object.componentCount() == _listeningCount &&
+            _world->componentsAdded() == _listeningAdded)
+            ContactDispatch::ToList(_listeners.data(), _listeners.size(), ContactDispatch::Kind::Exit, e.trigger,
+                                    contact, hears);
+        else
+            ContactDispatch::ToObject(object, ContactDispatch::Kind::Exit, e.trigger, contact, hears);
     }
 }
 
