@@ -86,6 +86,9 @@ struct Contact {
     // `otherObject` is `other`'s object, already at hand.
     Contact(Collider* other, GameObject* otherObject, Collider* self, const ContactGeometry& geometry, bool flip)
         : collider(other), gameObject(otherObject), thisCollider(self), _geometry(&geometry), _flip(flip) {}
+    // Not from a geometry that dies before the contact does.
+    Contact(Collider*, Collider*, ContactGeometry&&, bool) = delete;
+    Contact(Collider*, GameObject*, Collider*, ContactGeometry&&, bool) = delete;
     Contact(const Contact& other) { *this = other; }
     Contact& operator=(const Contact& other) {
         if (this == &other) return *this;
