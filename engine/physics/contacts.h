@@ -35,6 +35,7 @@
 #include <glm/glm.hpp>
 
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "engine/core/component.h"
@@ -60,7 +61,8 @@ struct ContactGeometry {
     ContactGeometry Swapped() const;
 };
 
-// What a contact hook receives. Pointers are valid during the call only.
+// What a contact hook receives. Pointers are valid during the call only; a copy keeps the
+// geometry, so its point and normal read the same after the call.
 struct Contact {
     Collider* collider = nullptr;      // the other collider; null in an exit when it was destroyed
     GameObject* gameObject = nullptr;  // its object (null with it)
@@ -68,23 +70,43 @@ struct Contact {
 
     // Unit direction from the other collider toward this one; a contact point in the overlap. Exits
     // give the last values of the contact.
-    glm::vec3 normal() const { return _flip ? -_geometry.Normal() : _geometry.Normal(); }
-    glm::vec3 point() const { return _geometry.Point(); }
+    glm::vec3 normal() const { return _flip ? -_geometry->Normal() : _geometry->Normal(); }
+    glm::vec3 point() const { return _geometry->Point(); }
     Transform* transform() const { return gameObject ? &gameObject->transform() : nullptr; }
 
-    Contact() = default;
+    Contact() : _geometry(new (&_own.geometry) ContactGeometry()) {}
+    // The delivery's contacts refer to the geometry where it is kept, which outlives the call: most
+    // hooks never ask, and a copy per listener would cost every stay.
     Contact(Collider* other, Collider* self, const ContactGeometry& geometry, bool flip)
         : collider(other),
           gameObject(other ? &other->gameObject() : nullptr),
           thisCollider(self),
-          _geometry(geometry),
+          _geometry(&geometry),
           _flip(flip) {}
     // `otherObject` is `other`'s object, already at hand.
     Contact(Collider* other, GameObject* otherObject, Collider* self, const ContactGeometry& geometry, bool flip)
-        : collider(other), gameObject(otherObject), thisCollider(self), _geometry(geometry), _flip(flip) {}
+        : collider(other), gameObject(otherObject), thisCollider(self), _geometry(&geometry), _flip(flip) {}
+    // Not from a geometry that dies before the contact does.
+    Contact(Collider*, Collider*, ContactGeometry&&, bool) = delete;
+    Contact(Collider*, GameObject*, Collider*, ContactGeometry&&, bool) = delete;
+    Contact(const Contact& other) { *this = other; }
+    Contact& operator=(const Contact& other) {
+        if (this == &other) return *this;
+        collider = other.collider;
+        gameObject = other.gameObject;
+        thisCollider = other.thisCollider;
+        _geometry = new (&_own.geometry) ContactGeometry(*other._geometry);
+        _flip = other._flip;
+        return *this;
+    }
 
 private:
-    ContactGeometry _geometry;  // A is `thisCollider` unless flipped
+    // A copy's geometry; left unwritten in the delivery's own contacts.
+    union Own {
+        Own() {}
+        ContactGeometry geometry;
+    } _own;
+    const ContactGeometry* _geometry;  // A is `thisCollider` unless flipped
     bool _flip = false;
 };
 

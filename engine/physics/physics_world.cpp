@@ -364,10 +364,21 @@ void PhysicsWorld::FindContacts() {
     _addedAtSearch = _world->componentsAdded();
 
     // What was not found again has ended.
+    // What was not found again has ended: the stamps sit side by side, four compared at a time.
+    using I4 = detail::GridI4;
+    const uint32_t now = _stamp;
+    const I4 nows = I4{1, 1, 1, 1} * static_cast<int32_t>(now);
     for (size_t i = 0; i < _live.size();) {
-        const uint32_t c = _live[i];
-        if (_contacts[c].stamp != _stamp)
-            EndContact(c, -1);
+        if (i + 4 <= _live.size()) {
+            I4 found;
+            std::memcpy(&found, &_found[i], sizeof found);
+            if (detail::LaneBits(found == nows) == 15u) {
+                i += 4;
+                continue;
+            }
+        }
+        if (_found[i] != now)
+            EndContact(_live[i], -1);  // the last entry takes its place: looked at next
         else
             ++i;
     }
@@ -398,8 +409,8 @@ void PhysicsWorld::Gather(uint32_t body) {
         // The common case, a blade still touching this body, without a call.
         if (const uint32_t head = q.contactHead; head != kNone && (head & 1)) {
             ContactRecord& r = _contacts[head >> 1];
-            if (r.proxy[0] == body && r.stamp != _stamp && r.trigger == pairTrigger) {
-                r.stamp = _stamp;
+            if (r.proxy[0] == body && _found[r.live] != _stamp && r.trigger == pairTrigger) {
+                _found[r.live] = _stamp;
                 fill(r.geometry);
                 Queue({head >> 1, r.serial, ContactDispatch::Kind::Stay, pairTrigger});
                 return;
@@ -492,29 +503,43 @@ void PhysicsWorld::GatherNear(uint32_t body) {
     const float length2 = glm::dot(axis, axis);
     const float inverse = length2 > 1e-12f ? 1.0f / length2 : 0.0f;
 
+    // Stays join a run, delivered as one event: the run is closed before anything else is queued,
+    // so delivery keeps the order of the finds. The count is kept here while the stays are written
+    // (a store to the array could be a store to the member, as far as the compiler knows).
+    uint32_t runStart = _runCount, runEnd = _runCount;
+    const auto closeRun = [&] {
+        _runCount = runEnd;
+        if (runEnd != runStart) Queue({runStart, runEnd, ContactDispatch::Kind::Stay, false, false, true});
+        runStart = runEnd;
+    };
+    const uint32_t stamp = _stamp;
     // As Gather's `found`, with what the candidate needs kept on the list.
     const auto hit = [&](uint32_t i, const auto& fill) PHYSICS_INLINE {
         NearHit& h = near.hits[i];
-        if (h.transform->worldVersion() != h.seen) {
+        if (h.object->transform().worldVersion() != h.seen) {
             _recheck.push_back(near.ids[i]);
             return;
         }
         if (filter && !(meets & LayerMask::Bit(h.object->layer()))) return;
-        const bool pairTrigger = trigger || h.trigger;
+        const bool pairTrigger = trigger | h.trigger;
         // Its components' count lies beside the version just read; delivery need not come back.
         const bool quiet = h.object->componentCount() == 1;
         if (h.contact != kNone) {
+            // No other search of this step meets this pair: a body's near list holds a static once,
+            // and statics meet nothing else.
             ContactRecord& r = _contacts[h.contact];
-            if (r.serial == h.serial && r.stamp != _stamp && r.trigger == pairTrigger) {
-                r.stamp = _stamp;
+            if (r.serial == h.serial && r.trigger == pairTrigger) {
+                _found[r.live] = stamp;
                 fill(r.geometry, h.settled);
                 h.settled = true;
-                _events[_eventCount++] = Event{h.contact, r.serial, ContactDispatch::Kind::Stay, pairTrigger, quiet};
+                _runs[runEnd++] =
+                    h.contact | static_cast<uint32_t>(quiet) << 31 | static_cast<uint32_t>(pairTrigger) << 30;
                 return;
             }
         }
         ContactGeometry g;
         fill(g, false);
+        closeRun();
         h.contact = Touch(body, near.ids[i], g, pairTrigger, quiet);
         h.serial = _contacts[h.contact].serial;
         h.settled = false;
@@ -528,10 +553,9 @@ void PhysicsWorld::GatherNear(uint32_t body) {
     const F4 ax = splat(shape.a.x), ay = splat(shape.a.y), az = splat(shape.a.z);
     const F4 vx = splat(axis.x), vy = splat(axis.y), vz = splat(axis.z);
     const F4 inv = splat(inverse), radius = splat(shape.radius), zero = splat(0.0f), one = splat(1.0f);
-    // Room for two events of every entry (a trigger switch is an exit and an enter), so the common
-    // case, a stay, writes its event without a check.
-    if (const size_t most = _eventCount + 2 * size_t{near.count}; _events.size() < most)
-        _events.resize(std::max<size_t>(64, 2 * most));
+    // Room for a stay of every entry, so a stay joins its run without a check.
+    if (const size_t most = size_t{_runCount} + near.count; _runs.size() < most)
+        _runs.resize(std::max<size_t>(64, 2 * most));
 
     // First the lanes alone, over the whole list: which entries touch (spheres) or need their own
     // test (others), and each sphere's t along the core.
@@ -566,9 +590,34 @@ void PhysicsWorld::GatherNear(uint32_t body) {
         std::memcpy(touching + found, &out, sizeof out);
         found += kLaneCount[take];
     }
+    // A sphere found again, the bulk of a sweep, is written out here: hit() takes the rest.
+    NearHit* const hits = near.hits.data();
     for (uint32_t j = 0; j < found; ++j) {
         const uint32_t i = touching[j] & ~(1u << 31);
         if (!(touching[j] >> 31)) {
+            NearHit& h = hits[i];
+            const GameObject* object = h.object;
+            if (const uint32_t c = h.contact; c != kNone && object->transform().worldVersion() == h.seen &&
+                                              (!filter || (meets & LayerMask::Bit(object->layer())))) {
+                const bool pairTrigger = trigger | h.trigger;
+                ContactRecord& r = _contacts[c];
+                if (r.serial == h.serial && r.trigger == pairTrigger) {
+                    _found[r.live] = stamp;
+                    ContactGeometry& g = r.geometry;
+                    g.onA = shape.a + axis * ts[i];
+                    g.radiusA = shape.radius;
+                    if (!h.settled) {
+                        // The blade's side, as it is while the list holds.
+                        g.onB = glm::vec3(nx[i], ny[i], nz[i]);
+                        g.radiusB = nr[i];
+                        g.fallbackNormal = glm::vec3(0, 1, 0);
+                        h.settled = true;
+                    }
+                    _runs[runEnd++] = c | static_cast<uint32_t>(object->componentCount() == 1) << 31 |
+                                      static_cast<uint32_t>(pairTrigger) << 30;
+                    continue;
+                }
+            }
             const glm::vec3 onA = shape.a + axis * ts[i];
             hit(i, [&](ContactGeometry& g, bool settled) PHYSICS_INLINE {
                 if (settled) {
@@ -586,6 +635,7 @@ void PhysicsWorld::GatherNear(uint32_t body) {
         if (q.bounds.Intersects(bounds) && ShapesOverlap(shape, q.shape, &g))
             hit(i, [&g](ContactGeometry& to, bool) { to = g; });
     }
+    closeRun();
 
     RecheckMoved(body, shape, bounds, trigger, meets);
 }
@@ -614,18 +664,16 @@ void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
         near.found.resize(size);
     };
     room(4);
-    const auto add = [&](uint32_t id, const glm::vec4& sphere) {
-        room(n + 4);
-        near.x[n] = sphere.x;
-        near.y[n] = sphere.y;
-        near.z[n] = sphere.z;
-        near.r[n] = sphere.w;
+    const auto add = [&](uint32_t id, float x, float y, float z, float r) PHYSICS_INLINE {
+        near.x[n] = x;
+        near.y[n] = y;
+        near.z[n] = z;
+        near.r[n] = r;
         near.ids[n] = id;
         const Proxy& q = _proxies[id];
         NearHit& h = near.hits[n++];
-        h.transform = &q.object->transform();
-        h.seen = q.version;
         h.object = q.object;
+        h.seen = q.version;
         h.trigger = q.trigger;
         h.settled = false;
         // A static usually touches one body: its first contact is the one, if any.
@@ -639,13 +687,16 @@ void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
     const float length2 = glm::dot(axis, axis);
     const Grid::RoundProbe probe{shape.a, axis, length2 > 1e-12f ? 1.0f / length2 : 0.0f, wide.radius};
     // In the grid's order, so contacts are found in the order a query of the grid would give.
-    _grid.QueryRound(near.region, probe, [&](const Grid::RoundHits& hits) {
-        for (uint32_t m = hits.spheres | hits.others; m; m &= m - 1) {
+    _grid.QueryRound(near.region, probe, [&](const Grid::RoundHits& hits) PHYSICS_INLINE {
+        const uint32_t all = hits.spheres | hits.others;
+        // Room for the whole block at once (a mask holds 32), and for the padding.
+        room(n + 32 + 4);
+        for (uint32_t m = all; m; m &= m - 1) {
             const uint32_t i = static_cast<uint32_t>(__builtin_ctz(m));
             if (hits.spheres >> i & 1)
-                add(hits.ids[i], glm::vec4(hits.x[i], hits.y[i], hits.z[i], hits.r[i]));
+                add(hits.ids[i], hits.x[i], hits.y[i], hits.z[i], hits.r[i]);
             else if (ShapesOverlap(wide, _proxies[hits.entries[i].id].shape))
-                add(hits.entries[i].id, Grid::kNoSphere);
+                add(hits.entries[i].id, 0, 0, 0, Grid::kNoSphere.w);
         }
     });
     near.count = n;
@@ -694,8 +745,8 @@ uint32_t PhysicsWorld::Touch(uint32_t moving, uint32_t other, const ContactGeome
         head != kNone && _contacts[head >> 1].proxy[(head & 1) ^ 1] == moving ? head >> 1 : FindContact(moving, other);
     if (c != kNone) {
         ContactRecord& r = _contacts[c];
-        if (r.stamp == _stamp) return c;  // two moving colliders find each other once each
-        r.stamp = _stamp;
+        if (_found[r.live] == _stamp) return c;  // two moving colliders find each other once each
+        _found[r.live] = _stamp;
         r.geometry = r.proxy[0] == moving ? geometry : geometry.Swapped();
         if (r.trigger == trigger) {
             Queue({c, r.serial, ContactDispatch::Kind::Stay, trigger, quiet});
@@ -725,18 +776,19 @@ uint32_t PhysicsWorld::NewContact(uint32_t p, uint32_t q, const ContactGeometry&
     r.object[1] = _proxies[q].object;
     r.proxy[0] = p;
     r.proxy[1] = q;
-    r.stamp = _stamp;
     r.trigger = trigger;
     r.heard[0] = r.heard[1] = false;
     r.geometry = geometry;
     r.live = static_cast<uint32_t>(_live.size());
     _live.push_back(c);
+    _found.push_back(_stamp);
     Link(c, 0);
     Link(c, 1);
     return c;
 }
 
 void PhysicsWorld::EndContact(uint32_t c, int leftSide) {
+    ++_ended;
     const uint32_t x = static_cast<uint32_t>(_exits.size());
     _exits.emplace_back();
     ExitRecord& e = _exits.back();
@@ -755,8 +807,10 @@ void PhysicsWorld::EndContact(uint32_t c, int leftSide) {
     Unlink(c, 1);
     const uint32_t last = _live.back();
     _live[r.live] = last;
+    _found[r.live] = _found.back();
     _contacts[last].live = r.live;
     _live.pop_back();
+    _found.pop_back();
     r.live = kNone;
     r.collider[0] = r.collider[1] = nullptr;
     r.object[0] = r.object[1] = nullptr;
@@ -832,16 +886,93 @@ void PhysicsWorld::DeliverOpen(const Event& event) {
     ContactDispatch::ToObject(object, event.kind, event.trigger, contact, open, _proxies[r.proxy[1]].body);
 }
 
+void PhysicsWorld::DeliverRunEntry(uint32_t entry, bool bodyHeard) {
+    const uint32_t c = entry & kRunContact;
+    const bool trigger = entry & kRunTrigger;
+    const auto open = [this, c] { return _contacts[c].live != kNone; };
+    if (!open()) return;
+    if (!bodyHeard) {
+        // The moving side, as in DeliverOpen.
+        const ContactRecord& r = _contacts[c];
+        GameObject& object = *r.object[0];
+        const size_t count = object.componentCount();
+        if (count > 1) {
+            if (const uint64_t added = _world->componentsAdded();
+                &object != _listening || count != _listeningCount || added != _listeningAdded) {
+                ContactDispatch::Listeners(object, _listeners);
+                _listening = &object;
+                _listeningCount = count;
+                _listeningAdded = added;
+            }
+            if (const size_t n = _listeners.size(); n > 0) {
+                const Contact contact(r.collider[1], r.object[1], r.collider[0], r.geometry, false);
+                if (n == 1)
+                    ContactDispatch::ToOne(*_listeners[0], ContactDispatch::Kind::Stay, trigger, contact);
+                else
+                    ContactDispatch::ToList(_listeners.data(), n, ContactDispatch::Kind::Stay, trigger, contact, open);
+            }
+        }
+    }
+    // A blade found alone with its collider, and nothing added anywhere since: nobody listens.
+    if ((entry & kRunQuiet) && _world->componentsAdded() == _addedAtSearch) return;
+    if (!open()) return;
+    const ContactRecord& r = _contacts[c];
+    GameObject& object = *r.object[1];
+    if (object.componentCount() == 1) return;
+    const Contact contact(r.collider[0], r.object[0], r.collider[1], r.geometry, true);
+    ContactDispatch::ToObject(object, ContactDispatch::Kind::Stay, trigger, contact, open, _proxies[r.proxy[1]].body);
+}
+
+void PhysicsWorld::DeliverRun(uint32_t from, uint32_t to) {
+    // A contact ends during delivery only by EndContact, which takes it off _live and counts it, and
+    // no contact begins until the next search: an entry still live is the contact it was when found.
+    for (uint32_t k = from; k < to;) {
+        // The first entry the careful way, which also looks the body's listeners up if need be.
+        DeliverRunEntry(_runs[k++], false);
+        // Then, while nothing has changed since delivery began (no contact ended, no component
+        // added anywhere) and the body's components are as they were, every entry is still open,
+        // the body's one listener is the one looked up, and a lone blade still has nobody to hear:
+        // the checks come down to those three counts, read after each call.
+        const uint64_t added = _world->componentsAdded();
+        if (k == to || _ended != _endedAtDelivery || added != _addedAtSearch || _listeners.size() != 1 ||
+            _listeningAdded != added)
+            continue;
+        GameObject& body = *_listening;
+        const size_t count = _listeningCount;
+        if (_contacts[_runs[k - 1] & kRunContact].object[0] != &body || body.componentCount() != count) continue;
+        Component& listener = *_listeners[0];
+        for (; k < to; ++k) {
+            const uint32_t entry = _runs[k];
+            const ContactRecord& r = _contacts[entry & kRunContact];
+            {
+                const Contact contact(r.collider[1], r.object[1], r.collider[0], r.geometry, false);
+                ContactDispatch::ToOne(listener, ContactDispatch::Kind::Stay, (entry & kRunTrigger) != 0, contact);
+            }
+            // The ended count first: the body gone ends this contact, and then `body` may be too.
+            if (_ended != _endedAtDelivery || _world->componentsAdded() != added || body.componentCount() != count) {
+                DeliverRunEntry(entry, true);
+                ++k;
+                break;
+            }
+            if (!(entry & kRunQuiet)) DeliverRunEntry(entry, true);
+        }
+    }
+}
+
 void PhysicsWorld::Deliver() {
+    _endedAtDelivery = _ended;
     // Hooks may end contacts as they run: their exits join the end of this list.
     for (size_t i = 0; i < _eventCount; ++i) {
         const Event event = _events[i];
-        if (event.kind == ContactDispatch::Kind::Exit)
+        if (event.run)
+            DeliverRun(event.index, event.serial);
+        else if (event.kind == ContactDispatch::Kind::Exit)
             DeliverExit(event.index);
         else
             DeliverOpen(event);
     }
     _eventCount = 0;
+    _runCount = 0;
     _exits.clear();
 }
 
@@ -857,8 +988,17 @@ void PhysicsWorld::DeliverExit(uint32_t x) {
         };
         if (!hears()) continue;
         Collider* self = e.side[s].get();
-        const Contact contact(e.side[s ^ 1].get(), self, e.geometry, s == 1);
-        ContactDispatch::ToObject(self->gameObject(), ContactDispatch::Kind::Exit, e.trigger, contact, hears);
+        // Held here: a hook ending another contact may move _exits.
+        const ContactGeometry geometry = e.geometry;
+        const Contact contact(e.side[s ^ 1].get(), self, geometry, s == 1);
+        GameObject& object = self->gameObject();
+        // The body whose listeners were looked up last (the ridden animal) is not asked again.
+        if (&object == _listening && object.componentCount() == _listeningCount &&
+            _world->componentsAdded() == _listeningAdded)
+            ContactDispatch::ToList(_listeners.data(), _listeners.size(), ContactDispatch::Kind::Exit, e.trigger,
+                                    contact, hears);
+        else
+            ContactDispatch::ToObject(object, ContactDispatch::Kind::Exit, e.trigger, contact, hears);
     }
 }
 

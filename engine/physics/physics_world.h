@@ -29,6 +29,13 @@
 // filed, re-filed or turned trigger where the list's region lies (one disabled or destroyed there
 // is struck off the list instead); changes elsewhere (the field's rows moved ahead) cost it
 // nothing. A box collider queries the grid every step.
+//
+// How the finds are delivered. Enters, exits and the stays of pairs of moving colliders are one
+// queued event each; a near list's stays found in a row are one event for the run, over an array
+// of their contacts that only the search writes. A run calls the body's listener for each stay in
+// turn and, while no contact has ended, no component was added and the body's components are as
+// they were (three counts read after each call), needs no other check; after any change the rest
+// of it is delivered stay by stay with every check of one event.
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -142,7 +149,7 @@ private:
         // What the search reads and writes for a contact found again, in one cache line.
         ContactGeometry geometry;            // A is side 0
         uint32_t proxy[2] = {kNone, kNone};  // side 0 moves
-        uint32_t stamp = 0;                  // the last step that found it
+        uint32_t live = kNone;               // its place in _live and _found; kNone once ended
         uint32_t serial = 0;                 // rises when the slot is freed; queued events compare it
         bool trigger = false;
         bool heard[2] = {false, false};  // the side's object was given the enter
@@ -151,26 +158,29 @@ private:
         GameObject* object[2] = {nullptr, nullptr};  // their objects, for delivery
         uint32_t next[2] = {kNone, kNone};
         uint32_t prev[2] = {kNone, kNone};
-        uint32_t live = kNone;
     };
 
     struct Event {
-        uint32_t index;   // contact (enter, stay) or exit record
-        uint32_t serial;  // the contact's, for enter and stay
+        uint32_t index;   // contact (enter, stay) or exit record; a run's first entry in _runs
+        uint32_t serial;  // the contact's, for enter and stay; a run's end in _runs
         ContactDispatch::Kind kind;
         bool trigger;
         bool quiet = false;  // side 1 had its collider alone when found (see DeliverOpen)
+        bool run = false;    // the stays a near list found in a row (see DeliverRun)
     };
+    // An entry of _runs: a contact found again by a near list, with what its stay needs beside it.
+    static constexpr uint32_t kRunQuiet = 1u << 31;    // as Event::quiet
+    static constexpr uint32_t kRunTrigger = 1u << 30;  // a trigger pair
+    static constexpr uint32_t kRunContact = kRunTrigger - 1;
 
     // A round body's near list (see GatherNear): the statics within a margin of its volume as it
     // was at the last build, in the grid's order. The arrays keep their size between builds; the
     // first `count` entries are the list, padded to a whole lane of four with points no lane finds.
     struct NearHit {
         // What a hit reads beside the lanes, without a visit to its proxy.
-        const Transform* transform = nullptr;  // its worldVersion is compared
-        uint64_t seen = 0;                     // the version when the static was filed
-        GameObject* object = nullptr;
-        uint32_t contact = kNone;  // the contact with this body when last found, if its serial holds
+        GameObject* object = nullptr;  // its transform's worldVersion is compared
+        uint64_t seen = 0;             // the version when the static was filed
+        uint32_t contact = kNone;      // the contact with this body when last found, if its serial holds
         uint32_t serial = 0;
         bool trigger = false;
         // The contact's geometry holds this static's side as a stay of this list wrote it (it
@@ -258,6 +268,10 @@ private:
     inline void
     DeliverOpen(const Event& event);
     void DeliverExit(uint32_t exit);
+    // The stays _runs[from, to) in order, each checked as DeliverOpen checks one.
+    void DeliverRun(uint32_t from, uint32_t to);
+    // One of them, the careful way; the moving side's part left out when it was heard already.
+    void DeliverRunEntry(uint32_t entry, bool bodyHeard);
 
     // Queries
     bool Accept(const Proxy& x, LayerMask mask, QueryTriggers triggers) const;
@@ -277,9 +291,14 @@ private:
     std::vector<uint32_t> _reclassify;
     std::vector<ContactRecord> _contacts;
     std::vector<uint32_t> _freeContacts;
-    std::vector<uint32_t> _live;  // open contacts
-    std::vector<Event> _events;   // waiting for delivery: the first _eventCount
+    std::vector<uint32_t> _live;   // open contacts
+    std::vector<uint32_t> _found;  // per entry of _live: the last step that found it, read in one sweep
+    std::vector<Event> _events;    // waiting for delivery: the first _eventCount
     size_t _eventCount = 0;
+    // The stays found by near lists: contacts, in runs that events point to, the first _runCount.
+    // Only the search writes it, so it holds still while hooks run.
+    std::vector<uint32_t> _runs;
+    uint32_t _runCount = 0;
     std::vector<ExitRecord> _exits;
     // The listeners of the object last delivered to as a body, with its component count and the
     // world's componentsAdded() when they were looked up: while both hold, so does the list (a
@@ -288,7 +307,9 @@ private:
     size_t _listeningCount = 0;
     uint64_t _listeningAdded = 0;
     std::vector<Component*> _listeners;
-    uint64_t _addedAtSearch = 0;  // the world's componentsAdded() when the search ended
+    uint64_t _addedAtSearch = 0;    // the world's componentsAdded() when the search ended
+    uint64_t _ended = 0;            // contacts ended, ever
+    uint64_t _endedAtDelivery = 0;  // _ended when the delivery under way began
     uint32_t _stamp = 0;
     uint32_t _serials = 0;
     uint32_t _queryMark = 0;

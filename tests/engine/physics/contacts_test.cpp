@@ -2,6 +2,7 @@
 // contact, triggers, layers, bodies against bodies, and what hooks may do during delivery.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 #include "engine/core/log.h"
@@ -47,6 +48,75 @@ TEST_F(PhysicsTest, ContactGivesNormalAwayFromTheOtherAndAPointInTheOverlap) {
     EXPECT_NEAR(seenByBall.point().x, -0.25f, 1e-5);
     EXPECT_NEAR(seenByWall.point().x, -0.25f, 1e-5);
 }
+
+// A hook's Contact refers to the geometry the physics keeps; a copy takes it along. So a copy made
+// in a stay still reads that stay's point and normal after the next step has moved the body and
+// rewritten the contact, and an exit reads the last stay's, also once the other side is destroyed.
+struct GeometryCase {
+    const char* name;
+    std::function<void(GameObject*)> bodyShape, staticShape;
+};
+
+void PrintTo(const GeometryCase& c, std::ostream* os) { *os << c.name; }
+
+class ContactGeometryTest : public PhysicsTest, public ::testing::WithParamInterface<GeometryCase> {};
+
+TEST_P(ContactGeometryTest, CopiesAndExitsKeepTheValuesTheHookRead) {
+    struct Read {
+        glm::vec3 point{0}, normal{0};
+    };
+    std::vector<Read> stays, exits;
+    std::vector<Contact> copies;
+    GameObject* body = Object("body", {-0.45f, 0.05f, 0.1f});
+    GetParam().bodyShape(body);
+    body->AddComponent<engine::KinematicBody>();
+    body->AddComponent<ContactLog>(&journal, [&](const std::string& hook, const Contact& c) {
+        if (hook == "CollisionStay") {
+            stays.push_back({c.point(), c.normal()});
+            copies.push_back(c);
+        } else if (hook == "CollisionExit") {
+            exits.push_back({c.point(), c.normal()});
+        }
+    });
+    GameObject* other = Object("other", {0, 0, 0});
+    GetParam().staticShape(other);
+    Step();  // the enter
+    for (int s = 1; s <= 3; ++s) {
+        body->transform().SetPosition({-0.45f + 0.1f * s, 0.05f, 0.1f - 0.05f * s});
+        Step();
+    }
+    ASSERT_EQ(stays.size(), 3u);
+    for (size_t i = 0; i < stays.size(); ++i) {
+        EXPECT_LT(glm::length(copies[i].point() - stays[i].point), 1e-5f) << "stay " << i;
+        EXPECT_LT(glm::length(copies[i].normal() - stays[i].normal), 1e-5f) << "stay " << i;
+        EXPECT_NEAR(glm::length(stays[i].normal), 1, 1e-5f) << "stay " << i;
+    }
+    EXPECT_GT(glm::length(stays[0].point - stays[2].point), 1e-3f);  // the stays did move
+    world.DestroyImmediate(other);
+    Step();
+    ASSERT_EQ(exits.size(), 1u);
+    EXPECT_LT(glm::length(exits[0].point - stays.back().point), 1e-5f);
+    EXPECT_LT(glm::length(exits[0].normal - stays.back().normal), 1e-5f);
+    EXPECT_EQ(journal.back(), "body CollisionExit -");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Shapes, ContactGeometryTest,
+    ::testing::Values(
+        GeometryCase{"SphereOnSphere", [](GameObject* o) { o->AddComponent<engine::SphereCollider>(0.5f); },
+                     [](GameObject* o) { o->AddComponent<engine::SphereCollider>(0.1f); }},
+        GeometryCase{"CapsuleOnSphere",
+                     [](GameObject* o) { o->AddComponent<engine::CapsuleCollider>(0.4f, 1.6f, engine::Axis::Z); },
+                     [](GameObject* o) { o->AddComponent<engine::SphereCollider>(0.1f); }},
+        GeometryCase{"CapsuleOnCapsule",
+                     [](GameObject* o) { o->AddComponent<engine::CapsuleCollider>(0.4f, 1.6f, engine::Axis::Z); },
+                     [](GameObject* o) { o->AddComponent<engine::CapsuleCollider>(0.1f, 0.8f, engine::Axis::Y); }},
+        GeometryCase{"SphereOnBox", [](GameObject* o) { o->AddComponent<engine::SphereCollider>(0.5f); },
+                     [](GameObject* o) { o->AddComponent<engine::BoxCollider>(glm::vec3(0.3f, 0.2f, 0.4f)); }},
+        GeometryCase{"BoxOnSphere",
+                     [](GameObject* o) { o->AddComponent<engine::BoxCollider>(glm::vec3(0.9f, 0.4f, 0.6f)); },
+                     [](GameObject* o) { o->AddComponent<engine::SphereCollider>(0.1f); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PhysicsTest, TwoStaticsNeverTouch) {
     Ball("a", {0, 0, 0}, 0.5f, false);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <set>
+#include <tuple>
 
 #include "physics_fixture.h"
 
@@ -380,5 +381,106 @@ TEST_F(NearListTest, TwoBodiesKeepTheirOwnContactsWhileTheOtherComesAndGoes) {
         }
     }
 }
+
+// ---------------------------------------------------------------- a hook acting mid-delivery
+
+// A body touching a row of lone blades, whose stays are delivered one after the other; at the
+// first, second or fourth stay of the second step a hook acts on the body or on the blade whose
+// stay comes last.
+struct MidDeliveryCase {
+    const char* name;
+    std::function<void(engine::World&, GameObject* animal, GameObject* last, Journal*)> act;
+    // What the second step and the third deliver; "*" stands for the stays of the blades before
+    // the last, in their order, "heard" for the stays up to the one whose hook acted, "last" for
+    // the last blade's name.
+    Strings second, third;
+};
+
+void PrintTo(const MidDeliveryCase& c, std::ostream* os) { *os << c.name; }
+
+class NearListMidDelivery : public NearListTest,
+                            public ::testing::WithParamInterface<std::tuple<MidDeliveryCase, int>> {};
+
+TEST_P(NearListMidDelivery, LaterStaysOfTheStepFollowWhatTheHookDid) {
+    const MidDeliveryCase& param = std::get<0>(GetParam());
+    const int actAt = std::get<1>(GetParam());
+    int armed = -1;  // stays to hear before acting; -1 when done
+    GameObject* last = nullptr;
+    GameObject* animal = nullptr;
+    animal = Ball("animal", {0, 0, 0}, 0.6f, true, false, [&](const std::string& hook, const Contact&) {
+        if (armed < 0 || hook != "CollisionStay" || armed-- > 0) return;
+        param.act(world, animal, last, &journal);
+    });
+    for (int i = 0; i < 5; ++i)
+        Object(fmt::format("b{}", i), {-0.4f + 0.2f * i, 0, 0.1f * (i % 2)})
+            ->AddComponent<engine::SphereCollider>(0.1f);
+    const Strings first = StepAndTake();
+    ASSERT_EQ(first.size(), 5u);
+    std::vector<std::string> order;
+    for (const std::string& line : first) order.push_back(line.substr(line.rfind(' ') + 1));
+    last = world.FindObjectByName(order.back());
+
+    const auto expand = [&](const Strings& pattern) {
+        Strings out;
+        for (const std::string& line : pattern) {
+            if (line == "*" || line == "heard") {
+                const size_t n = line == "*" ? order.size() - 1 : static_cast<size_t>(actAt) + 1;
+                for (size_t i = 0; i < n; ++i) out.push_back("animal CollisionStay " + order[i]);
+                continue;
+            }
+            std::string l = line;
+            if (const size_t at = l.find("last"); at != std::string::npos) l.replace(at, 4, order.back());
+            out.push_back(l);
+        }
+        return out;
+    };
+    armed = actAt;
+    EXPECT_EQ(StepAndTake(), expand(param.second));
+    EXPECT_EQ(StepAndTake(), expand(param.third));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hooks, NearListMidDelivery,
+    ::testing::Combine(
+        ::testing::Values(
+            MidDeliveryCase{"DestroyingTheLastBladeNow",
+                            [](engine::World& w, GameObject*, GameObject* last, Journal*) { w.DestroyImmediate(last); },
+                            {"*", "animal CollisionExit -"},
+                            {"*"}},
+            MidDeliveryCase{"DisablingTheLastBlade",
+                            [](engine::World&, GameObject*, GameObject* last, Journal*) {
+                                last->GetComponent<engine::Collider>()->SetEnabled(false);
+                            },
+                            {"*", "animal CollisionExit last"},
+                            {"*"}},
+            MidDeliveryCase{"MovingTheLastBladeAwayAndTellingIt",
+                            [](engine::World& w, GameObject*, GameObject* last, Journal*) {
+                                last->transform().SetPosition({9, 0, 9});
+                                engine::PhysicsWorld::Of(w).MarkMoved(last->transform());
+                            },
+                            {"*", "animal CollisionStay last"},
+                            {"*", "animal CollisionExit last"}},
+            MidDeliveryCase{"GivingTheLastBladeAListener",
+                            [](engine::World&, GameObject*, GameObject* last, Journal* journal) {
+                                last->AddComponent<ContactLog>(journal);
+                            },
+                            {"*", "animal CollisionStay last", "last CollisionStay animal"},
+                            {"*", "animal CollisionStay last", "last CollisionStay animal"}},
+            MidDeliveryCase{"DisablingTheBodysCollider",
+                            [](engine::World&, GameObject* animal, GameObject*,
+                               Journal*) { animal->GetComponent<engine::Collider>()->SetEnabled(false); },
+                            {"heard"},
+                            {}},
+            MidDeliveryCase{"DeactivatingTheBody",
+                            [](engine::World&, GameObject* animal, GameObject*, Journal*) { animal->SetActive(false); },
+                            {"heard"},
+                            {}},
+            MidDeliveryCase{
+                "DestroyingTheBodyNow",
+                [](engine::World& w, GameObject* animal, GameObject*, Journal*) { w.DestroyImmediate(animal); },
+                {"heard"},
+                {}}),
+        ::testing::Values(0, 1, 3)),
+    [](const auto& info) { return fmt::format("{}AtStay{}", std::get<0>(info.param).name, std::get<1>(info.param)); });
 
 }  // namespace
