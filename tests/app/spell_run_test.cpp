@@ -124,7 +124,9 @@ TEST_P(EverySpeciesSpell, CastsFromTheButtonDuringADragAndCutsMore) {
     EXPECT_TRUE(cast.dump["spell"]["active"].get<bool>()) << "a click lands while the other finger drags";
     EXPECT_GT(cast.dump["bladesCut"].get<int>(), plain.dump["bladesCut"].get<int>() * 5 / 4)
         << "plain " << plain.dump["bladesCut"] << ", with the spell " << cast.dump["bladesCut"];
-    if (c.dashes) EXPECT_FLOAT_EQ(cast.dump["speed"].get<float>(), 20);
+    if (c.dashes) {
+        EXPECT_FLOAT_EQ(cast.dump["speed"].get<float>(), 20);
+    }
     EXPECT_EQ(cast.dump["cantMove"].get<bool>(), c.holds);
     ASSERT_NE(Ui(cast.dump, "ButtonSpell"), nullptr);
     EXPECT_FALSE((*Ui(cast.dump, "ButtonSpell"))["interactable"].get<bool>()) << "cooling down";
