@@ -46,8 +46,64 @@ void Herd::OnAfterUpdate() {
     frame.state = controller ? controller->currentState() : StateGameplay::NONE;
     frame.sway = std::clamp(30.0f * time().deltaTime(), 0.0f, 1.0f);
     frame.ridden = owner->currentAnimal ? &owner->currentAnimal->transform() : &owner->transform();
-    for (const engine::Ref<BabyAnimal>& member : owner->babies)
-        if (BabyAnimal* baby = member.get()) baby->StepInHerd(frame);
+    RefreshWalk(owner->babies.size());
+    const bool playing = frame.state == StateGameplay::PLAYING;
+    // In joining order, so a tower moves bottom first and each baby trails where the one below is now.
+    for (const Member& m : _walk) {
+        if (!m.baby) continue;
+        if (playing && m.tower && m.body->parent() == m.tower)
+            Sway(m, frame.sway);
+        else
+            m.baby->StepInHerd(frame);
+    }
+}
+
+void Herd::MemberChanged(int slot) { _walkFresh = std::min(_walkFresh, static_cast<size_t>(std::max(slot, 0))); }
+
+void Herd::RefreshWalk(size_t members) {
+    Player* owner = player.get();
+    _walkFresh = std::min(_walkFresh, std::min(members, _walk.size()));
+    _walk.resize(members);
+    for (size_t i = _walkFresh; i < members; ++i) {
+        Member& m = _walk[i];
+        m = Member{};
+        BabyAnimal* baby = owner->babies[i].get();
+        if (!baby) continue;
+        switch (baby->herdStep()) {
+            case BabyAnimal::HerdStep::None: continue;
+            case BabyAnimal::HerdStep::Sway:
+                m.under = &baby->babyUnderneath()->transform();
+                m.tower = baby->transform().parent();
+                break;
+            case BabyAnimal::HerdStep::Own: break;
+        }
+        m.baby = baby;
+        m.body = &baby->transform();
+    }
+    _walkFresh = members;
+}
+
+// BabyAnimal::StepInHerd's sway, for a member known to be stacked on a live baby in its tower.
+void Herd::Sway(const Member& m, float t) {
+    // A tower's babies are children of its ground baby: their world positions come from that one
+    // matrix, without each baby building its own. The same steps as the baby's own, to the bit.
+    const engine::Transform& tower = *m.tower;
+    const glm::mat4& toWorld = tower.localToWorldMatrix();
+    const engine::Transform& under = *m.under;
+    glm::vec3 below;
+    if (&under == &tower)
+        below = glm::vec3(toWorld[3]);
+    else if (under.parent() == &tower)
+        below = engine::AffinePoint(toWorld, under.localPosition());
+    else
+        below = under.position();
+    engine::Transform& body = *m.body;
+    const glm::vec3 last = m.baby->lastPos;
+    const glm::vec3 target{last.x + 0.95f * (below.x - last.x), engine::AffinePoint(toWorld, body.localPosition()).y,
+                           last.z + 0.95f * (below.z - last.z)};
+    const glm::vec3 next = last + t * (target - last);
+    body.SetLocalPosition(engine::AffinePoint(tower.worldToLocalMatrix(), next));
+    m.baby->lastPos = next;
 }
 
 void Herd::OnDestroy() {
@@ -65,6 +121,7 @@ void Herd::ReserveFor(int babies) {
     // allocate nothing, not even in the frame of a growth.
     _reservedFor = babies;
     owner->babies.reserve(static_cast<size_t>(babies));
+    _walk.reserve(static_cast<size_t>(babies));
     for (auto& column : _listStackAnimal) {
         column.reserve(static_cast<size_t>(TowerRoom()));
         if (engine::GameObject* ground = column.empty() ? nullptr : column.front().get())
@@ -118,6 +175,8 @@ void Herd::AddChild(engine::GameObject* child) {
         body.SetLocalRotation(glm::quat(1, 0, 0, 0));
     }
     column.emplace_back(child);
+    baby->SetHerdSlot(n);
+    MemberChanged(n);
     owner->babies.emplace_back(baby);
     Pop(*baby);
     ShowHerdSize();
@@ -144,6 +203,7 @@ void Herd::RemoveLastChild() {
     std::vector<engine::Ref<engine::GameObject>>& column = _listStackAnimal[(owner->babies.size() - 1) % kStackColumns];
     if (!column.empty()) column.pop_back();
     owner->babies.pop_back();
+    MemberChanged(static_cast<int>(owner->babies.size()));
     ShowHerdSize();
 }
 
