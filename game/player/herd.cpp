@@ -19,6 +19,30 @@ namespace Tarvek {
 
 // ---------------------------------------------------------------- creation
 
+namespace {
+
+// BabyAnimal::StepInHerd's sway, for a member stacked on a live baby in `tower`, whose matrices are
+// given. A tower's babies are children of its ground baby: their world positions come from that one
+// matrix, without each baby building its own. The same steps as the baby's own, to the bit.
+void Sway(engine::Transform& body, const engine::Transform& under, const engine::Transform& tower,
+          const glm::mat4& toWorld, const glm::mat4& toLocal, glm::vec3& lastPos, float t) {
+    glm::vec3 below;
+    if (&under == &tower)
+        below = glm::vec3(toWorld[3]);
+    else if (under.parent() == &tower)
+        below = engine::AffinePoint(toWorld, under.localPosition());
+    else
+        below = under.position();
+    const glm::vec3 last = lastPos;
+    const glm::vec3 target{last.x + 0.95f * (below.x - last.x), engine::AffinePoint(toWorld, body.localPosition()).y,
+                           last.z + 0.95f * (below.z - last.z)};
+    const glm::vec3 next = last + t * (target - last);
+    body.SetLocalPosition(engine::AffinePoint(toLocal, next));
+    lastPos = next;
+}
+
+}  // namespace
+
 void Herd::OnCreate() {
     TKBehaviour::OnCreate();
     registry().Set<Herd>(this);
@@ -48,13 +72,28 @@ void Herd::OnAfterUpdate() {
     frame.ridden = owner->currentAnimal ? &owner->currentAnimal->transform() : &owner->transform();
     RefreshWalk(owner->babies.size());
     const bool playing = frame.state == StateGameplay::PLAYING;
+    // Each tower's matrices, read once a frame rather than once per baby on it; a tower that moves
+    // during the walk (its version rises) is read again. Members of a column come every tenth.
+    std::array<const engine::Transform*, kStackColumns> tower{};
+    std::array<uint64_t, kStackColumns> version{};
+    std::array<const glm::mat4*, kStackColumns> toWorld{}, toLocal{};
+    size_t c = 0;
     // In joining order, so a tower moves bottom first and each baby trails where the one below is now.
     for (const Member& m : _walk) {
+        const size_t column = c;
+        c = c + 1 == kStackColumns ? 0 : c + 1;
         if (!m.baby) continue;
-        if (playing && m.tower && m.body->parent() == m.tower)
-            Sway(m, frame.sway);
-        else
+        if (!playing || !m.tower || m.body->parent() != m.tower) {
             m.baby->StepInHerd(frame);
+            continue;
+        }
+        if (tower[column] != m.tower || version[column] != m.tower->worldVersion()) {
+            tower[column] = m.tower;
+            toWorld[column] = &m.tower->localToWorldMatrix();
+            toLocal[column] = &m.tower->worldToLocalMatrix();
+            version[column] = m.tower->worldVersion();
+        }
+        Sway(*m.body, *m.under, *m.tower, *toWorld[column], *toLocal[column], m.baby->lastPos, frame.sway);
     }
 }
 
@@ -81,29 +120,6 @@ void Herd::RefreshWalk(size_t members) {
         m.body = &baby->transform();
     }
     _walkFresh = members;
-}
-
-// BabyAnimal::StepInHerd's sway, for a member known to be stacked on a live baby in its tower.
-void Herd::Sway(const Member& m, float t) {
-    // A tower's babies are children of its ground baby: their world positions come from that one
-    // matrix, without each baby building its own. The same steps as the baby's own, to the bit.
-    const engine::Transform& tower = *m.tower;
-    const glm::mat4& toWorld = tower.localToWorldMatrix();
-    const engine::Transform& under = *m.under;
-    glm::vec3 below;
-    if (&under == &tower)
-        below = glm::vec3(toWorld[3]);
-    else if (under.parent() == &tower)
-        below = engine::AffinePoint(toWorld, under.localPosition());
-    else
-        below = under.position();
-    engine::Transform& body = *m.body;
-    const glm::vec3 last = m.baby->lastPos;
-    const glm::vec3 target{last.x + 0.95f * (below.x - last.x), engine::AffinePoint(toWorld, body.localPosition()).y,
-                           last.z + 0.95f * (below.z - last.z)};
-    const glm::vec3 next = last + t * (target - last);
-    body.SetLocalPosition(engine::AffinePoint(tower.worldToLocalMatrix(), next));
-    m.baby->lastPos = next;
 }
 
 void Herd::OnDestroy() {

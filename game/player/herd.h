@@ -88,7 +88,6 @@ private:
         const engine::Transform* tower = nullptr;  // its parent, when it sways; null: it steps itself
     };
     void RefreshWalk(size_t members);
-    static void Sway(const Member& m, float t);
 
     std::array<std::vector<engine::Ref<engine::GameObject>>, kStackColumns> _listStackAnimal;
     std::vector<Member> _walk;
