@@ -494,7 +494,21 @@ void TweenManager::Advance(uint32_t index, float dt) {
         Finish(index, static_cast<float>(active), true);
         return;
     }
-    const double loops = std::floor(active / d);
+    // Most live tweens play once and are partway: the general step below gives exactly this then
+    // (no loop ended, progress active / d), without its floor and its checks.
+    const double q = active / d;
+    if (s.loops == 1 && q < 1) {
+        s.Apply(0, static_cast<float>(q));
+        // Only a value tween's setter or an update callback runs user code, which may end the tween.
+        if (s.present & kOnUpdate) {
+            if (!Invoke(index, generation, kOnUpdate)) return;
+        } else if (s.property == Property::Value && !Check(index, generation)) {
+            return;
+        }
+        if (!(s.present & kOnStep)) s.loop = 0;
+        return;
+    }
+    const double loops = std::floor(q);
     if (s.loops > 0 && (active >= d * s.loops || loops >= s.loops)) {
         Finish(index, static_cast<float>(std::max(0.0, active - d * s.loops)), true);
         return;
