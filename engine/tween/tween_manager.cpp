@@ -52,15 +52,14 @@ glm::quat Power(const glm::quat& q, int64_t n) {
 
 // ---------------------------------------------------------------- slots and values
 
-struct TweenManager::Slot {
+// Aligned to a cache line, so the fields a step reads sit in the first two lines of each slot.
+struct alignas(64) TweenManager::Slot {
     // What a step reads, first.
     uint32_t generation = 1;
     uint32_t ticket = 0;
     State state = State::Free;
     Property property = Property::Value;
     Ease ease = kDefaultEase;
-    LoopType loopType = LoopType::Restart;
-    RotateMode rotateMode = RotateMode::Fast;
     uint8_t axes = 0;
     uint8_t components = 0;
     uint8_t running = 0;  // callbacks executing now
@@ -71,19 +70,23 @@ struct TweenManager::Slot {
     bool started = false;
     bool clamp01 = false;
     bool hasCarry = false;
+    LoopType loopType = LoopType::Restart;
     int loops = 1;
-    int jumps = 1;
     int64_t loop = 0;  // loops ended so far
     float duration = 0;
     float delay = 0;
     float carry = 0;  // time left over by the tween this one followed
-    float jumpPower = 0;
     double elapsed = 0;
+    // A step's second cache line: what it checks and writes, and the two ends it goes between.
     Transform* transform = nullptr;
     Ref<Object> target;
-    glm::vec4 value{0};  // the end as given
     glm::vec4 from{0};
     glm::vec4 to{0};
+    // Read by some kinds only, or as a tween begins.
+    RotateMode rotateMode = RotateMode::Fast;
+    int jumps = 1;
+    float jumpPower = 0;
+    glm::vec4 value{0};  // the end as given
     glm::quat fromRotation{1, 0, 0, 0};
     glm::quat toRotation{1, 0, 0, 0};
     uint32_t predecessor = kNone;

@@ -79,12 +79,13 @@ void Herd::OnAfterUpdate() {
     std::array<const glm::mat4*, kStackColumns> toWorld{}, toLocal{};
     size_t c = 0;
     // In joining order, so a tower moves bottom first and each baby trails where the one below is now.
-    for (const Member& m : _walk) {
+    for (Member& m : _walk) {
         const size_t column = c;
         c = c + 1 == kStackColumns ? 0 : c + 1;
         if (!m.baby) continue;
         if (!playing || !m.tower || m.body->parent() != m.tower) {
             m.baby->StepInHerd(frame);
+            m.lastPos = m.baby->lastPos;
             continue;
         }
         if (tower[column] != m.tower || version[column] != m.tower->worldVersion()) {
@@ -93,7 +94,8 @@ void Herd::OnAfterUpdate() {
             toLocal[column] = &m.tower->worldToLocalMatrix();
             version[column] = m.tower->worldVersion();
         }
-        Sway(*m.body, *m.under, *m.tower, *toWorld[column], *toLocal[column], m.baby->lastPos, frame.sway);
+        Sway(*m.body, *m.under, *m.tower, *toWorld[column], *toLocal[column], m.lastPos, frame.sway);
+        m.baby->lastPos = m.lastPos;
     }
 }
 
@@ -113,6 +115,7 @@ void Herd::RefreshWalk(size_t members) {
             case BabyAnimal::HerdStep::Sway:
                 m.under = &baby->babyUnderneath()->transform();
                 m.tower = baby->transform().parent();
+                m.lastPos = baby->lastPos;
                 break;
             case BabyAnimal::HerdStep::Own: break;
         }

@@ -86,6 +86,8 @@ private:
         engine::Transform* body = nullptr;
         const engine::Transform* under = nullptr;  // the body of the baby below, when it sways
         const engine::Transform* tower = nullptr;  // its parent, when it sways; null: it steps itself
+        // The baby's lastPos, read here and written to both: the walk's loads stay in this list.
+        glm::vec3 lastPos{0.0f};
     };
     void RefreshWalk(size_t members);
 
