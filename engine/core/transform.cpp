@@ -183,18 +183,6 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (!was && now) _owner->world().ActivateTree(_owner);
 }
 
-void Transform::SetLocalPosition(const glm::vec3& p) {
-    _localPosition = p;
-    MarkDirty();
-}
-void Transform::SetLocalRotation(const glm::quat& r) {
-    _localRotation = r;
-    MarkDirty();
-}
-void Transform::SetLocalScale(const glm::vec3& s) {
-    _localScale = s;
-    MarkDirty();
-}
 void Transform::SetLocalPositionAndRotation(const glm::vec3& p, const glm::quat& r) {
     _localPosition = p;
     _localRotation = r;
@@ -283,10 +271,7 @@ void Transform::LookAt(const glm::vec3& target, const glm::vec3& worldUp) {
 
 // A move reaches only the active part of the subtree (a pooled object holds many inactive models);
 // an inactive transform never trusts its cache, and one that becomes active is marked afresh.
-void Transform::MarkDirty() {
-    ++_worldVersion;
-    _inverseDirty = true;
-    if (_dirty) return;  // the active subtree is dirty already (a clean child implies clean ancestors)
+void Transform::MarkSubtreeDirty() {
     _dirty = true;
     for (Transform* c : _activeChildren) c->MarkDirty();
 }
