@@ -33,6 +33,15 @@ glm::quat FromEuler(const glm::vec3& degrees) {
            glm::angleAxis(r.z, glm::vec3(0, 0, 1));
 }
 
+// The default ease written out for the step, so most tweens skip the call; the same value as Evaluate.
+float EaseAt(Ease ease, float t) {
+    if (ease == Ease::OutQuad && t > 0 && t < 1) {
+        const float u = 1 - t;
+        return 1 - u * u;
+    }
+    return Evaluate(ease, t);
+}
+
 // Written so that t = 0 gives exactly a and t = 1 exactly b.
 glm::vec4 Lerp(const glm::vec4& a, const glm::vec4& b, float t) { return a * (1.0f - t) + b * t; }
 
@@ -183,7 +192,7 @@ struct alignas(64) TweenManager::Slot {
     // Sets the value at progress p (0..1) of loop `loopIndex`.
     void Apply(int64_t loopIndex, float p) {
         const bool backwards = loopType == LoopType::Yoyo && (loopIndex & 1);
-        const float e = Evaluate(ease, backwards ? 1 - p : p);
+        const float e = EaseAt(ease, backwards ? 1 - p : p);
         glm::vec4 v = Lerp(from, to, e);
         if (loopType == LoopType::Incremental && loopIndex > 0) v += (to - from) * static_cast<float>(loopIndex);
         const bool all = axes == 0b0111;

@@ -727,6 +727,26 @@ TEST_F(TweenTest, ATargetDestroyedByItsOwnTweensCallbackEndsItThere) {
     EXPECT_EQ(Live(), 0);
 }
 
+// The step's progress goes through the ease exactly as Evaluate gives it, for the default ease the
+// step writes out and for another: a recorded run depends on every bit of it.
+TEST_F(TweenTest, EachStepLandsExactlyOnTheEaseCurve) {
+    for (const Ease ease : {tw::kDefaultEase, Ease::InOutCubic}) {
+        SCOPED_TRACE(static_cast<int>(ease));
+        t.SetPosition({0, 0, 0});
+        // A duration that is no binary fraction, so the progress rounds as it will in play.
+        constexpr float kDuration = 0.7f;
+        tw::MoveX(t, 1, kDuration).SetEase(ease);
+        int k = 1;
+        for (; k / 64.0 < kDuration; ++k) {
+            world.Step(kDt);
+            const auto progress = static_cast<float>((k / 64.0) / static_cast<double>(kDuration));
+            ASSERT_EQ(t.position().x, tw::Evaluate(ease, progress)) << k;
+        }
+        world.Step(kDt);
+        EXPECT_EQ(t.position().x, 1.0f);
+    }
+}
+
 // A value tween's setter is user code: when it ends its tween, or the tween's target, the tween and
 // the chain behind it end in that same step, and nothing of theirs runs again.
 TEST_F(TweenTest, AValueTweensSetterMayEndItsOwnTweenMidPlay) {
