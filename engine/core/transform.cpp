@@ -127,8 +127,9 @@ void Transform::LeaveActiveSlot() {
 void Transform::Detach() {
     if (_parent) {
         LeaveActiveSlot();
+        // A child is listed once: find it and close the gap (a row of blades has many siblings).
         auto& list = _parent->_children;
-        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        list.erase(std::find(list.begin(), list.end(), this));
         _parent = nullptr;
     } else {
         _owner->world().RemoveRoot(_owner);
