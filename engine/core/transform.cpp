@@ -195,7 +195,10 @@ void Transform::SetLocalEulerAngles(const glm::vec3& degrees) { SetLocalRotation
 
 glm::vec3 Transform::position() const {
     if (!_parent) return _localPosition;
-    return glm::vec3(localToWorldMatrix()[3]);
+    if (!_dirty && _owner->activeInHierarchy()) return glm::vec3(_world[3]);
+    // A moved transform's place needs only its parent's matrix (the same sums as its own matrix's
+    // last column); its own matrix is built when something asks for it.
+    return AffinePoint(_parent->localToWorldMatrix(), _localPosition);
 }
 
 void Transform::SetPosition(const glm::vec3& p) { SetLocalPosition(_parent ? _parent->InverseTransformPoint(p) : p); }
