@@ -127,8 +127,9 @@ void Transform::LeaveActiveSlot() {
 void Transform::Detach() {
     if (_parent) {
         LeaveActiveSlot();
+        // A child is listed once: find it and close the gap (a row of blades has many siblings).
         auto& list = _parent->_children;
-        list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        list.erase(std::find(list.begin(), list.end(), this));
         _parent = nullptr;
     } else {
         _owner->world().RemoveRoot(_owner);
@@ -183,18 +184,6 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (!was && now) _owner->world().ActivateTree(_owner);
 }
 
-void Transform::SetLocalPosition(const glm::vec3& p) {
-    _localPosition = p;
-    MarkDirty();
-}
-void Transform::SetLocalRotation(const glm::quat& r) {
-    _localRotation = r;
-    MarkDirty();
-}
-void Transform::SetLocalScale(const glm::vec3& s) {
-    _localScale = s;
-    MarkDirty();
-}
 void Transform::SetLocalPositionAndRotation(const glm::vec3& p, const glm::quat& r) {
     _localPosition = p;
     _localRotation = r;
@@ -206,7 +195,10 @@ void Transform::SetLocalEulerAngles(const glm::vec3& degrees) { SetLocalRotation
 
 glm::vec3 Transform::position() const {
     if (!_parent) return _localPosition;
-    return glm::vec3(localToWorldMatrix()[3]);
+    if (!_dirty && _owner->activeInHierarchy()) return glm::vec3(_world[3]);
+    // A moved transform's place needs only its parent's matrix (the same sums as its own matrix's
+    // last column); its own matrix is built when something asks for it.
+    return AffinePoint(_parent->localToWorldMatrix(), _localPosition);
 }
 
 void Transform::SetPosition(const glm::vec3& p) { SetLocalPosition(_parent ? _parent->InverseTransformPoint(p) : p); }
@@ -283,10 +275,7 @@ void Transform::LookAt(const glm::vec3& target, const glm::vec3& worldUp) {
 
 // A move reaches only the active part of the subtree (a pooled object holds many inactive models);
 // an inactive transform never trusts its cache, and one that becomes active is marked afresh.
-void Transform::MarkDirty() {
-    ++_worldVersion;
-    _inverseDirty = true;
-    if (_dirty) return;  // the active subtree is dirty already (a clean child implies clean ancestors)
+void Transform::MarkSubtreeDirty() {
     _dirty = true;
     for (Transform* c : _activeChildren) c->MarkDirty();
 }

@@ -52,9 +52,19 @@ public:
     const glm::vec3& localPosition() const { return _localPosition; }
     const glm::quat& localRotation() const { return _localRotation; }
     const glm::vec3& localScale() const { return _localScale; }
-    void SetLocalPosition(const glm::vec3& p);
-    void SetLocalRotation(const glm::quat& r);
-    void SetLocalScale(const glm::vec3& s);
+    // Inline: the herd, the tweens and the agents write hundreds of these a frame.
+    void SetLocalPosition(const glm::vec3& p) {
+        _localPosition = p;
+        MarkDirty();
+    }
+    void SetLocalRotation(const glm::quat& r) {
+        _localRotation = r;
+        MarkDirty();
+    }
+    void SetLocalScale(const glm::vec3& s) {
+        _localScale = s;
+        MarkDirty();
+    }
     void SetLocalScale(float s) { SetLocalScale(glm::vec3(s)); }
     // Degrees, applied Y then X then Z like the usual editor convention.
     glm::vec3 localEulerAngles() const;
@@ -94,7 +104,13 @@ public:
 private:
     friend class GameObject;
     friend class World;
-    void MarkDirty();
+    void MarkDirty() {
+        ++_worldVersion;
+        _inverseDirty = true;
+        // The active subtree is dirty already when this is (a clean child implies clean ancestors).
+        if (!_dirty) MarkSubtreeDirty();
+    }
+    void MarkSubtreeDirty();
     // Marks the subtree dirty even where it is already: it comes out of an inactive subtree, whose
     // children the moves above it have not reached.
     void MarkActiveDirty();

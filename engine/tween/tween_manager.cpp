@@ -33,6 +33,15 @@ glm::quat FromEuler(const glm::vec3& degrees) {
            glm::angleAxis(r.z, glm::vec3(0, 0, 1));
 }
 
+// The default ease written out for the step, so most tweens skip the call; the same value as Evaluate.
+float EaseAt(Ease ease, float t) {
+    if (ease == Ease::OutQuad && t > 0 && t < 1) {
+        const float u = 1 - t;
+        return 1 - u * u;
+    }
+    return Evaluate(ease, t);
+}
+
 // Written so that t = 0 gives exactly a and t = 1 exactly b.
 glm::vec4 Lerp(const glm::vec4& a, const glm::vec4& b, float t) { return a * (1.0f - t) + b * t; }
 
@@ -52,15 +61,14 @@ glm::quat Power(const glm::quat& q, int64_t n) {
 
 // ---------------------------------------------------------------- slots and values
 
-struct TweenManager::Slot {
+// Aligned to a cache line, so the fields a step reads sit in the first two lines of each slot.
+struct alignas(64) TweenManager::Slot {
     // What a step reads, first.
     uint32_t generation = 1;
     uint32_t ticket = 0;
     State state = State::Free;
     Property property = Property::Value;
     Ease ease = kDefaultEase;
-    LoopType loopType = LoopType::Restart;
-    RotateMode rotateMode = RotateMode::Fast;
     uint8_t axes = 0;
     uint8_t components = 0;
     uint8_t running = 0;  // callbacks executing now
@@ -71,19 +79,23 @@ struct TweenManager::Slot {
     bool started = false;
     bool clamp01 = false;
     bool hasCarry = false;
+    LoopType loopType = LoopType::Restart;
     int loops = 1;
-    int jumps = 1;
     int64_t loop = 0;  // loops ended so far
     float duration = 0;
     float delay = 0;
     float carry = 0;  // time left over by the tween this one followed
-    float jumpPower = 0;
     double elapsed = 0;
+    // A step's second cache line: what it checks and writes, and the two ends it goes between.
     Transform* transform = nullptr;
     Ref<Object> target;
-    glm::vec4 value{0};  // the end as given
     glm::vec4 from{0};
     glm::vec4 to{0};
+    // Read by some kinds only, or as a tween begins.
+    RotateMode rotateMode = RotateMode::Fast;
+    int jumps = 1;
+    float jumpPower = 0;
+    glm::vec4 value{0};  // the end as given
     glm::quat fromRotation{1, 0, 0, 0};
     glm::quat toRotation{1, 0, 0, 0};
     uint32_t predecessor = kNone;
@@ -180,7 +192,7 @@ struct TweenManager::Slot {
     // Sets the value at progress p (0..1) of loop `loopIndex`.
     void Apply(int64_t loopIndex, float p) {
         const bool backwards = loopType == LoopType::Yoyo && (loopIndex & 1);
-        const float e = Evaluate(ease, backwards ? 1 - p : p);
+        const float e = EaseAt(ease, backwards ? 1 - p : p);
         glm::vec4 v = Lerp(from, to, e);
         if (loopType == LoopType::Incremental && loopIndex > 0) v += (to - from) * static_cast<float>(loopIndex);
         const bool all = axes == 0b0111;
@@ -494,7 +506,21 @@ void TweenManager::Advance(uint32_t index, float dt) {
         Finish(index, static_cast<float>(active), true);
         return;
     }
-    const double loops = std::floor(active / d);
+    // Most live tweens play once and are partway: the general step below gives exactly this then
+    // (no loop ended, progress active / d), without its floor and its checks.
+    const double q = active / d;
+    if (s.loops == 1 && q < 1) {
+        s.Apply(0, static_cast<float>(q));
+        // Only a value tween's setter or an update callback runs user code, which may end the tween.
+        if (s.present & kOnUpdate) {
+            if (!Invoke(index, generation, kOnUpdate)) return;
+        } else if (s.property == Property::Value && !Check(index, generation)) {
+            return;
+        }
+        if (!(s.present & kOnStep)) s.loop = 0;
+        return;
+    }
+    const double loops = std::floor(q);
     if (s.loops > 0 && (active >= d * s.loops || loops >= s.loops)) {
         Finish(index, static_cast<float>(std::max(0.0, active - d * s.loops)), true);
         return;

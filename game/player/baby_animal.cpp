@@ -9,6 +9,7 @@
 #include "engine/tween/tween.h"
 #include "game/content/data/models.h"
 #include "game/flow/game.h"
+#include "game/player/herd.h"
 #include "game/player/object_pool_manager.h"
 #include "game/player/player.h"
 
@@ -31,6 +32,23 @@ void BabyAnimal::OnCreate() {
             _shownSpecies = i;
             break;
         }
+}
+
+void BabyAnimal::OnDestroy() {
+    // Any member may stand on this one: the herd reads them all again, not only those after it.
+    TellHerd(0);
+    TKBehaviour::OnDestroy();
+}
+
+void BabyAnimal::TellHerd(int slot) const {
+    if (slot < 0) return;
+    if (Herd* herd = Herd::Instance(world())) herd->MemberChanged(slot);
+}
+
+BabyAnimal::HerdStep BabyAnimal::herdStep() const {
+    if (isStacked && isAlive && _isOnOther && _babyUnderneath && transform().parent()) return HerdStep::Sway;
+    if (!isStacked && (!isAlive || _isOnOther)) return HerdStep::None;
+    return HerdStep::Own;
 }
 
 void BabyAnimal::FindRenderers(engine::GameObject& model) {
@@ -62,6 +80,7 @@ void BabyAnimal::Init(int myIndex, AnimalType typeAnimal) {
     _isOnOther = true;
     isAlive = true;
     index = myIndex;
+    TellHerd(_herdSlot);
 }
 
 void BabyAnimal::ResetLooks() {
@@ -87,16 +106,19 @@ void BabyAnimal::Activate() {
         agent->Warp(transform().position());
     }
     _isOnOther = false;
+    TellHerd(_herdSlot);
 }
 
 void BabyAnimal::SetIsParentedChild(engine::Transform* babyUnderneath) {
     _babyUnderneath = babyUnderneath ? babyUnderneath->gameObject().GetComponent<BabyAnimal>() : nullptr;
     _isOnOther = true;
+    TellHerd(_herdSlot);
 }
 
 void BabyAnimal::SetIsStacked() {
     isStacked = true;
     lastPos = transform().position();
+    TellHerd(_herdSlot);
     Feedback_BounceScale();
 }
 
@@ -198,6 +220,7 @@ void BabyAnimal::LeaveHerd() {
     isStacked = false;
     _isOnOther = true;
     _babyUnderneath.Reset();
+    TellHerd(_herdSlot);
 }
 
 void BabyAnimal::Death() {
@@ -206,6 +229,7 @@ void BabyAnimal::Death() {
     isStacked = false;
     isAlive = false;
     _babyUnderneath.Reset();
+    TellHerd(_herdSlot);
     if (ObjectPoolManager* pool = ObjectPoolManager::Instance(world()))
         pool->SetHidePoolObject(ObjectPoolManager::PoolType::BABY, index);
     else

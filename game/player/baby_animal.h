@@ -76,6 +76,13 @@ public:
     // The member's part of the frame, after the updates. The herd steps its members in joining
     // order, so a tower moves bottom first and each baby trails where the one below is now.
     void StepInHerd(const HerdFrame& frame);
+    // What StepInHerd does for this member as it stands: nothing at all (it is jumping in, or spent),
+    // the sway on the baby below it in its tower (while playing), or its own step (walking, or a case
+    // the herd does not take apart). The herd reads it again whenever the member tells it it changed.
+    enum class HerdStep : uint8_t { None, Sway, Own };
+    HerdStep herdStep() const;
+    // Its place in the herd's list, which it gives when it tells the herd it changed.
+    void SetHerdSlot(int slot) { _herdSlot = slot; }
 
     bool isOnOther() const { return _isOnOther; }
     bool isBouncingScale() const { return _isBouncingScale; }
@@ -86,8 +93,10 @@ public:
 
 protected:
     void OnCreate() override;
+    void OnDestroy() override;
 
 private:
+    void TellHerd(int slot) const;
     void SetColor(const engine::render::Color& color);
     void DoScaleBounce(engine::Transform& target, float rest, const std::function<void()>& halfPoint);
     void ResetLooks();
@@ -104,6 +113,7 @@ private:
     // Every renderer of the active model, so the flash tints the whole baby.
     std::vector<engine::Ref<engine::render::MeshRenderer>> _renderers;
     int _shownSpecies = -1;
+    int _herdSlot = -1;
     // The search's list, kept so that a baby coming back as another species allocates nothing.
     std::vector<engine::render::MeshRenderer*> _found;
     void FindRenderers(engine::GameObject& model);

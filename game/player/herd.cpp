@@ -19,6 +19,30 @@ namespace Tarvek {
 
 // ---------------------------------------------------------------- creation
 
+namespace {
+
+// BabyAnimal::StepInHerd's sway, for a member stacked on a live baby in `tower`, whose matrices are
+// given. A tower's babies are children of its ground baby: their world positions come from that one
+// matrix, without each baby building its own. The same steps as the baby's own, to the bit.
+void Sway(engine::Transform& body, const engine::Transform& under, const engine::Transform& tower,
+          const glm::mat4& toWorld, const glm::mat4& toLocal, glm::vec3& lastPos, float t) {
+    glm::vec3 below;
+    if (&under == &tower)
+        below = glm::vec3(toWorld[3]);
+    else if (under.parent() == &tower)
+        below = engine::AffinePoint(toWorld, under.localPosition());
+    else
+        below = under.position();
+    const glm::vec3 last = lastPos;
+    const glm::vec3 target{last.x + 0.95f * (below.x - last.x), engine::AffinePoint(toWorld, body.localPosition()).y,
+                           last.z + 0.95f * (below.z - last.z)};
+    const glm::vec3 next = last + t * (target - last);
+    body.SetLocalPosition(engine::AffinePoint(toLocal, next));
+    lastPos = next;
+}
+
+}  // namespace
+
 void Herd::OnCreate() {
     TKBehaviour::OnCreate();
     registry().Set<Herd>(this);
@@ -46,8 +70,59 @@ void Herd::OnAfterUpdate() {
     frame.state = controller ? controller->currentState() : StateGameplay::NONE;
     frame.sway = std::clamp(30.0f * time().deltaTime(), 0.0f, 1.0f);
     frame.ridden = owner->currentAnimal ? &owner->currentAnimal->transform() : &owner->transform();
-    for (const engine::Ref<BabyAnimal>& member : owner->babies)
-        if (BabyAnimal* baby = member.get()) baby->StepInHerd(frame);
+    RefreshWalk(owner->babies.size());
+    const bool playing = frame.state == StateGameplay::PLAYING;
+    // Each tower's matrices, read once a frame rather than once per baby on it; a tower that moves
+    // during the walk (its version rises) is read again. Members of a column come every tenth.
+    std::array<const engine::Transform*, kStackColumns> tower{};
+    std::array<uint64_t, kStackColumns> version{};
+    std::array<const glm::mat4*, kStackColumns> toWorld{}, toLocal{};
+    size_t c = 0;
+    // In joining order, so a tower moves bottom first and each baby trails where the one below is now.
+    for (Member& m : _walk) {
+        const size_t column = c;
+        c = c + 1 == kStackColumns ? 0 : c + 1;
+        if (!m.baby) continue;
+        if (!playing || !m.tower || m.body->parent() != m.tower) {
+            m.baby->StepInHerd(frame);
+            m.lastPos = m.baby->lastPos;
+            continue;
+        }
+        if (tower[column] != m.tower || version[column] != m.tower->worldVersion()) {
+            tower[column] = m.tower;
+            toWorld[column] = &m.tower->localToWorldMatrix();
+            toLocal[column] = &m.tower->worldToLocalMatrix();
+            version[column] = m.tower->worldVersion();
+        }
+        Sway(*m.body, *m.under, *m.tower, *toWorld[column], *toLocal[column], m.lastPos, frame.sway);
+        m.baby->lastPos = m.lastPos;
+    }
+}
+
+void Herd::MemberChanged(int slot) { _walkFresh = std::min(_walkFresh, static_cast<size_t>(std::max(slot, 0))); }
+
+void Herd::RefreshWalk(size_t members) {
+    Player* owner = player.get();
+    _walkFresh = std::min(_walkFresh, std::min(members, _walk.size()));
+    _walk.resize(members);
+    for (size_t i = _walkFresh; i < members; ++i) {
+        Member& m = _walk[i];
+        m = Member{};
+        BabyAnimal* baby = owner->babies[i].get();
+        if (!baby) continue;
+        switch (baby->herdStep()) {
+            case BabyAnimal::HerdStep::None: continue;
+            case BabyAnimal::HerdStep::Sway:
+                m.under = &baby->babyUnderneath()->transform();
+                m.tower = baby->transform().parent();
+                m.lastPos = baby->lastPos;
+                break;
+            case BabyAnimal::HerdStep::Own: break;
+        }
+        m.baby = baby;
+        m.body = &baby->transform();
+    }
+    _walkFresh = members;
 }
 
 void Herd::OnDestroy() {
@@ -65,6 +140,7 @@ void Herd::ReserveFor(int babies) {
     // allocate nothing, not even in the frame of a growth.
     _reservedFor = babies;
     owner->babies.reserve(static_cast<size_t>(babies));
+    _walk.reserve(static_cast<size_t>(babies));
     for (auto& column : _listStackAnimal) {
         column.reserve(static_cast<size_t>(TowerRoom()));
         if (engine::GameObject* ground = column.empty() ? nullptr : column.front().get())
@@ -118,6 +194,8 @@ void Herd::AddChild(engine::GameObject* child) {
         body.SetLocalRotation(glm::quat(1, 0, 0, 0));
     }
     column.emplace_back(child);
+    baby->SetHerdSlot(n);
+    MemberChanged(n);
     owner->babies.emplace_back(baby);
     Pop(*baby);
     ShowHerdSize();
@@ -144,6 +222,7 @@ void Herd::RemoveLastChild() {
     std::vector<engine::Ref<engine::GameObject>>& column = _listStackAnimal[(owner->babies.size() - 1) % kStackColumns];
     if (!column.empty()) column.pop_back();
     owner->babies.pop_back();
+    MemberChanged(static_cast<int>(owner->babies.size()));
     ShowHerdSize();
 }
 

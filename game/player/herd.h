@@ -54,6 +54,9 @@ public:
     void UpgradeAnimal(HerdStationSlot* animalToFill, float babiesNumber);
 
     int size() const;
+    // Member `slot` changed what its step in the herd's walk does (it landed, left, died or went):
+    // the walk reads it and the members after it afresh before its next pass.
+    void MemberChanged(int slot);
     // Column `c`'s babies, its ground baby first.
     const std::vector<engine::Ref<engine::GameObject>>& column(int c) const {
         return _listStackAnimal[static_cast<size_t>(c)];
@@ -74,7 +77,24 @@ private:
     void Pop(BabyAnimal& baby);
     void Puff(const glm::vec3& at);
 
+    // One member as the frame's walk sees it, in joining order. A swaying baby's step needs only its
+    // body, the body below it and the tower it stands in, so the walk does not chase each member's
+    // handle and components every frame. The pointers stay valid because a member that changes or
+    // goes says so (MemberChanged, from its own hooks) and is read afresh before the next walk.
+    struct Member {
+        BabyAnimal* baby = nullptr;  // null: nothing to step
+        engine::Transform* body = nullptr;
+        const engine::Transform* under = nullptr;  // the body of the baby below, when it sways
+        const engine::Transform* tower = nullptr;  // its parent, when it sways; null: it steps itself
+        // The baby's lastPos, read here and written to both: the walk's loads stay in this list.
+        glm::vec3 lastPos{0.0f};
+    };
+    void RefreshWalk(size_t members);
+
     std::array<std::vector<engine::Ref<engine::GameObject>>, kStackColumns> _listStackAnimal;
+    std::vector<Member> _walk;
+    // The members before this one are as the walk last read them.
+    size_t _walkFresh = 0;
     int _reservedFor = 0;
     int TowerRoom() const { return _reservedFor / kStackColumns + 1; }
 };

@@ -77,8 +77,17 @@ void UiJoystick::UpdateUI(e_Action phase) {
     if (iBg && iBg->gameObject().activeSelf() != _isPan) iBg->gameObject().SetActive(_isPan);
     if (!isStatic && glm::distance(_pos, _startPos) > maxDistance)
         _startPos = _pos + glm::normalize(_startPos - _pos) * maxDistance;
-    if (iBg) iBg->rectTransform().SetScreenPosition(_startPos);
-    if (iPoint) iPoint->rectTransform().SetScreenPosition(_startPos + ClampMagnitude(_pos - _startPos, maxDistance));
+    const glm::vec2 knob = _startPos + ClampMagnitude(_pos - _startPos, maxDistance);
+    // A finger held still asks for the same places every frame, and the images are already there
+    // unless the screen changed under them.
+    const glm::vec2 screen{ScreenScaleW(), scale};
+    if (phase != e_Action::EXECUTING || screen != _shownScreen || _startPos != _shownBase || knob != _shownKnob) {
+        if (iBg) iBg->rectTransform().SetScreenPosition(_startPos);
+        if (iPoint) iPoint->rectTransform().SetScreenPosition(knob);
+        _shownScreen = screen;
+        _shownBase = _startPos;
+        _shownKnob = knob;
+    }
     _onMove.Invoke((_pos - _startPos) / scale / MAX_DISTANCE, phase);
 }
 

@@ -50,6 +50,8 @@ private:
     glm::vec2 _startPos{0.0f};  // base, screen pixels
     glm::vec2 _pos{0.0f};       // finger, screen pixels
     bool _reportedNoScreen = false;
+    // Where the images were last put, and at what screen scales (width, height).
+    glm::vec2 _shownScreen{0.0f}, _shownBase{0.0f}, _shownKnob{0.0f};
 };
 
 // The joystick on a screen canvas of its own under the menus, its base and knob as the joystick's

@@ -138,6 +138,40 @@ TEST(Transform, MovesReachEveryActiveChildThroughSiblingChurn) {
     ExpectNear(leaf.position(), {10, 2, 0});
 }
 
+// A moved transform's place is read without building its own matrix; it must be the matrix's last
+// column to the bit, whichever is asked first, through rotated and scaled parents and while asleep.
+TEST(Transform, APlaceIsExactlyTheWorldMatrixsLastColumnWhicheverIsAskedFirst) {
+    engine::World w;
+    auto& root = w.CreateObject("root")->transform();
+    auto& middle = w.CreateObject("middle", &root)->transform();
+    auto& leaf = w.CreateObject("leaf", &middle)->transform();
+    root.SetPosition({3.1f, -0.7f, 12.9f});
+    root.SetEulerAngles({0, 33.3f, 0});
+    middle.SetLocalScale({1.3f, 0.9f, 2.1f});
+    middle.SetLocalEulerAngles({11, 47, 5});
+    for (int step = 0; step < 40; ++step) {
+        SCOPED_TRACE(step);
+        const float f = static_cast<float>(step);
+        leaf.SetLocalPosition({0.37f * f, 1.0f / (f + 3), -0.11f * f});
+        if (step % 3 == 0) middle.SetLocalPosition({0.1f * f, 0.7f, 1.0f / (f + 7)});
+        if (step % 5 == 0) root.SetEulerAngles({0, 7.7f * f, 0});
+        if (step == 20) middle.gameObject().SetActive(false);
+        if (step == 30) middle.gameObject().SetActive(true);
+        glm::vec3 place, column;
+        if (step % 2 == 0) {
+            place = leaf.position();
+            column = glm::vec3(leaf.localToWorldMatrix()[3]);
+        } else {
+            column = glm::vec3(leaf.localToWorldMatrix()[3]);
+            place = leaf.position();
+        }
+        EXPECT_EQ(place.x, column.x);
+        EXPECT_EQ(place.y, column.y);
+        EXPECT_EQ(place.z, column.z);
+        EXPECT_EQ(middle.position().x, glm::vec3(middle.localToWorldMatrix()[3]).x);
+    }
+}
+
 TEST(Transform, InverseTransformPointFollowsEveryChangeAbove) {
     engine::World w;
     auto& p = w.CreateObject("p")->transform();

@@ -727,6 +727,60 @@ TEST_F(TweenTest, ATargetDestroyedByItsOwnTweensCallbackEndsItThere) {
     EXPECT_EQ(Live(), 0);
 }
 
+// The step's progress goes through the ease exactly as Evaluate gives it, for the default ease the
+// step writes out and for another: a recorded run depends on every bit of it.
+TEST_F(TweenTest, EachStepLandsExactlyOnTheEaseCurve) {
+    for (const Ease ease : {tw::kDefaultEase, Ease::InOutCubic}) {
+        SCOPED_TRACE(static_cast<int>(ease));
+        t.SetPosition({0, 0, 0});
+        // A duration that is no binary fraction, so the progress rounds as it will in play.
+        constexpr float kDuration = 0.7f;
+        tw::MoveX(t, 1, kDuration).SetEase(ease);
+        int k = 1;
+        for (; k / 64.0 < kDuration; ++k) {
+            world.Step(kDt);
+            const auto progress = static_cast<float>((k / 64.0) / static_cast<double>(kDuration));
+            ASSERT_EQ(t.position().x, tw::Evaluate(ease, progress)) << k;
+        }
+        world.Step(kDt);
+        EXPECT_EQ(t.position().x, 1.0f);
+    }
+}
+
+// A value tween's setter is user code: when it ends its tween, or the tween's target, the tween and
+// the chain behind it end in that same step, and nothing of theirs runs again.
+TEST_F(TweenTest, AValueTweensSetterMayEndItsOwnTweenMidPlay) {
+    enum class End { KillTween, DestroyTarget };
+    for (const End end : {End::KillTween, End::DestroyTarget}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        engine::GameObject* holder = world.CreateObject("holder");
+        auto* panel = holder->AddComponent<Panel>();
+        int writes = 0, completes = 0, followerWrites = 0;
+        tw::Tween self;
+        self = tw::To<float>(
+                   *panel, [] { return 0.0f; },
+                   [&](float) {
+                       if (++writes != 3) return;
+                       if (end == End::KillTween)
+                           self.Kill();
+                       else
+                           world.DestroyImmediate(holder);
+                   },
+                   1.0f, 1.0f)
+                   .OnComplete([&] { ++completes; });
+        self.Then(tw::To<float>(
+            *panel, [] { return 0.0f; }, [&](float) { ++followerWrites; }, 1.0f, 0.5f));
+        for (int i = 0; i < 3; ++i) world.Step(kDt);
+        EXPECT_EQ(writes, 3);
+        EXPECT_EQ(Live(), 0) << "the follower ends with it, in the same step";
+        Run(2.0f);
+        EXPECT_EQ(writes, 3);
+        EXPECT_EQ(completes, 0);
+        EXPECT_EQ(followerWrites, 0);
+        if (end == End::KillTween) world.DestroyImmediate(holder);
+    }
+}
+
 TEST_F(TweenTest, AValueTweenNeverWritesToADestroyedComponent) {
     auto* panel = object->AddComponent<Panel>();
     int writes = 0;

@@ -405,6 +405,33 @@ TEST_F(HerdTest, ABabyJoiningAStackedHerdTrailsTheTopOnceLanded) {
     EXPECT_NEAR(jumper.transform().position().x, x - 2, 1e-2f) << "it caught up with the tower";
 }
 
+TEST_F(HerdTest, ABabyGoneFromTheMiddleOfATowerLeavesTheOneAboveItRidingStill) {
+    Begin();
+    Join(26);
+    Step(300, kDt);
+    BabyAnimal& groundA = Baby(5);
+    BabyAnimal& groundB = Baby(6);
+    BabyAnimal& above = Baby(25);   // on Baby(15), in groundA's tower
+    BabyAnimal& beside = Baby(16);  // on groundB
+    ASSERT_EQ(above.babyUnderneath(), &Baby(15));
+    groundA.agent->SetEnabled(false);
+    groundB.agent->SetEnabled(false);
+    Step(1, kDt);
+    world->Destroy(&Baby(15).gameObject());
+    Step(1, kDt);
+    ASSERT_EQ(above.babyUnderneath(), nullptr);
+    const float aboveOffset = above.transform().position().x - groundA.transform().position().x;
+    const float xB = groundB.transform().position().x;
+    for (BabyAnimal* ground : {&groundA, &groundB})
+        ground->transform().SetPosition(ground->transform().position() + glm::vec3(1, 0, 0));
+    Step(1, kDt);
+    EXPECT_NEAR(above.transform().position().x - groundA.transform().position().x, aboveOffset, 1e-4f)
+        << "with nothing under it to trail, it rides its tower without lag";
+    EXPECT_NEAR(beside.transform().position().x, xB + 30.0f * kDt * 0.95f, 1e-3f) << "the other towers still sway";
+    Step(60, kDt);
+    EXPECT_NEAR(beside.transform().position().x, xB + 1, 1e-2f);
+}
+
 // ---------------------------------------------------------------- following
 
 TEST_F(HerdTest, GroundBabiesAimBehindTheRiddenAnimalEveryFifthFrame) {

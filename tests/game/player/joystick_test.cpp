@@ -65,6 +65,26 @@ TEST_F(Joystick, FloatingBaseIsDraggedAlongBehindAFingerBeyondReach) {
     ExpectNear(ScreenOf(knob), {800, 800}, "knob under the finger");
 }
 
+// A finger held still leaves the images where they are; a screen that changes under the held finger
+// (either side, or none) has them placed again, under the finger.
+class JoystickHeld : public Joystick, public ::testing::WithParamInterface<glm::ivec2> {};
+
+TEST_P(JoystickHeld, KeepsTheKnobUnderTheFingerThroughAScreenChange) {
+    LoadAndListen();
+    Down({500, 800});
+    DragTo({600, 800});
+    for (int i = 0; i < 5; ++i) Step();
+    ExpectNear(ScreenOf(knob), {600, 800}, "held still");
+    platform->SetScreenSize(GetParam().x, GetParam().y);
+    Step();
+    Step();
+    ExpectNear(ScreenOf(knob), {600, 800}, "knob under the finger");
+    ExpectNear(ScreenOf(base), {500, 800}, "base where the drag began");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, JoystickHeld,
+                         ::testing::Values(glm::ivec2(1248, 2688), glm::ivec2(900, 2688), glm::ivec2(900, 1800)));
+
 TEST_F(Joystick, StaticBaseStaysAndTheVectorMayExceedOne) {
     staticJoystick = true;
     LoadAndListen();
