@@ -40,15 +40,25 @@ std::string AssetsWithWiderField(float widthFactor) {
 }
 
 struct Level {
+    // The save and the widened assets, removed once the session has closed (it is declared after).
+    struct Scratch {
+        std::vector<fs::path> paths;
+        ~Scratch() {
+            std::error_code ignored;
+            for (const fs::path& p : paths) fs::remove_all(p, ignored);
+        }
+    } scratch;
     graze::app::Session session;
     bool ok = false;
     Level(int herd, float widthFactor) {
         const auto folder = fs::temp_directory_path() / ("graze-frame-bench-" + std::to_string(getpid()));
         fs::remove_all(folder);
+        scratch.paths.push_back(folder);
         graze::app::Options o;
         o.headless = true;
         o.saveDir = folder.string();
         o.assetsDir = AssetsWithWiderField(widthFactor);
+        if (widthFactor != 1) scratch.paths.emplace_back(o.assetsDir);
         o.prefs.push_back({"LITTLEANIMALNUMBER1", graze::app::SeedPref::Type::Int, herd, 0, ""});
         ok = session.Open(o).empty();
         if (!ok) return;

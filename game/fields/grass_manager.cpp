@@ -109,10 +109,6 @@ void GrassManager::OnQuit() {
 
 void GrassManager::OnDestroy() {
     // A blade in the air belongs to the animal until it lands; it must not land on a manager that is gone.
-    for (Flight& f : _flights) {
-        f.shrink.Kill();
-        f.fly.Kill();
-    }
     _flights.clear();
     _freeFlights.clear();
     _flyingCount = 0;
@@ -126,10 +122,6 @@ void GrassManager::OnDestroy() {
 // ---------------------------------------------------------------- authoring
 
 void GrassManager::SuppressField() {
-    for (Flight& f : _flights) {
-        f.shrink.Kill();
-        f.fly.Kill();
-    }
     _flights.clear();
     _freeFlights.clear();
     _flyingCount = 0;
@@ -361,13 +353,14 @@ FieldSettings GrassManager::GrassCutted(engine::GameObject& grass, engine::Trans
         if (engine::render::MeshRenderer* own = s->renderer.get()) own->SetEnabled(true);
         SyncBlade(grass);
     }
-    engine::tween::Tween shrink = engine::tween::ScaleY(blade, 0, kCutDuration);
     blade.SetParent(&animal, true);
     const int slot = TakeFlight();
     Flight& flight = _flights[static_cast<size_t>(slot)];
-    flight = {engine::Ref<engine::GameObject>(&grass), row, rowPosition, true, shrink, {}};
-    flight.fly = engine::tween::LocalMove(blade, kMouth, kCutDuration);
-    flight.fly.OnComplete(this, [this, slot] { Land(slot); });
+    flight = {};
+    flight.blade = &grass;
+    flight.row = row;
+    flight.position = rowPosition;
+    flight.inUse = true;
 
     _currentNumberGrass -= 1;
     ++_bladesCut;
@@ -406,12 +399,44 @@ void GrassManager::Crunch(const glm::vec3& at, int rowIndex) {
     bits->Emit(kCrunchParticles);
 }
 
+void GrassManager::OnAfterUpdate() { StepFlights(time().deltaTime()); }
+
+namespace {
+
+// A tween's sums, so a flight reads as the tweens it replaces: exact at both ends.
+glm::vec3 Lerp(const glm::vec3& a, const glm::vec3& b, float t) { return a * (1.0f - t) + b * t; }
+
+}  // namespace
+
+void GrassManager::StepFlights(float dt) {
+    if (_flyingCount == 0) return;
+    const double duration = kCutDuration;
+    for (size_t i = 0; i < _flights.size(); ++i) {
+        Flight& f = _flights[i];
+        if (!f.inUse) continue;
+        engine::GameObject* blade = f.blade.get();
+        // One whose animal took it down with it never lands; TakeFlight reclaims its slot.
+        if (!blade) continue;
+        engine::Transform& t = blade->transform();
+        f.elapsed += dt;
+        if (!f.started) {
+            f.from = t.localPosition();
+            f.fromHeight = t.localScale().y;
+            f.started = true;
+        }
+        const double q = f.elapsed / duration;
+        const float e = q < 1 ? engine::tween::Evaluate(engine::tween::kDefaultEase, static_cast<float>(q)) : 1.0f;
+        const glm::vec3 scale = t.localScale();
+        t.SetLocalScale({scale.x, f.fromHeight * (1.0f - e), scale.z});
+        t.SetLocalPosition(Lerp(f.from, kMouth, e));
+        if (q >= 1) Land(static_cast<int>(i));
+    }
+}
+
 void GrassManager::Land(int slot) {
     Flight& f = _flights[static_cast<size_t>(slot)];
     if (engine::GameObject* blade = f.blade.get()) {
         engine::Transform& t = blade->transform();
-        // The shrink ends in the same step; it must not set the scale after it is restored.
-        f.shrink.Kill();
         // Back on its row, hidden under the ground: where the row is now, should it have moved meanwhile.
         t.SetParent(f.row, false);
         t.SetLocalPosition(f.position - glm::vec3(0, kHiddenDepth, 0));

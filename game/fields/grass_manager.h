@@ -150,17 +150,25 @@ public:
 
 protected:
     void OnCreate() override;
+    void OnAfterUpdate() override;
     void OnQuit() override;
     void OnDestroy() override;
 
 private:
-    // A blade on its way into an animal: where it goes back to.
+    // A blade on its way into an animal: where it goes back to, and the flight itself. A few cuts a
+    // frame keep a hundred blades in the air, so they are stepped here, in one pass, by the sums a
+    // transform tween of the same ease and duration would make: from where the blade is at its
+    // first step into the mouth, its height shrinking to nothing, landing on the step that reaches
+    // the end.
     struct Flight {
         engine::Ref<engine::GameObject> blade;
         engine::Transform* row = nullptr;
         glm::vec3 position{0};  // in the row
         bool inUse = false;
-        engine::tween::Tween shrink, fly;
+        bool started = false;  // `from` and `fromHeight` were read
+        double elapsed = 0;    // game time since the cut, added frame by frame
+        glm::vec3 from{0};     // in the animal
+        float fromHeight = 0;  // the blade's local scale on y
     };
 
     // A blade drawn by a part's batch: its slot there, and its own renderer for the flight.
@@ -221,6 +229,8 @@ private:
     std::vector<PartBatch> _partBatches;
     std::vector<BladeSlot> _bladeSlots;  // sorted by blade
     engine::Ref<engine::GameObject> _batchRoot;
+    void StepFlights(float dt);
+
     std::vector<Flight> _flights;
     std::vector<int> _freeFlights;
     int _flyingCount = 0;

@@ -139,6 +139,24 @@ TEST_F(FieldsFixture, CutBladeFliesIntoTheAnimalThenHidesBelowItsRow) {
     EXPECT_TRUE(blade.GetComponent<engine::SphereCollider>()->enabled());
 }
 
+// An animal destroyed with blades in its mouth takes them along: they never land, nothing reads
+// them after, and their slots serve the next cuts.
+TEST_F(FieldsFixture, BladesInTheMouthOfADestroyedAnimalNeverLandAndFreeTheirSlots) {
+    Build();
+    GameObject* eater = world->CreateObject("eater");
+    GrassManager& fields = *grass;
+    for (int i = 0; i < 3; ++i) fields.GrassCutted(Blade(5, 0), eater->transform());  // each leaves its row
+    Steps(1);
+    EXPECT_EQ(fields.flyingCount(), 3);
+    world->Destroy(eater);
+    Steps(6);  // past the flight's end
+    EXPECT_EQ(fields.flyingCount(), 3) << "counted until a cut needs the slots";
+    for (int i = 0; i < 70; ++i) fields.GrassCutted(Blade(6 + i / 4, 0), animal->transform());
+    EXPECT_EQ(fields.flyingCount(), 70) << "the three lost ones were taken back";
+    Steps(6);
+    EXPECT_EQ(fields.flyingCount(), 0);
+}
+
 TEST_F(FieldsFixture, CutsThrowACrunchInTheirFieldsColourAndAWideMowerDoesNotFloodIt) {
     Build();
     auto* bits = world->CreateObject("Crunch")->AddComponent<engine::render::ParticleSystem>();
