@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -20,8 +21,16 @@ namespace fs = std::filesystem;
 namespace {
 
 struct SpellRun : testing::Test {
-    fs::path folder = fs::temp_directory_path() /
-                      ("graze-spell-" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    // The process's own, so two test runs at once (two build folders) never share it; one level
+    // deep, as a parameterised test's name holds a slash.
+    fs::path folder = fs::temp_directory_path() / FolderName();
+
+    static std::string FolderName() {
+        std::string name =
+            fmt::format("graze-spell-{}-{}", getpid(), testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::replace(name.begin(), name.end(), '/', '-');
+        return name;
+    }
 
     void SetUp() override {
         fs::remove_all(folder);
