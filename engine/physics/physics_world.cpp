@@ -844,6 +844,33 @@ void PhysicsWorld::Unlink(uint32_t c, int side) {
 
 // ---------------------------------------------------------------- delivery
 
+bool PhysicsWorld::ListenersCached(const GameObject& object) const {
+    return &object == _listening && object.componentCount() == _listeningCount &&
+           _world->componentsAdded() == _listeningAdded;
+}
+
+// The same body for most deliveries: its listeners are looked up again only when its components
+// may have changed (one added anywhere, or one fewer on it).
+template <class Valid>
+inline void PhysicsWorld::DeliverToBody(const ContactRecord& r, ContactDispatch::Kind kind, bool trigger,
+                                        const Valid& open) {
+    GameObject& object = *r.object[0];
+    if (object.componentCount() <= 1) return;
+    if (!ListenersCached(object)) {
+        ContactDispatch::Listeners(object, _listeners);
+        _listening = &object;
+        _listeningCount = object.componentCount();
+        _listeningAdded = _world->componentsAdded();
+    }
+    const size_t n = _listeners.size();
+    if (n == 0) return;
+    const Contact contact(r.collider[1], r.object[1], r.collider[0], r.geometry, false);
+    if (n == 1)
+        ContactDispatch::ToOne(*_listeners[0], kind, trigger, contact);
+    else
+        ContactDispatch::ToList(_listeners.data(), n, kind, trigger, contact, open);
+}
+
 void PhysicsWorld::DeliverOpen(const Event& event) {
     // An open contact means both colliders are simulated, hence alive: a collider leaves in
     // OnDisable, which the engine runs before any destruction, and leaving ends its contacts.
@@ -851,28 +878,9 @@ void PhysicsWorld::DeliverOpen(const Event& event) {
     const bool enter = event.kind == ContactDispatch::Kind::Enter;
     if (!open()) return;
     {
-        // The moving side: the same body for most deliveries, its listeners looked up again only
-        // when its components may have changed (one added anywhere, or one fewer on it).
         ContactRecord& r = _contacts[event.index];
         if (enter) r.heard[0] = true;
-        GameObject& object = *r.object[0];
-        const size_t count = object.componentCount();
-        if (count > 1) {
-            if (const uint64_t added = _world->componentsAdded();
-                &object != _listening || count != _listeningCount || added != _listeningAdded) {
-                ContactDispatch::Listeners(object, _listeners);
-                _listening = &object;
-                _listeningCount = count;
-                _listeningAdded = added;
-            }
-            if (const size_t n = _listeners.size(); n > 0) {
-                const Contact contact(r.collider[1], r.object[1], r.collider[0], r.geometry, false);
-                if (n == 1)
-                    ContactDispatch::ToOne(*_listeners[0], event.kind, event.trigger, contact);
-                else
-                    ContactDispatch::ToList(_listeners.data(), n, event.kind, event.trigger, contact, open);
-            }
-        }
+        DeliverToBody(r, event.kind, event.trigger, open);
     }
     if (!open()) return;
     ContactRecord& r = _contacts[event.index];
@@ -891,28 +899,7 @@ void PhysicsWorld::DeliverRunEntry(uint32_t entry, bool bodyHeard) {
     const bool trigger = entry & kRunTrigger;
     const auto open = [this, c] { return _contacts[c].live != kNone; };
     if (!open()) return;
-    if (!bodyHeard) {
-        // The moving side, as in DeliverOpen.
-        const ContactRecord& r = _contacts[c];
-        GameObject& object = *r.object[0];
-        const size_t count = object.componentCount();
-        if (count > 1) {
-            if (const uint64_t added = _world->componentsAdded();
-                &object != _listening || count != _listeningCount || added != _listeningAdded) {
-                ContactDispatch::Listeners(object, _listeners);
-                _listening = &object;
-                _listeningCount = count;
-                _listeningAdded = added;
-            }
-            if (const size_t n = _listeners.size(); n > 0) {
-                const Contact contact(r.collider[1], r.object[1], r.collider[0], r.geometry, false);
-                if (n == 1)
-                    ContactDispatch::ToOne(*_listeners[0], ContactDispatch::Kind::Stay, trigger, contact);
-                else
-                    ContactDispatch::ToList(_listeners.data(), n, ContactDispatch::Kind::Stay, trigger, contact, open);
-            }
-        }
-    }
+    if (!bodyHeard) DeliverToBody(_contacts[c], ContactDispatch::Kind::Stay, trigger, open);
     // A blade found alone with its collider, and nothing added anywhere since: nobody listens.
     if ((entry & kRunQuiet) && _world->componentsAdded() == _addedAtSearch) return;
     if (!open()) return;
@@ -993,8 +980,7 @@ void PhysicsWorld::DeliverExit(uint32_t x) {
         const Contact contact(e.side[s ^ 1].get(), self, geometry, s == 1);
         GameObject& object = self->gameObject();
         // The body whose listeners were looked up last (the ridden animal) is not asked again.
-        if (&object == _listening && object.componentCount() == _listeningCount &&
-            _world->componentsAdded() == _listeningAdded)
+        if (ListenersCached(object))
             ContactDispatch::ToList(_listeners.data(), _listeners.size(), ContactDispatch::Kind::Exit, e.trigger,
                                     contact, hears);
         else

@@ -272,6 +272,13 @@ private:
     void DeliverRun(uint32_t from, uint32_t to);
     // One of them, the careful way; the moving side's part left out when it was heard already.
     void DeliverRunEntry(uint32_t entry, bool bodyHeard);
+    // Whether _listeners are still `object`'s: it is the one last looked up, with as many components,
+    // and none was added anywhere since.
+    bool ListenersCached(const GameObject& object) const;
+    // The moving side's hook for a contact: its listeners, looked up again only when they may have
+    // changed, each hearing `kind` while `open()` holds.
+    template <class Valid>
+    void DeliverToBody(const ContactRecord& r, ContactDispatch::Kind kind, bool trigger, const Valid& open);
 
     // Queries
     bool Accept(const Proxy& x, LayerMask mask, QueryTriggers triggers) const;
