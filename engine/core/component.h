@@ -59,8 +59,15 @@ public:
     // for a while sleeps instead of returning early every frame, and is woken by what changes it.
     bool frameHooksAwake() const { return !_hooksAsleep; }
 
+    // What the component is to the physics, fixed when it is made: the physics walks whole subtrees
+    // of blades for their colliders, and a cast per component cost it more than the walk.
+    enum class PhysicsRole : uint8_t { None, Collider, Body };
+    PhysicsRole physicsRole() const { return _physicsRole; }
+
 protected:
     Component() = default;
+    // For the physics' own components (colliders, bodies), in their constructors.
+    explicit Component(PhysicsRole role) : _physicsRole(role) {}
 
     void SetFrameHooksAwake(bool awake);
 
@@ -102,7 +109,8 @@ private:
     bool _hooksAsleep = false;
     // Which per-frame hooks the class overrides; a base hook clears its bit when first called.
     uint8_t _frameHooks = 0b111;
-    uint8_t _listed = 0;        // which per-frame lists hold it
+    uint8_t _listed = 0;  // which per-frame lists hold it
+    PhysicsRole _physicsRole = PhysicsRole::None;
     uint32_t _listGen[3] = {};  // tells a live list entry from a stale one
     int _routineCount = 0;
 };

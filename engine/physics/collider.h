@@ -98,7 +98,7 @@ private:
     friend class CapsuleCollider;
     friend class BoxCollider;
     friend class PhysicsWorld;
-    explicit Collider(WorldShape::Type type) : _type(type) {}
+    explicit Collider(WorldShape::Type type) : Component(PhysicsRole::Collider), _type(type) {}
 
     WorldShape::Type _type;
     bool _isTrigger = false;
@@ -159,6 +159,9 @@ private:
 // Marks the colliders of its object and of its children (down to a child's own body) as moving:
 // each fixed step tests them against everything near them and reports their contacts.
 class KinematicBody final : public Component {
+public:
+    KinematicBody() : Component(PhysicsRole::Body) {}
+
 protected:
     void OnEnable() override;
     void OnDisable() override;

@@ -164,6 +164,7 @@ void PhysicsWorld::TriggerChanged(Collider& collider) {
 void PhysicsWorld::BodyEnabled(KinematicBody& body) {
     GameObject* object = &body.gameObject();
     _bodyObjects.insert(std::upper_bound(_bodyObjects.begin(), _bodyObjects.end(), object), object);
+    ++_bodyChanges;
     ReclassifySubtree(*object);
 }
 
@@ -171,12 +172,14 @@ void PhysicsWorld::BodyDisabled(KinematicBody& body) {
     GameObject* object = &body.gameObject();
     auto it = std::lower_bound(_bodyObjects.begin(), _bodyObjects.end(), object);
     if (it != _bodyObjects.end() && *it == object) _bodyObjects.erase(it);
+    ++_bodyChanges;
     ReclassifySubtree(*object);
 }
 
 void PhysicsWorld::ReclassifySubtree(GameObject& root) {
     for (size_t i = 0; i < root.componentCount(); ++i)
-        if (auto* c = dynamic_cast<Collider*>(root.componentAt(i)); c && c->_physics == this) RefreshStatic(c->_proxy);
+        if (Component* k = root.componentAt(i); k->physicsRole() == Component::PhysicsRole::Collider)
+            if (auto* c = static_cast<Collider*>(k); c->_physics == this) RefreshStatic(c->_proxy);
     Transform& t = root.transform();
     for (int i = 0; i < t.childCount(); ++i) ReclassifySubtree(t.GetChild(i)->gameObject());
 }
@@ -209,13 +212,19 @@ uint64_t PhysicsWorld::ChainOf(const Collider& collider) const {
 
 void PhysicsWorld::Classify(uint32_t id) {
     Proxy& x = _proxies[id];
-    GameObject* body = FindBodyObject(x.collider->gameObject());
-    x.chain = ChainOf(*x.collider);
+    const uint64_t chain = ChainOf(*x.collider);
+    // A static under the same ancestors, with no body enabled or disabled since, is still no body's:
+    // a row of blades re-filed after a move need not search its ancestors among the bodies.
+    const bool stillStatic = !x.moving && x.bodiesSeen == _bodyChanges && chain == x.chain;
+    GameObject* body = stillStatic ? nullptr : FindBodyObject(x.collider->gameObject());
+    x.chain = chain;
+    x.bodiesSeen = _bodyChanges;
     x.bodyObject = body;
     x.body = nullptr;
     if (body)
         for (size_t i = 0; i < body->componentCount() && !x.body; ++i)
-            if (auto* k = dynamic_cast<KinematicBody*>(body->componentAt(i)); k && k->_physics == this) x.body = k;
+            if (Component* c = body->componentAt(i); c->physicsRole() == Component::PhysicsRole::Body)
+                if (auto* k = static_cast<KinematicBody*>(c); k->_physics == this) x.body = k;
     if (body) {
         if (!x.moving) {
             _grid.Remove(id);
@@ -277,7 +286,8 @@ void PhysicsWorld::MarkMoved(Collider& collider) {
 void PhysicsWorld::MarkMoved(Transform& root) {
     GameObject& object = root.gameObject();
     for (size_t i = 0; i < object.componentCount(); ++i)
-        if (auto* c = dynamic_cast<Collider*>(object.componentAt(i))) MarkMoved(*c);
+        if (Component* c = object.componentAt(i); c->physicsRole() == Component::PhysicsRole::Collider)
+            MarkMoved(*static_cast<Collider*>(c));
     for (int i = 0; i < root.childCount(); ++i) MarkMoved(*root.GetChild(i));
 }
 

@@ -141,6 +141,7 @@ private:
         const Component* body = nullptr;   // that KinematicBody: it has no contact hooks to call
         uint64_t chain = 0;                // its ancestors' fingerprint, to notice a re-parent
         uint32_t bodySlot = kNone;         // index in _bodies
+        uint32_t bodiesSeen = kNone;       // _bodyChanges when last classified
         uint32_t serial = 0;
         uint32_t queryMark = 0;
     };
@@ -293,6 +294,7 @@ private:
     std::vector<NearList> _near;            // per entry of _bodies (kept as long; the rest unused)
     std::vector<uint32_t> _sweep;           // moving proxies by bounds.min.x, for body pairs
     std::vector<GameObject*> _bodyObjects;  // objects of enabled bodies, sorted, one entry per body
+    uint32_t _bodyChanges = 0;              // rises when _bodyObjects changes
     std::vector<uint32_t> _moved;           // statics told to move
     std::vector<uint32_t> _recheck;         // touching statics whose transform changed
     std::vector<uint32_t> _reclassify;

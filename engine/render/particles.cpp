@@ -33,12 +33,20 @@ void ParticleSystem::Stop(bool clear) {
 }
 
 void ParticleSystem::Emit(int count) {
-    for (int i = 0; i < count && _count < _capacity; ++i) Spawn();
+    count = std::min(count, _capacity - _count);
+    if (count <= 0) return;
+    // What every particle of the burst shares, read once: a cut of grass emits a few at a time.
+    Emitter e;
+    e.cosMax = std::cos(glm::radians(std::clamp(spreadAngle, 0.0f, 180.0f)));
+    if (simulationSpace == SimulationSpace::World) {
+        e.rotation = transform().rotation();
+        e.origin = transform().position();
+    }
+    for (int i = 0; i < count; ++i) Spawn(e);
 }
 
-void ParticleSystem::Spawn() {
-    const float cosMax = std::cos(glm::radians(std::clamp(spreadAngle, 0.0f, 180.0f)));
-    const float cosTheta = _random.Range(cosMax, 1.0f);
+void ParticleSystem::Spawn(const Emitter& e) {
+    const float cosTheta = _random.Range(e.cosMax, 1.0f);
     const float sinTheta = std::sqrt(std::max(0.0f, 1 - cosTheta * cosTheta));
     const float phi = _random.Range(0.0f, 2 * glm::pi<float>());
     glm::vec3 direction(sinTheta * std::cos(phi), cosTheta, sinTheta * std::sin(phi));
@@ -53,9 +61,8 @@ void ParticleSystem::Spawn() {
         startSpeed + (startSpeedSpread != 0 ? _random.Range(-startSpeedSpread, startSpeedSpread) : 0.0f);
     Particle& p = _pool[static_cast<size_t>(_count++)];
     if (simulationSpace == SimulationSpace::World) {
-        const glm::quat rotation = transform().rotation();
-        p.position = transform().position() + rotation * offset;
-        p.velocity = rotation * direction * speed;
+        p.position = e.origin + e.rotation * offset;
+        p.velocity = e.rotation * direction * speed;
     } else {
         p.position = offset;
         p.velocity = direction * speed;

@@ -3,6 +3,8 @@
 // along the object's up axis within a cone, fall with gravity, and go from start to end size and
 // colour over their life. Emission: a rate per second and timed bursts within each cycle of
 // `duration` seconds. It simulates in game time (frozen by a time scale of 0).
+#include <glm/gtc/quaternion.hpp>
+
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -78,7 +80,12 @@ private:
     friend class Renderer;
     void Advance(float dt);
     void FireBursts(float from, float to);
-    void Spawn();
+    struct Emitter {
+        float cosMax = 1;
+        glm::quat rotation{1, 0, 0, 0};
+        glm::vec3 origin{0};
+    };
+    void Spawn(const Emitter& e);
 
     std::vector<Particle> _pool = std::vector<Particle>(100);
     int _capacity = 100;

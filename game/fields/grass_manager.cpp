@@ -251,8 +251,17 @@ void GrassManager::DrawPartsInstanced() {
             renderer->SetEnabled(false);
         }
     }
-    std::sort(_bladeSlots.begin(), _bladeSlots.end(),
-              [](const BladeSlot& a, const BladeSlot& b) { return std::less<const void*>()(a.blade, b.blade); });
+    // At most half full, so a probe ends after a step or two.
+    uint32_t bits = 4;
+    while ((size_t{1} << bits) < 2 * _bladeSlots.size()) ++bits;
+    _slotShift = 64 - bits;
+    _slotTable.assign(size_t{1} << bits, 0);
+    const size_t mask = _slotTable.size() - 1;
+    for (size_t i = 0; i < _bladeSlots.size(); ++i) {
+        size_t at = SlotHome(_bladeSlots[i].blade);
+        while (_slotTable[at] != 0) at = (at + 1) & mask;
+        _slotTable[at] = static_cast<uint32_t>(i + 1);
+    }
     // A blade already hidden under its row starts hidden.
     for (const BladeSlot& s : _bladeSlots) SyncBlade(*s.blade);
 }
@@ -263,18 +272,24 @@ void GrassManager::DropPartBatches(bool restoreRenderers) {
         for (BladeSlot& s : _bladeSlots)
             if (engine::render::MeshRenderer* r = s.renderer.get()) r->SetEnabled(true);
     _bladeSlots.clear();
+    _slotTable.clear();
     _partBatches.clear();
     if (engine::GameObject* root = _batchRoot.get()) world().Destroy(root);
     _batchRoot.Reset();
 }
 
 const GrassManager::BladeSlot* GrassManager::SlotOf(const engine::GameObject& blade) const {
-    auto it = std::lower_bound(_bladeSlots.begin(), _bladeSlots.end(), &blade,
-                               [](const BladeSlot& s, const void* b) { return std::less<const void*>()(s.blade, b); });
-    // The renderer's owner confirms the key: an address can be reused once its blade is gone.
-    if (it == _bladeSlots.end() || it->blade != &blade) return nullptr;
-    const engine::render::MeshRenderer* r = it->renderer.get();
-    return r && &r->gameObject() == &blade ? &*it : nullptr;
+    if (_slotTable.empty()) return nullptr;
+    const size_t mask = _slotTable.size() - 1;
+    for (size_t at = SlotHome(&blade);; at = (at + 1) & mask) {
+        const uint32_t entry = _slotTable[at];
+        if (entry == 0) return nullptr;
+        const BladeSlot& s = _bladeSlots[entry - 1];
+        if (s.blade != &blade) continue;
+        // The renderer's owner confirms the key: an address can be reused once its blade is gone.
+        const engine::render::MeshRenderer* r = s.renderer.get();
+        return r && &r->gameObject() == &blade ? &s : nullptr;
+    }
 }
 
 void GrassManager::SyncBlade(const engine::GameObject& blade) {

@@ -7,6 +7,7 @@
 // Index: the mower interface · settings · GrassManager (fields, operations, hooks, private state).
 #include <glm/glm.hpp>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -227,7 +228,15 @@ private:
     float _currentNumberGrass = 0;
     float _bonusColorValue = 0;
     std::vector<PartBatch> _partBatches;
-    std::vector<BladeSlot> _bladeSlots;  // sorted by blade
+    std::vector<BladeSlot> _bladeSlots;
+    // Open addressing over _bladeSlots by blade address: entries are a slot's index + 1, 0 is free.
+    // A part move looks up thousands of blades at once, and a search of the sorted slots cost each
+    // of them a dozen steps, most of them cache misses.
+    std::vector<uint32_t> _slotTable;
+    uint32_t _slotShift = 0;  // 64 minus the table's bits
+    size_t SlotHome(const engine::GameObject* blade) const {
+        return static_cast<size_t>((reinterpret_cast<uintptr_t>(blade) * 0x9E3779B97F4A7C15ull) >> _slotShift);
+    }
     engine::Ref<engine::GameObject> _batchRoot;
     void StepFlights(float dt);
 
