@@ -339,6 +339,36 @@ TEST_F(PhysicsTest, DisablingTheBodyMakesItsCollidersStatic) {
     EXPECT_EQ(StepAndTake(), (Strings{"ball CollisionEnter wall", "wall CollisionEnter ball"}));
 }
 
+// A row of blades is re-filed after every move without searching its ancestors for a body; a body
+// enabled above it, or the row taken under one, must still be seen.
+TEST_F(PhysicsTest, RowReFiledAgainAndAgainStillJoinsABodyAboveIt) {
+    GameObject* field = Object("field", {0, 0, 0});
+    GameObject* row = Object("row", {0, 0, 0}, &field->transform());
+    GameObject* blade = Object("blade", {0, 0, 0}, &row->transform());
+    auto* collider = blade->AddComponent<engine::SphereCollider>(0.1f);
+    GameObject* carrier = Object("carrier", {50, 0, 0});
+    carrier->AddComponent<engine::KinematicBody>();
+    for (int z = 1; z <= 3; ++z) {
+        row->transform().SetPosition({0, 0, 10.0f * z});
+        physics.MarkMoved(row->transform());
+        Step();
+        EXPECT_FALSE(collider->moving());
+        EXPECT_TRUE(physics.InGrid(*collider));
+    }
+    auto* body = field->AddComponent<engine::KinematicBody>();
+    EXPECT_TRUE(collider->moving());
+    body->SetEnabled(false);
+    row->transform().SetPosition({0, 0, 40});
+    physics.MarkMoved(row->transform());
+    Step();
+    EXPECT_FALSE(collider->moving());
+    row->transform().SetParent(&carrier->transform(), false);
+    physics.MarkMoved(row->transform());
+    Step();
+    EXPECT_TRUE(collider->moving());
+    EXPECT_FALSE(physics.InGrid(*collider));
+}
+
 // ---------------------------------------------------------------- triggers
 
 struct TriggerCase {
