@@ -59,15 +59,18 @@ public:
     // for a while sleeps instead of returning early every frame, and is woken by what changes it.
     bool frameHooksAwake() const { return !_hooksAsleep; }
 
-    // What the component is to the physics, fixed when it is made: the physics walks whole subtrees
-    // of blades for their colliders, and a cast per component cost it more than the walk.
-    enum class PhysicsRole : uint8_t { None, Collider, Body };
-    PhysicsRole physicsRole() const { return _physicsRole; }
+    // The few engine classes that searches of whole trees look for (a field's blades for their
+    // colliders, a renderer's ancestors for an animator), fixed when the component is made: a failed
+    // cast walks the class hierarchy, and one per component cost those searches more than the walk.
+    // A class that declares `static constexpr Kind kKind` makes every object of it (and of its
+    // subclasses) of that kind, and GetComponent<T> then asks the kind before it casts.
+    enum class Kind : uint8_t { Other, Collider, Body, Animator };
+    Kind kind() const { return _kind; }
 
 protected:
     Component() = default;
-    // For the physics' own components (colliders, bodies), in their constructors.
-    explicit Component(PhysicsRole role) : _physicsRole(role) {}
+    // For the classes of those kinds, in their constructors.
+    explicit Component(Kind kind) : _kind(kind) {}
 
     void SetFrameHooksAwake(bool awake);
 
@@ -110,7 +113,7 @@ private:
     // Which per-frame hooks the class overrides; a base hook clears its bit when first called.
     uint8_t _frameHooks = 0b111;
     uint8_t _listed = 0;  // which per-frame lists hold it
-    PhysicsRole _physicsRole = PhysicsRole::None;
+    Kind _kind = Kind::Other;
     uint32_t _listGen[3] = {};  // tells a live list entry from a stale one
     int _routineCount = 0;
 };

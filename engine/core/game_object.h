@@ -53,13 +53,13 @@ public:
     template <class T>
     T* GetComponent() const {
         for (auto& c : _components)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && Live(c.get())) return t;
+            if (auto* t = As<T>(c.get()); t && Live(c.get())) return t;
         return nullptr;
     }
     template <class T>
     void GetComponents(std::vector<T*>& out) const {
         for (auto& c : _components)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && Live(c.get())) out.push_back(t);
+            if (auto* t = As<T>(c.get()); t && Live(c.get())) out.push_back(t);
     }
     // Depth first in child order, this object first.
     template <class T>
@@ -91,6 +91,13 @@ private:
     friend class World;
     friend class Transform;
     friend class Component;
+    // The cast of a search, after a look at the component's kind when T has one (component.h).
+    template <class T, class C>
+    static T* As(C* c) {
+        if constexpr (requires { T::kKind; })
+            if (c->kind() != T::kKind) return nullptr;
+        return dynamic_cast<T*>(c);
+    }
     void Attach(std::unique_ptr<Component> c);
     static bool Live(const Component* c);
     void RefreshActive(bool parentActive);

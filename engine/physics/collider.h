@@ -63,6 +63,7 @@ struct WorldShape {
 
 class Collider : public Component {
 public:
+    static constexpr Kind kKind = Kind::Collider;
     WorldShape::Type shapeType() const { return _type; }
 
     // In the object's local space.
@@ -98,7 +99,7 @@ private:
     friend class CapsuleCollider;
     friend class BoxCollider;
     friend class PhysicsWorld;
-    explicit Collider(WorldShape::Type type) : Component(PhysicsRole::Collider), _type(type) {}
+    explicit Collider(WorldShape::Type type) : Component(Kind::Collider), _type(type) {}
 
     WorldShape::Type _type;
     bool _isTrigger = false;
@@ -160,7 +161,8 @@ private:
 // each fixed step tests them against everything near them and reports their contacts.
 class KinematicBody final : public Component {
 public:
-    KinematicBody() : Component(PhysicsRole::Body) {}
+    static constexpr Kind kKind = Kind::Body;
+    KinematicBody() : Component(Kind::Body) {}
 
 protected:
     void OnEnable() override;

@@ -35,7 +35,7 @@ void ContactDispatch::Listeners(const GameObject& object, std::vector<Component*
     out.clear();
     for (size_t i = 0; i < object.componentCount(); ++i) {
         Component* c = object.componentAt(i);
-        if (c->physicsRole() == Component::PhysicsRole::None) out.push_back(c);
+        if (c->kind() == Component::Kind::Other) out.push_back(c);
     }
 }
 

@@ -178,7 +178,7 @@ void PhysicsWorld::BodyDisabled(KinematicBody& body) {
 
 void PhysicsWorld::ReclassifySubtree(GameObject& root) {
     for (size_t i = 0; i < root.componentCount(); ++i)
-        if (Component* k = root.componentAt(i); k->physicsRole() == Component::PhysicsRole::Collider)
+        if (Component* k = root.componentAt(i); k->kind() == Component::Kind::Collider)
             if (auto* c = static_cast<Collider*>(k); c->_physics == this) RefreshStatic(c->_proxy);
     Transform& t = root.transform();
     for (int i = 0; i < t.childCount(); ++i) ReclassifySubtree(t.GetChild(i)->gameObject());
@@ -223,7 +223,7 @@ void PhysicsWorld::Classify(uint32_t id) {
     x.body = nullptr;
     if (body)
         for (size_t i = 0; i < body->componentCount() && !x.body; ++i)
-            if (Component* c = body->componentAt(i); c->physicsRole() == Component::PhysicsRole::Body)
+            if (Component* c = body->componentAt(i); c->kind() == Component::Kind::Body)
                 if (auto* k = static_cast<KinematicBody*>(c); k->_physics == this) x.body = k;
     if (body) {
         if (!x.moving) {
@@ -286,7 +286,7 @@ void PhysicsWorld::MarkMoved(Collider& collider) {
 void PhysicsWorld::MarkMoved(Transform& root) {
     GameObject& object = root.gameObject();
     for (size_t i = 0; i < object.componentCount(); ++i)
-        if (Component* c = object.componentAt(i); c->physicsRole() == Component::PhysicsRole::Collider)
+        if (Component* c = object.componentAt(i); c->kind() == Component::Kind::Collider)
             MarkMoved(*static_cast<Collider*>(c));
     for (int i = 0; i < root.childCount(); ++i) MarkMoved(*root.GetChild(i));
 }

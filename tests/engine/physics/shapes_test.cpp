@@ -134,3 +134,22 @@ TEST_F(ColliderShapeTest, BoxTakesScaleAndRotationAndItsBoundsEnclose) {
 }
 
 }  // namespace
+
+// GetComponent asks a component's kind before it casts: a subclass of a kind is still told from its
+// siblings, and components of other kinds, or of none, are passed over.
+TEST_F(ColliderShapeTest, GetComponentTellsCollidersApartByClassAmongOtherKinds) {
+    engine::GameObject* o = Object("o", {0, 0, 0});
+    o->AddComponent<physicstest::ContactLog>(&journal);
+    auto* box = o->AddComponent<engine::BoxCollider>();
+    auto* body = o->AddComponent<engine::KinematicBody>();
+    auto* sphere = o->AddComponent<engine::SphereCollider>(0.5f);
+    EXPECT_EQ(o->GetComponent<engine::Collider>(), box);
+    EXPECT_EQ(o->GetComponent<engine::SphereCollider>(), sphere);
+    EXPECT_EQ(o->GetComponent<engine::BoxCollider>(), box);
+    EXPECT_EQ(o->GetComponent<engine::CapsuleCollider>(), nullptr);
+    EXPECT_EQ(o->GetComponent<engine::KinematicBody>(), body);
+    EXPECT_NE(o->GetComponent<physicstest::ContactLog>(), nullptr);
+    std::vector<engine::Collider*> colliders;
+    o->GetComponents(colliders);
+    EXPECT_EQ(colliders, (std::vector<engine::Collider*>{box, sphere}));
+}
