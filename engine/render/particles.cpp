@@ -22,6 +22,7 @@ void ParticleSystem::SetMaxParticles(int count) {
 }
 
 void ParticleSystem::Play() {
+    SetFrameHooksAwake(true);
     _playing = true;
     _time = 0;
     _emitDebt = 0;
@@ -35,6 +36,7 @@ void ParticleSystem::Stop(bool clear) {
 void ParticleSystem::Emit(int count) {
     count = std::min(count, _capacity - _count);
     if (count <= 0) return;
+    SetFrameHooksAwake(true);
     // What every particle of the burst shares, read once: a cut of grass emits a few at a time.
     Emitter e;
     e.cosMax = std::cos(glm::radians(std::clamp(spreadAngle, 0.0f, 180.0f)));
@@ -127,6 +129,11 @@ void ParticleSystem::OnDisable() {
     if (_renderer) _renderer->Unregister(this);
 }
 
-void ParticleSystem::OnUpdate() { Advance(time().deltaTime()); }
+void ParticleSystem::OnUpdate() {
+    Advance(time().deltaTime());
+    // Stopped with nothing alive, it has nothing to do until Play or Emit wakes it: the field's
+    // and the herd's puffs are idle most frames, and there are dozens of them.
+    if (!isAlive()) SetFrameHooksAwake(false);
+}
 
 }  // namespace engine::render

@@ -160,4 +160,32 @@ TEST_F(Particles, SteadyPlayMakesNoNewPool) {
     EXPECT_EQ(ps->particleCount(), 50);
 }
 
+// An idle system sleeps, and whatever gives it work wakes it: a burst emitted from outside ages and
+// dies as before, and Play starts its cycle again.
+TEST_F(Particles, IdleSystemSleepsAndEmitOrPlayWakesIt) {
+    ps->duration = 0.2f;
+    ps->looping = false;
+    ps->Play();
+    Run(0.3f);
+    EXPECT_FALSE(ps->isAlive());
+    world.Step(0.05f);
+    EXPECT_FALSE(ps->frameHooksAwake());
+
+    ps->Emit(3);
+    EXPECT_TRUE(ps->frameHooksAwake());
+    world.Step(0.05f);
+    ASSERT_EQ(ps->particleCount(), 3);
+    const float age = ps->particles()[0].age;
+    EXPECT_NEAR(age, 0.05f, 1e-5f) << "a woken system ages its particles from the next frame";
+    Run(1.0f);
+    EXPECT_EQ(ps->particleCount(), 0);
+    world.Step(0.05f);
+    EXPECT_FALSE(ps->frameHooksAwake());
+
+    ps->rateOverTime = 20;
+    ps->Play();
+    Run(0.1f, 0.01f);
+    EXPECT_NEAR(ps->particleCount(), 2, 1);
+}
+
 }  // namespace
