@@ -21,25 +21,26 @@ namespace Tarvek {
 
 namespace {
 
-// BabyAnimal::StepInHerd's sway, for a member stacked on a live baby in `tower`, whose matrices are
-// given. A tower's babies are children of its ground baby: their world positions come from that one
-// matrix, without each baby building its own. The same steps as the baby's own, to the bit.
-void Sway(engine::Transform& body, const engine::Transform& under, const engine::Transform& tower,
-          const glm::mat4& toWorld, const glm::mat4& toLocal, glm::vec3& lastPos, float t) {
-    glm::vec3 below;
-    if (&under == &tower)
-        below = glm::vec3(toWorld[3]);
-    else if (under.parent() == &tower)
-        below = engine::AffinePoint(toWorld, under.localPosition());
-    else
-        below = under.position();
-    const glm::vec3 last = lastPos;
-    const glm::vec3 target{last.x + 0.95f * (below.x - last.x), engine::AffinePoint(toWorld, body.localPosition()).y,
-                           last.z + 0.95f * (below.z - last.z)};
-    const glm::vec3 next = last + t * (target - last);
-    body.SetLocalPosition(engine::AffinePoint(toLocal, next));
-    lastPos = next;
-}
+// Four floats as one vector register (GCC and Clang both have them; without SIMD they are four
+// scalars). A tower's sway is three matrix products a baby, so its matrices stay in registers.
+typedef float Lanes __attribute__((vector_size(16)));
+
+Lanes LanesOf(const glm::vec3& v) { return Lanes{v.x, v.y, v.z, 0.0f}; }
+glm::vec3 Vec3Of(Lanes v) { return {v[0], v[1], v[2]}; }
+
+// The columns of an affine matrix, and a point through it: per lane the sums of AffinePoint, in
+// its order, so the results are the same to the bit.
+struct Affine {
+    Lanes c0, c1, c2, c3;
+    explicit Affine(const glm::mat4& m) {
+        __builtin_memcpy(&c0, &m[0], sizeof c0);
+        __builtin_memcpy(&c1, &m[1], sizeof c1);
+        __builtin_memcpy(&c2, &m[2], sizeof c2);
+        __builtin_memcpy(&c3, &m[3], sizeof c3);
+    }
+    Lanes operator()(const glm::vec3& p) const { return c0 * p.x + c1 * p.y + c2 * p.z + c3; }
+    Lanes operator()(Lanes p) const { return c0 * p[0] + c1 * p[1] + c2 * p[2] + c3; }
+};
 
 }  // namespace
 
@@ -71,32 +72,65 @@ void Herd::OnAfterUpdate() {
     frame.sway = std::clamp(30.0f * time().deltaTime(), 0.0f, 1.0f);
     frame.ridden = owner->currentAnimal ? &owner->currentAnimal->transform() : &owner->transform();
     RefreshWalk(owner->babies.size());
-    const bool playing = frame.state == StateGameplay::PLAYING;
-    // Each tower's matrices, read once a frame rather than once per baby on it; a tower that moves
-    // during the walk (its version rises) is read again. Members of a column come every tenth.
-    std::array<const engine::Transform*, kStackColumns> tower{};
-    std::array<uint64_t, kStackColumns> version{};
-    std::array<const glm::mat4*, kStackColumns> toWorld{}, toLocal{};
-    size_t c = 0;
-    // In joining order, so a tower moves bottom first and each baby trails where the one below is now.
-    for (Member& m : _walk) {
-        const size_t column = c;
-        c = c + 1 == kStackColumns ? 0 : c + 1;
-        if (!m.baby) continue;
-        if (!playing || !m.tower || m.body->parent() != m.tower) {
-            m.baby->StepInHerd(frame);
-            m.lastPos = m.baby->lastPos;
-            continue;
-        }
-        if (tower[column] != m.tower || version[column] != m.tower->worldVersion()) {
-            tower[column] = m.tower;
-            toWorld[column] = &m.tower->localToWorldMatrix();
-            toLocal[column] = &m.tower->worldToLocalMatrix();
-            version[column] = m.tower->worldVersion();
-        }
-        Sway(*m.body, *m.under, *m.tower, *toWorld[column], *toLocal[column], m.lastPos, frame.sway);
-        m.baby->lastPos = m.lastPos;
+    if (frame.state != StateGameplay::PLAYING) {
+        for (Member& m : _walk)
+            if (m.baby) StepOwn(m, frame);
+        return;
     }
+    // The members that step themselves, in joining order (the ground babies ask for their paths
+    // in it). Nothing they do moves a body the sway reads, so the towers may follow after.
+    for (const uint32_t i : _ownSteps) StepOwn(_walk[i], frame);
+    // Then tower by tower, bottom first, so each baby trails where the one below is now. The towers
+    // are independent: a baby only ever stands on one of its own column.
+    for (size_t column = 0; column < kStackColumns && column < _walk.size(); ++column) {
+        const engine::Transform* tower = nullptr;
+        uint64_t version = 0;
+        Affine toWorld{glm::mat4(1.0f)}, toLocal{glm::mat4(1.0f)};
+        // The baby swayed last in this tower and its new local position, which is the one below
+        // the next baby up: its world position comes from the registers, not from memory.
+        const engine::Transform* lastBody = nullptr;
+        Lanes lastLocal{};
+        for (size_t i = column; i < _walk.size(); i += kStackColumns) {
+            Member& m = _walk[i];
+            if (!m.tower) continue;
+            if (m.body->parent() != m.tower) {
+                StepOwn(m, frame);  // moved off its tower without a word: let it step as it is
+                continue;
+            }
+            if (tower != m.tower || version != m.tower->worldVersion()) {
+                tower = m.tower;
+                version = tower->worldVersion();
+                toWorld = Affine(tower->localToWorldMatrix());
+                toLocal = Affine(tower->worldToLocalMatrix());
+                lastBody = nullptr;
+            }
+            // Where the baby below stands, as BabyAnimal::StepInHerd reads it.
+            Lanes below;
+            if (m.under == tower)
+                below = toWorld.c3;
+            else if (m.under == lastBody)
+                below = toWorld(lastLocal);
+            else if (m.under->parent() == tower)
+                below = toWorld(m.under->localPosition());
+            else
+                below = LanesOf(m.under->position());
+            const Lanes last = m.lastPos;
+            Lanes target = last + 0.95f * (below - last);
+            target[1] = toWorld(m.body->localPosition())[1];
+            const Lanes next = last + frame.sway * (target - last);
+            const Lanes local = toLocal(next);
+            m.body->SetLocalPosition(Vec3Of(local));
+            m.lastPos = next;
+            m.baby->lastPos = Vec3Of(next);
+            lastBody = m.body;
+            lastLocal = local;
+        }
+    }
+}
+
+void Herd::StepOwn(Member& m, const BabyAnimal::HerdFrame& frame) {
+    m.baby->StepInHerd(frame);
+    m.lastPos = LanesOf(m.baby->lastPos);
 }
 
 void Herd::MemberChanged(int slot) { _walkFresh = std::min(_walkFresh, static_cast<size_t>(std::max(slot, 0))); }
@@ -105,6 +139,7 @@ void Herd::RefreshWalk(size_t members) {
     Player* owner = player.get();
     _walkFresh = std::min(_walkFresh, std::min(members, _walk.size()));
     _walk.resize(members);
+    while (!_ownSteps.empty() && _ownSteps.back() >= _walkFresh) _ownSteps.pop_back();
     for (size_t i = _walkFresh; i < members; ++i) {
         Member& m = _walk[i];
         m = Member{};
@@ -115,9 +150,9 @@ void Herd::RefreshWalk(size_t members) {
             case BabyAnimal::HerdStep::Sway:
                 m.under = &baby->babyUnderneath()->transform();
                 m.tower = baby->transform().parent();
-                m.lastPos = baby->lastPos;
+                m.lastPos = LanesOf(baby->lastPos);
                 break;
-            case BabyAnimal::HerdStep::Own: break;
+            case BabyAnimal::HerdStep::Own: _ownSteps.push_back(static_cast<uint32_t>(i)); break;
         }
         m.baby = baby;
         m.body = &baby->transform();
@@ -141,6 +176,7 @@ void Herd::ReserveFor(int babies) {
     _reservedFor = babies;
     owner->babies.reserve(static_cast<size_t>(babies));
     _walk.reserve(static_cast<size_t>(babies));
+    _ownSteps.reserve(static_cast<size_t>(babies));
     for (auto& column : _listStackAnimal) {
         column.reserve(static_cast<size_t>(TowerRoom()));
         if (engine::GameObject* ground = column.empty() ? nullptr : column.front().get())
