@@ -203,8 +203,12 @@ private:
     // Spare tiles and search windows for steady play, made with the grid (see the constructor).
     void PrepareSpares();
     bool SegmentClear(const glm::vec2& a, const glm::vec2& b, uint32_t areaMask, float* fraction = nullptr);
+    // A search window's line of sight (nav::Window::Clear), asked of the grid's cells themselves.
+    bool SightClear(const glm::vec2& a, const glm::vec2& b, uint32_t areaMask);
     // A window covering cells [x0, x1] × [z0, z1] for `areaMask`: one kept from earlier searches
     // when it does, else the least recently used one rebuilt.
+    // The route found (_route) as `out`'s corners on the ground plane, and its status.
+    NavPathStatus FinishPath(bool partial, NavPath& out) const;
     SearchWindow& CoverWindow(int x0, int z0, int x1, int z1, uint32_t areaMask);
     void FillWindow(nav::Window& window, int x0, int z0, int width, int height, uint32_t areaMask);
     std::optional<glm::vec2> NearestInCells(const glm::vec2& p, float radius, uint32_t areaMask, uint8_t* area);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -165,6 +166,33 @@ TEST_F(NavGridTest, AClearLineIsOneSegment) {
     ASSERT_EQ(grid.FindPath({-5, 0, -5}, {5, 0, 3}, path), NavPathStatus::Complete);
     ASSERT_EQ(path.corners.size(), 2u);
     EXPECT_FLOAT_EQ(path.Length(), glm::distance(glm::vec2(-5, -5), glm::vec2(5, 3)));
+}
+
+TEST_F(NavGridTest, AStraightWayNeedsNoSearchWindowAndNeverCrossesABlockedCell) {
+    NavGrid grid(world, Field());
+    NavPath path;
+    ASSERT_EQ(grid.FindPath({-15, 0, -15}, {14, 0, 12}, path), NavPathStatus::Complete);
+    EXPECT_EQ(path.corners.size(), 2u);
+    EXPECT_EQ(grid.searchWindowsBuilt(), 0u) << "open ground: no window to search in";
+    // Footprints of every turn, and two meeting at a corner, which a line must not slip between.
+    const NavBox boxes[] = {{{-6, 0, -6}, {3, 1, 2}}, {{5, 0, 4}, {2, 1, 6}, 30},  {{0, 0, 8}, {6, 1, 1}, 45},
+                            {{-8, 0, 8}, {2, 1, 2}},  {{-6.5f, 0, 10}, {1, 1, 2}}, {{8, 0, -8}, {4, 1, 4}, 60}};
+    for (const NavBox& b : boxes) grid.AddObstacle(b);
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> coord(-18.0f, 18.0f);
+    int straight = 0, turned = 0;
+    for (int trial = 0; trial < 600; ++trial) {
+        // Half of the ends on cell corners and edges, where a line grazes cells.
+        const auto pick = [&] { return trial % 2 ? std::round(coord(rng) * 2) / 2 : coord(rng); };
+        const glm::vec3 a{pick(), 0, pick()}, b{pick(), 0, pick()};
+        if (grid.FindPath(a, b, path) != NavPathStatus::Complete) continue;
+        for (size_t i = 1; i < path.corners.size(); ++i)
+            EXPECT_FALSE(grid.Raycast(path.corners[i - 1], path.corners[i])) << trial << " leg " << i;
+        for (const NavBox& box : boxes) EXPECT_FALSE(PathEntersBox(path, box)) << trial;
+        (path.corners.size() == 2 ? straight : turned)++;
+    }
+    EXPECT_GT(straight, 100);
+    EXPECT_GT(turned, 50);
 }
 
 TEST_F(NavGridTest, WalledOffGoalGivesAPartialPathToTheNearestReachablePoint) {

@@ -423,7 +423,9 @@ TEST_F(HerdTest, EveryTowerTrailsItsOwnGroundBabyWhileOneRidesWithNothingUnderIt
     const float lag = 30.0f * kDt * 0.95f;
     for (int c = 0; c < 10; ++c) {
         const float moved = 0.25f * static_cast<float>(c + 1);
-        if (c != 3) EXPECT_NEAR(Baby(10 + c).transform().position().x, x0[c] + lag * moved, 1e-3f) << c;
+        if (c != 3) {
+            EXPECT_NEAR(Baby(10 + c).transform().position().x, x0[c] + lag * moved, 1e-3f) << c;
+        }
         const float top = c == 3 ? x0[c] + moved + riding : x0[c] + lag * lag * moved;
         EXPECT_NEAR(Baby(20 + c).transform().position().x, top, 1e-3f) << c;
         EXPECT_NEAR(Baby(20 + c).transform().localPosition().y, 3.0f, 1e-4f) << c;
