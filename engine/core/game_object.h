@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/object.h"
@@ -53,13 +54,13 @@ public:
     template <class T>
     T* GetComponent() const {
         for (auto& c : _components)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && Live(c.get())) return t;
+            if (auto* t = As<T>(c.get()); t && Live(c.get())) return t;
         return nullptr;
     }
     template <class T>
     void GetComponents(std::vector<T*>& out) const {
         for (auto& c : _components)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && Live(c.get())) out.push_back(t);
+            if (auto* t = As<T>(c.get()); t && Live(c.get())) out.push_back(t);
     }
     // Depth first in child order, this object first.
     template <class T>
@@ -91,6 +92,15 @@ private:
     friend class World;
     friend class Transform;
     friend class Component;
+    // A component of a final class is that class exactly: one type comparison instead of a walk of
+    // the class hierarchy (searches up a tower or over a row of blades make thousands a frame).
+    template <class T, class C>
+    static T* As(C* c) {
+        if constexpr (std::is_final_v<T> && std::is_base_of_v<Component, T>)
+            return c && typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
+        else
+            return dynamic_cast<T*>(c);
+    }
     void Attach(std::unique_ptr<Component> c);
     static bool Live(const Component* c);
     void RefreshActive(bool parentActive);
