@@ -82,7 +82,11 @@ void Herd::OnAfterUpdate() {
     for (const uint32_t i : _ownSteps) StepOwn(_walk[i], frame);
     // Then tower by tower, bottom first, so each baby trails where the one below is now. The towers
     // are independent: a baby only ever stands on one of its own column.
-    for (size_t column = 0; column < kStackColumns && column < _walk.size(); ++column) {
+    // Nothing a member's step does resizes the walk (only RefreshWalk does, above).
+    Member* const members = _walk.data();
+    const size_t count = _walk.size();
+    const Lanes sway = Lanes{1, 1, 1, 1} * frame.sway;
+    for (size_t column = 0; column < kStackColumns && column < count; ++column) {
         const engine::Transform* tower = nullptr;
         uint64_t version = 0;
         Affine toWorld{glm::mat4(1.0f)}, toLocal{glm::mat4(1.0f)};
@@ -90,8 +94,8 @@ void Herd::OnAfterUpdate() {
         // the next baby up: its world position comes from the registers, not from memory.
         const engine::Transform* lastBody = nullptr;
         Lanes lastLocal{};
-        for (size_t i = column; i < _walk.size(); i += kStackColumns) {
-            Member& m = _walk[i];
+        for (size_t i = column; i < count; i += kStackColumns) {
+            Member& m = members[i];
             if (!m.tower) continue;
             if (m.body->parent() != m.tower) {
                 StepOwn(m, frame);  // moved off its tower without a word: let it step as it is
@@ -117,7 +121,7 @@ void Herd::OnAfterUpdate() {
             const Lanes last = m.lastPos;
             Lanes target = last + 0.95f * (below - last);
             target[1] = toWorld(m.body->localPosition())[1];
-            const Lanes next = last + frame.sway * (target - last);
+            const Lanes next = last + sway * (target - last);
             const Lanes local = toLocal(next);
             m.body->SetLocalPosition(Vec3Of(local));
             m.lastPos = next;
