@@ -88,7 +88,6 @@ void Herd::OnAfterUpdate() {
     const Lanes sway = Lanes{1, 1, 1, 1} * frame.sway;
     for (size_t column = 0; column < kStackColumns && column < count; ++column) {
         const engine::Transform* tower = nullptr;
-        uint64_t version = 0;
         Affine toWorld{glm::mat4(1.0f)}, toLocal{glm::mat4(1.0f)};
         // The baby swayed last in this tower and its new local position, which is the one below
         // the next baby up: its world position comes from the registers, not from memory.
@@ -101,19 +100,19 @@ void Herd::OnAfterUpdate() {
                 StepOwn(m, frame);  // moved off its tower without a word: let it step as it is
                 continue;
             }
-            if (tower != m.tower || version != m.tower->worldVersion()) {
+            // Read once a tower: the sway moves only the babies on it, never the tower itself.
+            if (tower != m.tower) {
                 tower = m.tower;
-                version = tower->worldVersion();
                 toWorld = Affine(tower->localToWorldMatrix());
                 toLocal = Affine(tower->worldToLocalMatrix());
                 lastBody = nullptr;
             }
             // Where the baby below stands, as BabyAnimal::StepInHerd reads it.
             Lanes below;
-            if (m.under == tower)
-                below = toWorld.c3;
-            else if (m.under == lastBody)
+            if (m.under == lastBody)
                 below = toWorld(lastLocal);
+            else if (m.under == tower)
+                below = toWorld.c3;
             else if (m.under->parent() == tower)
                 below = toWorld(m.under->localPosition());
             else
