@@ -124,7 +124,6 @@ void Herd::OnAfterUpdate() {
             const Lanes local = toLocal(next);
             m.body->SetLocalPosition(Vec3Of(local));
             m.lastPos = next;
-            m.baby->lastPos = Vec3Of(next);
             lastBody = m.body;
             lastLocal = local;
         }
@@ -132,11 +131,17 @@ void Herd::OnAfterUpdate() {
 }
 
 void Herd::StepOwn(Member& m, const BabyAnimal::HerdFrame& frame) {
+    if (m.tower) m.baby->lastPos = Vec3Of(m.lastPos);  // its own step reads it
     m.baby->StepInHerd(frame);
     m.lastPos = LanesOf(m.baby->lastPos);
 }
 
-void Herd::MemberChanged(int slot) { _walkFresh = std::min(_walkFresh, static_cast<size_t>(std::max(slot, 0))); }
+void Herd::MemberChanged(int slot) {
+    const size_t from = static_cast<size_t>(std::max(slot, 0));
+    // The members read afresh give their babies the lastPos the walk kept, before the babies change.
+    for (size_t i = from; i < _walkFresh; ++i) GiveBackLastPos(i);
+    _walkFresh = std::min(_walkFresh, from);
+}
 
 void Herd::RefreshWalk(size_t members) {
     Player* owner = player.get();
@@ -163,7 +168,18 @@ void Herd::RefreshWalk(size_t members) {
     _walkFresh = members;
 }
 
+void Herd::GiveBackLastPos(size_t slot) {
+    if (slot >= _walkFresh || slot >= _walk.size()) return;  // given back when it went stale
+    const Member& m = _walk[slot];
+    if (!m.tower) return;
+    // Only to the baby still there: one destroyed since is not written to.
+    const Player* owner = player.get();
+    if (owner && slot < owner->babies.size() && owner->babies[slot].get() == m.baby)
+        m.baby->lastPos = Vec3Of(m.lastPos);
+}
+
 void Herd::OnDestroy() {
+    for (size_t i = 0; i < _walk.size(); ++i) GiveBackLastPos(i);
     // A jump that lands after the herd is gone must not call back into it.
     for (auto& column : _listStackAnimal)
         for (const engine::Ref<engine::GameObject>& baby : column)
@@ -260,6 +276,7 @@ void Herd::RemoveLastChild() {
     if (!owner || owner->babies.empty()) return;
     std::vector<engine::Ref<engine::GameObject>>& column = _listStackAnimal[(owner->babies.size() - 1) % kStackColumns];
     if (!column.empty()) column.pop_back();
+    GiveBackLastPos(owner->babies.size() - 1);
     owner->babies.pop_back();
     MemberChanged(static_cast<int>(owner->babies.size()));
     ShowHerdSize();

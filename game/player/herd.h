@@ -83,8 +83,8 @@ private:
     // handle and components every frame. The pointers stay valid because a member that changes or
     // goes says so (MemberChanged, from its own hooks) and is read afresh before the next walk.
     struct Member {
-        // The baby's lastPos (x, y, z, unused), read here and written to both: the walk's loads
-        // stay in this list, and the sway does its sums four lanes at a time.
+        // The baby's lastPos (x, y, z, unused): while the member sways it is kept here alone (the
+        // walk touches no baby), and given back before anything else may read it.
         float lastPos __attribute__((vector_size(16))) = {};
         BabyAnimal* baby = nullptr;  // null: nothing to step
         engine::Transform* body = nullptr;
@@ -93,6 +93,7 @@ private:
     };
     void RefreshWalk(size_t members);
     void StepOwn(Member& m, const BabyAnimal::HerdFrame& frame);
+    void GiveBackLastPos(size_t slot);
 
     std::array<std::vector<engine::Ref<engine::GameObject>>, kStackColumns> _listStackAnimal;
     std::vector<Member> _walk;

@@ -432,6 +432,26 @@ TEST_F(HerdTest, EveryTowerTrailsItsOwnGroundBabyWhileOneRidesWithNothingUnderIt
     }
 }
 
+TEST_F(HerdTest, AMemberReadAfreshMidSwayTrailsOnFromWhereItWas) {
+    Begin();
+    Join(21);
+    Step(300, kDt);
+    BabyAnimal& ground = Baby(0);
+    ground.agent->SetEnabled(false);
+    ground.transform().SetPosition(ground.transform().position() + glm::vec3(1, 0, 0));
+    Step(1, kDt);
+    const float g = ground.transform().position().x;
+    const float middle = Baby(10).transform().position().x, top = Baby(20).transform().position().x;
+    ASSERT_GT(g - middle, 0.1f) << "mid-sway: still well behind";
+    // Every member read again (as when any baby goes): the sway goes on from where each one was.
+    herd->MemberChanged(0);
+    Step(1, kDt);
+    const float lag = 30.0f * kDt * 0.95f;
+    const float middleNow = middle + lag * (g - middle);
+    EXPECT_NEAR(Baby(10).transform().position().x, middleNow, 1e-4f);
+    EXPECT_NEAR(Baby(20).transform().position().x, top + lag * (middleNow - top), 1e-4f);
+}
+
 TEST_F(HerdTest, ABabyGoneFromTheMiddleOfATowerLeavesTheOneAboveItRidingStill) {
     Begin();
     Join(26);
