@@ -71,6 +71,9 @@ NavGrid::NavGrid(World& world, const NavGridSettings& settings) : _world(&world)
 
     _invCell = 1.0f / s.cellSize;
     _tileCells = static_cast<int>(cells);
+    _tileShift = -1;
+    for (int shift = 0; shift < 31; ++shift)
+        if (_tileCells == 1 << shift) _tileShift = shift;
     _tileWords = (_tileCells + 63) / 64;
     _cellsX = static_cast<int>(std::ceil(static_cast<double>(s.groundMaxX - s.groundMinX) / s.cellSize));
     const double along = std::isfinite(s.groundMaxZ)
@@ -201,8 +204,15 @@ NavGrid::Tile* NavGrid::TileAt(int tx, int tz) {
 
 uint8_t NavGrid::CellArea(int cx, int cz) {
     if (!CellInBand(cx, cz)) return kNavNotWalkable;
-    const Tile* t = TileAt(cx / _tileCells, cz / _tileCells);
-    return t->area[static_cast<size_t>((cz % _tileCells) * _tileCells + cx % _tileCells)];
+    const int n = _tileCells;
+    // Cells in the band count from 0, so a tile of a power of two cells is a shift and a mask away:
+    // the segment walks and searches ask this of every cell they cross, and a division is slow.
+    if (_tileShift >= 0) {
+        const Tile* t = TileAt(cx >> _tileShift, cz >> _tileShift);
+        return t->area[static_cast<size_t>((cz & (n - 1)) * n + (cx & (n - 1)))];
+    }
+    const Tile* t = TileAt(cx / n, cz / n);
+    return t->area[static_cast<size_t>((cz % n) * n + cx % n)];
 }
 
 void NavGrid::BuildTile(Tile& tile) {

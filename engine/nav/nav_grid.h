@@ -229,6 +229,7 @@ private:
     NavGridSettings _settings;
     float _invCell = 2.0f;
     int _tileCells = 64;
+    int _tileShift = 6;  // log2 of _tileCells when it is a power of two, else -1
     int _tileWords = 1;
     int _cellsX = 0;  // cells across the band
     int _cellsZ = 0;  // cells along it (large when endless)

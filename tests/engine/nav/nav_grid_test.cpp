@@ -8,6 +8,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "engine/core/world.h"
 
@@ -193,6 +194,33 @@ TEST_F(NavGridTest, AStraightWayNeedsNoSearchWindowAndNeverCrossesABlockedCell) 
     }
     EXPECT_GT(straight, 100);
     EXPECT_GT(turned, 50);
+}
+
+TEST_F(NavGridTest, TilesOfAnyWholeNumberOfCellsGiveTheSameGround) {
+    // 64 cells a tile (a power of two) against 48 and 25: cells are looked up in their tile either way.
+    const float sizes[] = {32.0f, 24.0f, 12.5f};
+    const NavBox boxes[] = {{{-6, 0, 3}, {5, 1, 2}, 20}, {{7, 0, -9}, {2, 1, 9}}, {{0, 0, 16}, {30, 1, 1}}};
+    std::vector<std::vector<bool>> walkable;
+    std::vector<float> lengths;
+    for (const float size : sizes) {
+        SCOPED_TRACE(size);
+        engine::World w;
+        NavGridSettings settings = Field();
+        settings.tileSize = size;
+        NavGrid grid(w, settings);
+        for (const NavBox& b : boxes) grid.AddObstacle(b);
+        std::vector<bool> cells;
+        for (float z = -19.75f; z < 20; z += 0.5f)
+            for (float x = -19.75f; x < 20; x += 0.5f) cells.push_back(grid.IsWalkable({x, 0, z}));
+        walkable.push_back(cells);
+        NavPath path;
+        ASSERT_EQ(grid.FindPath({-15, 0, -15}, {12, 0, 19}, path), NavPathStatus::Complete);
+        lengths.push_back(path.Length());
+    }
+    for (size_t i = 1; i < walkable.size(); ++i) {
+        EXPECT_EQ(walkable[i], walkable[0]) << sizes[i];
+        EXPECT_FLOAT_EQ(lengths[i], lengths[0]) << sizes[i];
+    }
 }
 
 TEST_F(NavGridTest, WalledOffGoalGivesAPartialPathToTheNearestReachablePoint) {
