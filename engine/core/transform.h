@@ -12,19 +12,14 @@ namespace engine {
 
 class GameObject;
 
-// A point through an affine matrix (last row 0, 0, 0, 1): the full 4 x 4 product costs several
-// times as much, and moves in the frame loop do this for every object they touch. Whole columns at
-// a time, which the compiler keeps in vector registers; each lane sums in the order the scalar
-// rows did, so the result is the same to the bit.
+// A point through an affine matrix (last row 0, 0, 0, 1), written out: the full 4 x 4 product
+// costs several times as much, and moves in the frame loop do this for every object they touch.
+// Scalar loads on purpose: a matrix is often read just after it was built, and its elements are
+// stored one by one, which a whole-column load would have to wait for.
 inline glm::vec3 AffinePoint(const glm::mat4& m, const glm::vec3& p) {
-    typedef float Lanes __attribute__((vector_size(16)));
-    Lanes c0, c1, c2, c3;
-    __builtin_memcpy(&c0, &m[0], sizeof c0);
-    __builtin_memcpy(&c1, &m[1], sizeof c1);
-    __builtin_memcpy(&c2, &m[2], sizeof c2);
-    __builtin_memcpy(&c3, &m[3], sizeof c3);
-    const Lanes r = c0 * p.x + c1 * p.y + c2 * p.z + c3;
-    return {r[0], r[1], r[2]};
+    return {m[0][0] * p.x + m[1][0] * p.y + m[2][0] * p.z + m[3][0],
+            m[0][1] * p.x + m[1][1] * p.y + m[2][1] * p.z + m[3][1],
+            m[0][2] * p.x + m[1][2] * p.y + m[2][2] * p.z + m[3][2]};
 }
 
 class Transform {

@@ -28,16 +28,14 @@ typedef float Lanes __attribute__((vector_size(16)));
 Lanes LanesOf(const glm::vec3& v) { return Lanes{v.x, v.y, v.z, 0.0f}; }
 glm::vec3 Vec3Of(Lanes v) { return {v[0], v[1], v[2]}; }
 
+Lanes Column(const glm::vec4& c) { return Lanes{c.x, c.y, c.z, c.w}; }
+
 // The columns of an affine matrix, and a point through it: per lane the sums of AffinePoint, in
-// its order, so the results are the same to the bit.
+// its order, so the results are the same to the bit. Read element by element: a tower's matrix
+// has just been built, one element at a time, and whole-column loads would wait for those stores.
 struct Affine {
     Lanes c0, c1, c2, c3;
-    explicit Affine(const glm::mat4& m) {
-        __builtin_memcpy(&c0, &m[0], sizeof c0);
-        __builtin_memcpy(&c1, &m[1], sizeof c1);
-        __builtin_memcpy(&c2, &m[2], sizeof c2);
-        __builtin_memcpy(&c3, &m[3], sizeof c3);
-    }
+    explicit Affine(const glm::mat4& m) : c0(Column(m[0])), c1(Column(m[1])), c2(Column(m[2])), c3(Column(m[3])) {}
     Lanes operator()(const glm::vec3& p) const { return c0 * p.x + c1 * p.y + c2 * p.z + c3; }
     Lanes operator()(Lanes p) const { return c0 * p[0] + c1 * p[1] + c2 * p[2] + c3; }
 };
