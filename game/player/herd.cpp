@@ -34,7 +34,8 @@ Lanes Column(const glm::vec4& c) { return Lanes{c.x, c.y, c.z, c.w}; }
 // its order, so the results are the same to the bit. Read element by element: a tower's matrix
 // has just been built, one element at a time, and whole-column loads would wait for those stores.
 struct Affine {
-    Lanes c0, c1, c2, c3;
+    Lanes c0{}, c1{}, c2{}, c3{};
+    Affine() = default;
     explicit Affine(const glm::mat4& m) : c0(Column(m[0])), c1(Column(m[1])), c2(Column(m[2])), c3(Column(m[3])) {}
     Lanes operator()(const glm::vec3& p) const { return c0 * p.x + c1 * p.y + c2 * p.z + c3; }
     Lanes operator()(Lanes p) const { return c0 * p[0] + c1 * p[1] + c2 * p[2] + c3; }
@@ -78,54 +79,59 @@ void Herd::OnAfterUpdate() {
     // The members that step themselves, in joining order (the ground babies ask for their paths
     // in it). Nothing they do moves a body the sway reads, so the towers may follow after.
     for (const uint32_t i : _ownSteps) StepOwn(_walk[i], frame);
-    // Then tower by tower, bottom first, so each baby trails where the one below is now. The towers
-    // are independent: a baby only ever stands on one of its own column.
+    // Then the towers, in joining order, so a tower moves bottom first and each baby trails where
+    // the one below is now. Members of a column come every tenth: the ten towers' chains of sums
+    // interleave, where one tower after another would wait on each baby's result in turn.
+    struct Tower {
+        const engine::Transform* tower = nullptr;
+        Affine toWorld, toLocal;
+        // The baby swayed last in this tower and its new local position: the one below the next
+        // baby up, whose world position then comes from here rather than from its transform.
+        const engine::Transform* lastBody = nullptr;
+        Lanes lastLocal{};
+    };
+    std::array<Tower, kStackColumns> towers{};
     // Nothing a member's step does resizes the walk (only RefreshWalk does, above).
     Member* const members = _walk.data();
     const size_t count = _walk.size();
     const Lanes sway = Lanes{1, 1, 1, 1} * frame.sway;
-    for (size_t column = 0; column < kStackColumns && column < count; ++column) {
-        const engine::Transform* tower = nullptr;
-        Affine toWorld{glm::mat4(1.0f)}, toLocal{glm::mat4(1.0f)};
-        // The baby swayed last in this tower and its new local position, which is the one below
-        // the next baby up: its world position comes from the registers, not from memory.
-        const engine::Transform* lastBody = nullptr;
-        Lanes lastLocal{};
-        for (size_t i = column; i < count; i += kStackColumns) {
-            Member& m = members[i];
+    // A row of the herd at a time: member i stands in column i % kStackColumns.
+    for (size_t row = 0; row < count; row += kStackColumns)
+        for (size_t c = 0; c < kStackColumns && row + c < count; ++c) {
+            Member& m = members[row + c];
             if (!m.tower) continue;
             if (m.body->parent() != m.tower) {
                 StepOwn(m, frame);  // moved off its tower without a word: let it step as it is
                 continue;
             }
-            // Read once a tower: the sway moves only the babies on it, never the tower itself.
-            if (tower != m.tower) {
-                tower = m.tower;
-                toWorld = Affine(tower->localToWorldMatrix());
-                toLocal = Affine(tower->worldToLocalMatrix());
-                lastBody = nullptr;
+            Tower& t = towers[c];
+            // Read once a frame: the sway moves only the babies on a tower, never the tower itself.
+            if (t.tower != m.tower) {
+                t.tower = m.tower;
+                t.toWorld = Affine(m.tower->localToWorldMatrix());
+                t.toLocal = Affine(m.tower->worldToLocalMatrix());
+                t.lastBody = nullptr;
             }
             // Where the baby below stands, as BabyAnimal::StepInHerd reads it.
             Lanes below;
-            if (m.under == lastBody)
-                below = toWorld(lastLocal);
-            else if (m.under == tower)
-                below = toWorld.c3;
-            else if (m.under->parent() == tower)
-                below = toWorld(m.under->localPosition());
+            if (m.under == t.lastBody)
+                below = t.toWorld(t.lastLocal);
+            else if (m.under == t.tower)
+                below = t.toWorld.c3;
+            else if (m.under->parent() == t.tower)
+                below = t.toWorld(m.under->localPosition());
             else
                 below = LanesOf(m.under->position());
             const Lanes last = m.lastPos;
             Lanes target = last + 0.95f * (below - last);
-            target[1] = toWorld(m.body->localPosition())[1];
+            target[1] = t.toWorld(m.body->localPosition())[1];
             const Lanes next = last + sway * (target - last);
-            const Lanes local = toLocal(next);
+            const Lanes local = t.toLocal(next);
             m.body->SetLocalPosition(Vec3Of(local));
             m.lastPos = next;
-            lastBody = m.body;
-            lastLocal = local;
+            t.lastBody = m.body;
+            t.lastLocal = local;
         }
-    }
 }
 
 void Herd::StepOwn(Member& m, const BabyAnimal::HerdFrame& frame) {
