@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/object.h"
@@ -91,12 +92,19 @@ private:
     friend class World;
     friend class Transform;
     friend class Component;
-    // The cast of a search, after a look at the component's kind when T has one (component.h).
+    // The cast of a search. A component of a final class is that class exactly: one type comparison
+    // instead of a walk of the class hierarchy (searches up a tower or over a row of blades make
+    // thousands a frame). Otherwise the component's kind is looked at first when T has one
+    // (component.h), so only a candidate is cast.
     template <class T, class C>
     static T* As(C* c) {
-        if constexpr (requires { T::kKind; })
-            if (c->kind() != T::kKind) return nullptr;
-        return dynamic_cast<T*>(c);
+        if constexpr (std::is_final_v<T> && std::is_base_of_v<Component, T>) {
+            return c && typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
+        } else {
+            if constexpr (requires { T::kKind; })
+                if (c->kind() != T::kKind) return nullptr;
+            return dynamic_cast<T*>(c);
+        }
     }
     void Attach(std::unique_ptr<Component> c);
     static bool Live(const Component* c);

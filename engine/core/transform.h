@@ -14,6 +14,8 @@ class GameObject;
 
 // A point through an affine matrix (last row 0, 0, 0, 1), written out: the full 4 x 4 product
 // costs several times as much, and moves in the frame loop do this for every object they touch.
+// Scalar loads on purpose: a matrix is often read just after it was built, and its elements are
+// stored one by one, which a whole-column load would have to wait for.
 inline glm::vec3 AffinePoint(const glm::mat4& m, const glm::vec3& p) {
     return {m[0][0] * p.x + m[1][0] * p.y + m[2][0] * p.z + m[3][0],
             m[0][1] * p.x + m[1][1] * p.y + m[2][1] * p.z + m[3][1],

@@ -230,7 +230,8 @@ glm::vec2 NavAgent::Constrain(const glm::vec2& before, const glm::vec2& walked, 
     const glm::ivec2 here = _grid->CellOf(before.x, before.y);
     // Off the walkable area already (an obstacle landed on it): any move is a way out.
     if (!_grid->CellOpen(here.x, here.y, areaMask)) return wanted;
-    if (_grid->SegmentClear(before, wanted, areaMask)) return wanted;
+    // A step within the open cell it starts in (most are, being shorter than a cell) is clear.
+    if (_grid->CellOf(wanted.x, wanted.y) == here || _grid->SegmentClear(before, wanted, areaMask)) return wanted;
     if (walked != wanted && _grid->SegmentClear(before, walked, areaMask)) return walked;
     const glm::vec2 alongX{wanted.x, before.y}, alongZ{before.x, wanted.y};
     if (_grid->SegmentClear(before, alongX, areaMask)) return alongX;
@@ -279,7 +280,7 @@ void NavAgent::OnUpdate() {
     const float remainingBefore = RemainingFrom(before);
     glm::vec2 walked = before;
     if (_hasPath) {
-        const float left = RemainingFrom(before) - stoppingDistance;
+        const float left = remainingBefore - stoppingDistance;
         if (left <= kArrived) {
             Arrive(left + stoppingDistance);
         } else {
@@ -310,24 +311,31 @@ void NavAgent::OnUpdate() {
     if (now != before) t.SetPosition({now.x, here.y, now.y});
     _grid->MoveAgent(_slot, now);
 
+    // What is left from where it ends up, unless a new path came in between.
+    float remainingNow = 0;
+    bool replanned = false;
     if (walking) {
         if (updateRotation) Turn(_heading, dt);
         // Judged on the path itself: neighbours may keep shoving it off the exact end. Where
         // another agent bound for the same point already fills it, close is there.
         const float left = RemainingFrom(walked) - stoppingDistance;
         // Pressed against those already resting there, it has arrived once it stops gaining.
-        const bool gaining = remainingBefore - RemainingFrom(now) > 0.3f * intended;
+        remainingNow = RemainingFrom(now);
+        const bool gaining = remainingBefore - remainingNow > 0.3f * intended;
         _crowdTime = touch.arrived && !gaining ? _crowdTime + dt : 0.0f;
         if (left <= kArrived || _crowdTime >= kCrowdSettle || (touch.sameGoal && left <= radius)) {
             Arrive(left + stoppingDistance);
         } else if (glm::distance(before, now) < 0.25f * intended) {
             _stuckTime += dt;
-            if (_stuckTime > kStuckAfter && _replanWait <= 0) Plan();
+            if (_stuckTime > kStuckAfter && _replanWait <= 0) {
+                Plan();
+                replanned = true;
+            }
         } else {
             _stuckTime = 0;
         }
     }
-    if (_hasPath) _remaining = RemainingFrom(now);
+    if (_hasPath) _remaining = walking && !replanned ? remainingNow : RemainingFrom(now);
 }
 
 }  // namespace engine

@@ -71,6 +71,9 @@ NavGrid::NavGrid(World& world, const NavGridSettings& settings) : _world(&world)
 
     _invCell = 1.0f / s.cellSize;
     _tileCells = static_cast<int>(cells);
+    _tileShift = -1;
+    for (int shift = 0; shift < 31; ++shift)
+        if (_tileCells == 1 << shift) _tileShift = shift;
     _tileWords = (_tileCells + 63) / 64;
     _cellsX = static_cast<int>(std::ceil(static_cast<double>(s.groundMaxX - s.groundMinX) / s.cellSize));
     const double along = std::isfinite(s.groundMaxZ)
@@ -201,8 +204,15 @@ NavGrid::Tile* NavGrid::TileAt(int tx, int tz) {
 
 uint8_t NavGrid::CellArea(int cx, int cz) {
     if (!CellInBand(cx, cz)) return kNavNotWalkable;
-    const Tile* t = TileAt(cx / _tileCells, cz / _tileCells);
-    return t->area[static_cast<size_t>((cz % _tileCells) * _tileCells + cx % _tileCells)];
+    const int n = _tileCells;
+    // Cells in the band count from 0, so a tile of a power of two cells is a shift and a mask away:
+    // the segment walks and searches ask this of every cell they cross, and a division is slow.
+    if (_tileShift >= 0) {
+        const Tile* t = TileAt(cx >> _tileShift, cz >> _tileShift);
+        return t->area[static_cast<size_t>((cz & (n - 1)) * n + (cx & (n - 1)))];
+    }
+    const Tile* t = TileAt(cx / n, cz / n);
+    return t->area[static_cast<size_t>((cz % n) * n + cx % n)];
 }
 
 void NavGrid::BuildTile(Tile& tile) {
@@ -418,6 +428,25 @@ bool NavGrid::SegmentClear(const glm::vec2& a, const glm::vec2& b, uint32_t area
     return t >= 1;
 }
 
+bool NavGrid::SightClear(const glm::vec2& a, const glm::vec2& b, uint32_t areaMask) {
+    // In cell units from the band's corner, which differ from a window's by whole cells only.
+    const double ox = _settings.groundMinX, oz = _settings.groundMinZ;
+    const double ax = (a.x - ox) * _invCell, az = (a.y - oz) * _invCell;
+    const double bx = (b.x - ox) * _invCell, bz = (b.y - oz) * _invCell;
+    // Across whichever lines it crosses fewer of, as the window does.
+    if (std::fabs(bz - az) <= std::fabs(bx - ax))
+        return nav::ClearAcrossLines(_cellsZ, _cellsX, ax, az, bx, bz, [&](int z, int x0, int x1) {
+            for (int x = x0; x <= x1; ++x)
+                if (!CellOpen(x, z, areaMask)) return false;
+            return true;
+        });
+    return nav::ClearAcrossLines(_cellsX, _cellsZ, az, ax, bz, bx, [&](int x, int z0, int z1) {
+        for (int z = z0; z <= z1; ++z)
+            if (!CellOpen(x, z, areaMask)) return false;
+        return true;
+    });
+}
+
 std::optional<glm::vec2> NavGrid::NearestInCells(const glm::vec2& p, float radius, uint32_t areaMask, uint8_t* area) {
     const glm::ivec2 c0 = CellOf(p.x, p.y);
     if (CellOpen(c0.x, c0.y, areaMask)) {
@@ -577,6 +606,14 @@ NavPathStatus NavGrid::FindPath(const glm::vec3& from, const glm::vec3& to, NavP
     const glm::ivec2 tc = CellOf(target.x, target.y);
     if (!CellOpen(tc.x, tc.y, areaMask)) partial = true;
 
+    // A straight way over open cells needs no search, nor the window one would be made in.
+    _route.clear();
+    if (CellOpen(tc.x, tc.y, areaMask) && SightClear(start, target, areaMask)) {
+        _route.push_back(start);
+        _route.push_back(target);
+        return FinishPath(partial, out);
+    }
+
     // The window: at least the box of both ends plus a margin, within the band.
     const float m = _settings.searchMargin;
     const glm::ivec2 lo = CellOf(std::min(start.x, target.x) - m, std::min(start.y, target.y) - m);
@@ -593,7 +630,6 @@ NavPathStatus NavGrid::FindPath(const glm::vec3& from, const glm::vec3& to, NavP
     };
     const glm::dvec2 a = local(start), b = local(target);
 
-    _route.clear();
     if (CellOpen(tc.x, tc.y, areaMask) && window.Clear(a.x, a.y, b.x, b.y)) {
         _route.push_back(start);
         _route.push_back(target);
@@ -651,6 +687,10 @@ NavPathStatus NavGrid::FindPath(const glm::vec3& from, const glm::vec3& to, NavP
         _route.push_back(world(end));
     }
 
+    return FinishPath(partial, out);
+}
+
+NavPathStatus NavGrid::FinishPath(bool partial, NavPath& out) const {
     out.status = partial ? NavPathStatus::Partial : NavPathStatus::Complete;
     const float y = _settings.groundY;
     for (const glm::vec2& p : _route) {

@@ -203,8 +203,12 @@ private:
     // Spare tiles and search windows for steady play, made with the grid (see the constructor).
     void PrepareSpares();
     bool SegmentClear(const glm::vec2& a, const glm::vec2& b, uint32_t areaMask, float* fraction = nullptr);
+    // A search window's line of sight (nav::Window::Clear), asked of the grid's cells themselves.
+    bool SightClear(const glm::vec2& a, const glm::vec2& b, uint32_t areaMask);
     // A window covering cells [x0, x1] × [z0, z1] for `areaMask`: one kept from earlier searches
     // when it does, else the least recently used one rebuilt.
+    // The route found (_route) as `out`'s corners on the ground plane, and its status.
+    NavPathStatus FinishPath(bool partial, NavPath& out) const;
     SearchWindow& CoverWindow(int x0, int z0, int x1, int z1, uint32_t areaMask);
     void FillWindow(nav::Window& window, int x0, int z0, int width, int height, uint32_t areaMask);
     std::optional<glm::vec2> NearestInCells(const glm::vec2& p, float radius, uint32_t areaMask, uint8_t* area);
@@ -225,6 +229,7 @@ private:
     NavGridSettings _settings;
     float _invCell = 2.0f;
     int _tileCells = 64;
+    int _tileShift = 6;  // log2 of _tileCells when it is a power of two, else -1
     int _tileWords = 1;
     int _cellsX = 0;  // cells across the band
     int _cellsZ = 0;  // cells along it (large when endless)

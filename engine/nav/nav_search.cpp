@@ -85,39 +85,10 @@ inline bool LineOpen(const uint64_t* line, int u0, int u1) {
     return true;
 }
 
-// The segment from (au, av) to (bu, bv), with u along the lines and v across them, one line at a
-// time. A segment that only grazes a cell (through its corner, or along its edge) still counts
-// as touching it, which keeps lines from slipping between diagonal neighbours.
 bool ClearAcross(const uint64_t* bits, int words, int lines, int length, double au, double av, double bu, double bv) {
-    constexpr double kGraze = 1e-7;
-    if (av > bv) {
-        std::swap(au, bu);
-        std::swap(av, bv);
-    }
-    const int v0 = static_cast<int>(std::floor(av - kGraze));
-    const int v1 = static_cast<int>(std::floor(bv + kGraze));
-    const double lowest = std::min(au, bu) - 2 * kGraze, highest = std::max(au, bu) + 2 * kGraze;
-    // Anything before cell 1 is the closed border, so truncation toward zero is floor enough.
-    if (v0 < 0 || v1 >= lines || lowest < 0 || highest >= length) return false;
-    const uint64_t* line = bits + static_cast<size_t>(v0) * static_cast<size_t>(words);
-    const double dv = bv - av;
-    if (dv <= 1e-12) {
-        for (int v = v0; v <= v1; ++v, line += words)
-            if (!LineOpen(line, static_cast<int>(lowest), static_cast<int>(highest))) return false;
-        return true;
-    }
-    const double slope = (bu - au) / dv;
-    const double base = au - av * slope;  // where the line through the segment crosses v = 0
-    const double margin = kGraze * (1 + std::fabs(slope));
-    double prev = au;  // where the segment enters the current line
-    for (int v = v0; v <= v1; ++v, line += words) {
-        const double next = v + 1 < bv ? base + (v + 1) * slope : bu;
-        const double lo = std::max(std::min(prev, next) - margin, lowest);
-        const double hi = std::min(std::max(prev, next) + margin, highest);
-        if (!LineOpen(line, static_cast<int>(lo), static_cast<int>(hi))) return false;
-        prev = next;
-    }
-    return true;
+    return ClearAcrossLines(lines, length, au, av, bu, bv, [bits, words](int v, int u0, int u1) {
+        return LineOpen(bits + static_cast<size_t>(v) * static_cast<size_t>(words), u0, u1);
+    });
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 // A* on a uniform-cost grid spends most of its time re-opening cells that lie on equally good
 // lines; jump-point pruning skips them, so the open list only ever holds turning points.
 // Diagonal moves never cut a blocked corner.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace engine::nav {
@@ -58,6 +60,43 @@ double TraceSegment(double ax, double ay, double bx, double by, Open&& open) {
         if (!open(x, y)) return t;
     }
     return 1;
+}
+
+// The segment from (au, av) to (bu, bv), with u along the lines and v across them, one line at a
+// time: true when `lineOpen(v, u0, u1)` holds for every stretch of cells it touches. A segment
+// that only grazes a cell (through its corner, or along its edge) still counts as touching it,
+// which keeps lines from slipping between diagonal neighbours. Cells before 0 and from `lines` or
+// `length` on count as closed.
+template <class LineOpen>
+bool ClearAcrossLines(int lines, int length, double au, double av, double bu, double bv, LineOpen&& lineOpen) {
+    constexpr double kGraze = 1e-7;
+    if (av > bv) {
+        std::swap(au, bu);
+        std::swap(av, bv);
+    }
+    const int v0 = static_cast<int>(std::floor(av - kGraze));
+    const int v1 = static_cast<int>(std::floor(bv + kGraze));
+    const double lowest = std::min(au, bu) - 2 * kGraze, highest = std::max(au, bu) + 2 * kGraze;
+    // Past the range checks every coordinate is positive, so truncation toward zero is floor enough.
+    if (v0 < 0 || v1 >= lines || lowest < 0 || highest >= length) return false;
+    const double dv = bv - av;
+    if (dv <= 1e-12) {
+        for (int v = v0; v <= v1; ++v)
+            if (!lineOpen(v, static_cast<int>(lowest), static_cast<int>(highest))) return false;
+        return true;
+    }
+    const double slope = (bu - au) / dv;
+    const double base = au - av * slope;  // where the line through the segment crosses v = 0
+    const double margin = kGraze * (1 + std::fabs(slope));
+    double prev = au;  // where the segment enters the current line
+    for (int v = v0; v <= v1; ++v) {
+        const double next = v + 1 < bv ? base + (v + 1) * slope : bu;
+        const double lo = std::max(std::min(prev, next) - margin, lowest);
+        const double hi = std::min(std::max(prev, next) + margin, highest);
+        if (!lineOpen(v, static_cast<int>(lo), static_cast<int>(hi))) return false;
+        prev = next;
+    }
+    return true;
 }
 
 // ---------------------------------------------------------------- the window

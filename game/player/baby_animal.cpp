@@ -117,8 +117,9 @@ void BabyAnimal::SetIsParentedChild(engine::Transform* babyUnderneath) {
 
 void BabyAnimal::SetIsStacked() {
     isStacked = true;
-    lastPos = transform().position();
+    // The herd hands back the lastPos it keeps for a swaying member first, so this one stands.
     TellHerd(_herdSlot);
+    lastPos = transform().position();
     Feedback_BounceScale();
 }
 

@@ -21,25 +21,25 @@ namespace Tarvek {
 
 namespace {
 
-// BabyAnimal::StepInHerd's sway, for a member stacked on a live baby in `tower`, whose matrices are
-// given. A tower's babies are children of its ground baby: their world positions come from that one
-// matrix, without each baby building its own. The same steps as the baby's own, to the bit.
-void Sway(engine::Transform& body, const engine::Transform& under, const engine::Transform& tower,
-          const glm::mat4& toWorld, const glm::mat4& toLocal, glm::vec3& lastPos, float t) {
-    glm::vec3 below;
-    if (&under == &tower)
-        below = glm::vec3(toWorld[3]);
-    else if (under.parent() == &tower)
-        below = engine::AffinePoint(toWorld, under.localPosition());
-    else
-        below = under.position();
-    const glm::vec3 last = lastPos;
-    const glm::vec3 target{last.x + 0.95f * (below.x - last.x), engine::AffinePoint(toWorld, body.localPosition()).y,
-                           last.z + 0.95f * (below.z - last.z)};
-    const glm::vec3 next = last + t * (target - last);
-    body.SetLocalPosition(engine::AffinePoint(toLocal, next));
-    lastPos = next;
-}
+// Four floats as one vector register (GCC and Clang both have them; without SIMD they are four
+// scalars). A tower's sway is three matrix products a baby, so its matrices stay in registers.
+typedef float Lanes __attribute__((vector_size(16)));
+
+Lanes LanesOf(const glm::vec3& v) { return Lanes{v.x, v.y, v.z, 0.0f}; }
+glm::vec3 Vec3Of(Lanes v) { return {v[0], v[1], v[2]}; }
+
+Lanes Column(const glm::vec4& c) { return Lanes{c.x, c.y, c.z, c.w}; }
+
+// The columns of an affine matrix, and a point through it: per lane the sums of AffinePoint, in
+// its order, so the results are the same to the bit. Read element by element: a tower's matrix
+// has just been built, one element at a time, and whole-column loads would wait for those stores.
+struct Affine {
+    Lanes c0{}, c1{}, c2{}, c3{};
+    Affine() = default;
+    explicit Affine(const glm::mat4& m) : c0(Column(m[0])), c1(Column(m[1])), c2(Column(m[2])), c3(Column(m[3])) {}
+    Lanes operator()(const glm::vec3& p) const { return c0 * p.x + c1 * p.y + c2 * p.z + c3; }
+    Lanes operator()(Lanes p) const { return c0 * p[0] + c1 * p[1] + c2 * p[2] + c3; }
+};
 
 }  // namespace
 
@@ -71,40 +71,87 @@ void Herd::OnAfterUpdate() {
     frame.sway = std::clamp(30.0f * time().deltaTime(), 0.0f, 1.0f);
     frame.ridden = owner->currentAnimal ? &owner->currentAnimal->transform() : &owner->transform();
     RefreshWalk(owner->babies.size());
-    const bool playing = frame.state == StateGameplay::PLAYING;
-    // Each tower's matrices, read once a frame rather than once per baby on it; a tower that moves
-    // during the walk (its version rises) is read again. Members of a column come every tenth.
-    std::array<const engine::Transform*, kStackColumns> tower{};
-    std::array<uint64_t, kStackColumns> version{};
-    std::array<const glm::mat4*, kStackColumns> toWorld{}, toLocal{};
-    size_t c = 0;
-    // In joining order, so a tower moves bottom first and each baby trails where the one below is now.
-    for (Member& m : _walk) {
-        const size_t column = c;
-        c = c + 1 == kStackColumns ? 0 : c + 1;
-        if (!m.baby) continue;
-        if (!playing || !m.tower || m.body->parent() != m.tower) {
-            m.baby->StepInHerd(frame);
-            m.lastPos = m.baby->lastPos;
-            continue;
-        }
-        if (tower[column] != m.tower || version[column] != m.tower->worldVersion()) {
-            tower[column] = m.tower;
-            toWorld[column] = &m.tower->localToWorldMatrix();
-            toLocal[column] = &m.tower->worldToLocalMatrix();
-            version[column] = m.tower->worldVersion();
-        }
-        Sway(*m.body, *m.under, *m.tower, *toWorld[column], *toLocal[column], m.lastPos, frame.sway);
-        m.baby->lastPos = m.lastPos;
+    if (frame.state != StateGameplay::PLAYING) {
+        for (Member& m : _walk)
+            if (m.baby) StepOwn(m, frame);
+        return;
     }
+    // The members that step themselves, in joining order (the ground babies ask for their paths
+    // in it). Nothing they do moves a body the sway reads, so the towers may follow after.
+    for (const uint32_t i : _ownSteps) StepOwn(_walk[i], frame);
+    // Then the towers, in joining order, so a tower moves bottom first and each baby trails where
+    // the one below is now. Members of a column come every tenth: the ten towers' chains of sums
+    // interleave, where one tower after another would wait on each baby's result in turn.
+    struct Tower {
+        const engine::Transform* tower = nullptr;
+        Affine toWorld, toLocal;
+        // The baby swayed last in this tower and its new local position: the one below the next
+        // baby up, whose world position then comes from here rather than from its transform.
+        const engine::Transform* lastBody = nullptr;
+        Lanes lastLocal{};
+    };
+    std::array<Tower, kStackColumns> towers{};
+    // Nothing a member's step does resizes the walk (only RefreshWalk does, above).
+    Member* const members = _walk.data();
+    const size_t count = _walk.size();
+    const Lanes sway = Lanes{1, 1, 1, 1} * frame.sway;
+    // A row of the herd at a time: member i stands in column i % kStackColumns.
+    for (size_t row = 0; row < count; row += kStackColumns)
+        for (size_t c = 0; c < kStackColumns && row + c < count; ++c) {
+            Member& m = members[row + c];
+            if (!m.tower) continue;
+            if (m.body->parent() != m.tower) {
+                StepOwn(m, frame);  // moved off its tower without a word: let it step as it is
+                continue;
+            }
+            Tower& t = towers[c];
+            // Read once a frame: the sway moves only the babies on a tower, never the tower itself.
+            if (t.tower != m.tower) {
+                t.tower = m.tower;
+                t.toWorld = Affine(m.tower->localToWorldMatrix());
+                t.toLocal = Affine(m.tower->worldToLocalMatrix());
+                t.lastBody = nullptr;
+            }
+            // Where the baby below stands, as BabyAnimal::StepInHerd reads it.
+            Lanes below;
+            if (m.under == t.lastBody)
+                below = t.toWorld(t.lastLocal);
+            else if (m.under == t.tower)
+                below = t.toWorld.c3;
+            else if (m.under->parent() == t.tower)
+                below = t.toWorld(m.under->localPosition());
+            else
+                below = LanesOf(m.under->position());
+            const Lanes last = m.lastPos;
+            Lanes target = last + 0.95f * (below - last);
+            target[1] = t.toWorld(m.body->localPosition())[1];
+            const Lanes next = last + sway * (target - last);
+            const Lanes local = t.toLocal(next);
+            m.body->SetLocalPosition(Vec3Of(local));
+            m.lastPos = next;
+            t.lastBody = m.body;
+            t.lastLocal = local;
+        }
 }
 
-void Herd::MemberChanged(int slot) { _walkFresh = std::min(_walkFresh, static_cast<size_t>(std::max(slot, 0))); }
+void Herd::StepOwn(Member& m, const BabyAnimal::HerdFrame& frame) {
+    if (m.tower) m.baby->lastPos = Vec3Of(m.lastPos);  // its own step reads it
+    m.baby->StepInHerd(frame);
+    m.lastPos = LanesOf(m.baby->lastPos);
+}
+
+void Herd::MemberChanged(int slot) {
+    const size_t from = static_cast<size_t>(std::max(slot, 0));
+    // The members read afresh give their babies the lastPos the walk kept, before the babies change.
+    for (size_t i = from; i < _walkFresh; ++i) GiveBackLastPos(i);
+    _walkFresh = std::min(_walkFresh, from);
+}
 
 void Herd::RefreshWalk(size_t members) {
     Player* owner = player.get();
     _walkFresh = std::min(_walkFresh, std::min(members, _walk.size()));
     _walk.resize(members);
+    while (!_ownSteps.empty() && _ownSteps.back() >= _walkFresh) _ownSteps.pop_back();
     for (size_t i = _walkFresh; i < members; ++i) {
         Member& m = _walk[i];
         m = Member{};
@@ -115,9 +162,9 @@ void Herd::RefreshWalk(size_t members) {
             case BabyAnimal::HerdStep::Sway:
                 m.under = &baby->babyUnderneath()->transform();
                 m.tower = baby->transform().parent();
-                m.lastPos = baby->lastPos;
+                m.lastPos = LanesOf(baby->lastPos);
                 break;
-            case BabyAnimal::HerdStep::Own: break;
+            case BabyAnimal::HerdStep::Own: _ownSteps.push_back(static_cast<uint32_t>(i)); break;
         }
         m.baby = baby;
         m.body = &baby->transform();
@@ -125,7 +172,18 @@ void Herd::RefreshWalk(size_t members) {
     _walkFresh = members;
 }
 
+void Herd::GiveBackLastPos(size_t slot) {
+    if (slot >= _walkFresh || slot >= _walk.size()) return;  // given back when it went stale
+    const Member& m = _walk[slot];
+    if (!m.tower) return;
+    // Only to the baby still there: one destroyed since is not written to.
+    const Player* owner = player.get();
+    if (owner && slot < owner->babies.size() && owner->babies[slot].get() == m.baby)
+        m.baby->lastPos = Vec3Of(m.lastPos);
+}
+
 void Herd::OnDestroy() {
+    for (size_t i = 0; i < _walk.size(); ++i) GiveBackLastPos(i);
     // A jump that lands after the herd is gone must not call back into it.
     for (auto& column : _listStackAnimal)
         for (const engine::Ref<engine::GameObject>& baby : column)
@@ -141,6 +199,7 @@ void Herd::ReserveFor(int babies) {
     _reservedFor = babies;
     owner->babies.reserve(static_cast<size_t>(babies));
     _walk.reserve(static_cast<size_t>(babies));
+    _ownSteps.reserve(static_cast<size_t>(babies));
     for (auto& column : _listStackAnimal) {
         column.reserve(static_cast<size_t>(TowerRoom()));
         if (engine::GameObject* ground = column.empty() ? nullptr : column.front().get())
@@ -221,6 +280,7 @@ void Herd::RemoveLastChild() {
     if (!owner || owner->babies.empty()) return;
     std::vector<engine::Ref<engine::GameObject>>& column = _listStackAnimal[(owner->babies.size() - 1) % kStackColumns];
     if (!column.empty()) column.pop_back();
+    GiveBackLastPos(owner->babies.size() - 1);
     owner->babies.pop_back();
     MemberChanged(static_cast<int>(owner->babies.size()));
     ShowHerdSize();

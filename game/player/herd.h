@@ -15,6 +15,7 @@
 #include "game/framework/queries.h"
 #include "game/framework/tk_behaviour.h"
 #include "game/framework/types.h"
+#include "game/player/baby_animal.h"
 
 namespace Tarvek {
 
@@ -82,17 +83,22 @@ private:
     // handle and components every frame. The pointers stay valid because a member that changes or
     // goes says so (MemberChanged, from its own hooks) and is read afresh before the next walk.
     struct Member {
+        // The baby's lastPos (x, y, z, unused): while the member sways it is kept here alone (the
+        // walk touches no baby), and given back before anything else may read it.
+        float lastPos __attribute__((vector_size(16))) = {};
         BabyAnimal* baby = nullptr;  // null: nothing to step
         engine::Transform* body = nullptr;
         const engine::Transform* under = nullptr;  // the body of the baby below, when it sways
         const engine::Transform* tower = nullptr;  // its parent, when it sways; null: it steps itself
-        // The baby's lastPos, read here and written to both: the walk's loads stay in this list.
-        glm::vec3 lastPos{0.0f};
     };
     void RefreshWalk(size_t members);
+    void StepOwn(Member& m, const BabyAnimal::HerdFrame& frame);
+    void GiveBackLastPos(size_t slot);
 
     std::array<std::vector<engine::Ref<engine::GameObject>>, kStackColumns> _listStackAnimal;
     std::vector<Member> _walk;
+    // The members that step themselves (Own), in joining order.
+    std::vector<uint32_t> _ownSteps;
     // The members before this one are as the walk last read them.
     size_t _walkFresh = 0;
     int _reservedFor = 0;

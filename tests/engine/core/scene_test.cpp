@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "engine/core/log.h"
 #include "recorder.h"
 
@@ -11,6 +13,11 @@ namespace {
 struct Marker : engine::Component {
     int id = 0;
 };
+
+// A family for the component searches: a final leaf, its open base, and an unrelated final class.
+struct Shape : engine::Component {};
+struct Round final : Shape {};
+struct Label final : engine::Component {};
 
 // Reads its children when created, which only works if the template was whole by then.
 struct CountsChildren : engine::Component {
@@ -132,4 +139,26 @@ TEST(Scene, DestroyedObjectsReadAsEmptyReferencesAfterTheFrame) {
     EXPECT_FALSE(rm);
     EXPECT_FALSE(base);
     EXPECT_TRUE(rm == nullptr);
+}
+
+TEST(Scene, ComponentSearchesMatchByClassWhetherFinalOrABase) {
+    engine::World w;
+    auto* o = w.CreateObject("o");
+    auto* child = w.CreateObject("child", &o->transform());
+    auto* label = o->AddComponent<Label>();
+    auto* round = child->AddComponent<Round>();
+    auto* plain = child->AddComponent<Shape>();
+    EXPECT_EQ(o->GetComponent<Label>(), label);
+    EXPECT_EQ(o->GetComponent<Round>(), nullptr) << "a final class matches only itself";
+    EXPECT_EQ(child->GetComponent<Label>(), nullptr);
+    EXPECT_EQ(child->GetComponent<Round>(), round);
+    EXPECT_EQ(child->GetComponent<Shape>(), round) << "a base finds the first of its kind";
+    std::vector<Shape*> shapes;
+    child->GetComponents(shapes);
+    EXPECT_EQ(shapes, (std::vector<Shape*>{round, plain}));
+    std::vector<Round*> rounds;
+    o->GetComponentsInChildren(rounds);
+    EXPECT_EQ(rounds, std::vector<Round*>{round});
+    EXPECT_EQ(o->GetComponentInChildren<Round>(), round);
+    EXPECT_EQ(child->GetComponentInParent<Label>(), label);
 }

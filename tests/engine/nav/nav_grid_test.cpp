@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "engine/core/world.h"
 
@@ -165,6 +167,60 @@ TEST_F(NavGridTest, AClearLineIsOneSegment) {
     ASSERT_EQ(grid.FindPath({-5, 0, -5}, {5, 0, 3}, path), NavPathStatus::Complete);
     ASSERT_EQ(path.corners.size(), 2u);
     EXPECT_FLOAT_EQ(path.Length(), glm::distance(glm::vec2(-5, -5), glm::vec2(5, 3)));
+}
+
+TEST_F(NavGridTest, AStraightWayNeedsNoSearchWindowAndNeverCrossesABlockedCell) {
+    NavGrid grid(world, Field());
+    NavPath path;
+    ASSERT_EQ(grid.FindPath({-15, 0, -15}, {14, 0, 12}, path), NavPathStatus::Complete);
+    EXPECT_EQ(path.corners.size(), 2u);
+    EXPECT_EQ(grid.searchWindowsBuilt(), 0u) << "open ground: no window to search in";
+    // Footprints of every turn, and two meeting at a corner, which a line must not slip between.
+    const NavBox boxes[] = {{{-6, 0, -6}, {3, 1, 2}}, {{5, 0, 4}, {2, 1, 6}, 30},  {{0, 0, 8}, {6, 1, 1}, 45},
+                            {{-8, 0, 8}, {2, 1, 2}},  {{-6.5f, 0, 10}, {1, 1, 2}}, {{8, 0, -8}, {4, 1, 4}, 60}};
+    for (const NavBox& b : boxes) grid.AddObstacle(b);
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<float> coord(-18.0f, 18.0f);
+    int straight = 0, turned = 0;
+    for (int trial = 0; trial < 600; ++trial) {
+        // Half of the ends on cell corners and edges, where a line grazes cells.
+        const auto pick = [&] { return trial % 2 ? std::round(coord(rng) * 2) / 2 : coord(rng); };
+        const glm::vec3 a{pick(), 0, pick()}, b{pick(), 0, pick()};
+        if (grid.FindPath(a, b, path) != NavPathStatus::Complete) continue;
+        for (size_t i = 1; i < path.corners.size(); ++i)
+            EXPECT_FALSE(grid.Raycast(path.corners[i - 1], path.corners[i])) << trial << " leg " << i;
+        for (const NavBox& box : boxes) EXPECT_FALSE(PathEntersBox(path, box)) << trial;
+        (path.corners.size() == 2 ? straight : turned)++;
+    }
+    EXPECT_GT(straight, 100);
+    EXPECT_GT(turned, 50);
+}
+
+TEST_F(NavGridTest, TilesOfAnyWholeNumberOfCellsGiveTheSameGround) {
+    // 64 cells a tile (a power of two) against 48 and 25: cells are looked up in their tile either way.
+    const float sizes[] = {32.0f, 24.0f, 12.5f};
+    const NavBox boxes[] = {{{-6, 0, 3}, {5, 1, 2}, 20}, {{7, 0, -9}, {2, 1, 9}}, {{0, 0, 16}, {30, 1, 1}}};
+    std::vector<std::vector<bool>> walkable;
+    std::vector<float> lengths;
+    for (const float size : sizes) {
+        SCOPED_TRACE(size);
+        engine::World w;
+        NavGridSettings settings = Field();
+        settings.tileSize = size;
+        NavGrid grid(w, settings);
+        for (const NavBox& b : boxes) grid.AddObstacle(b);
+        std::vector<bool> cells;
+        for (float z = -19.75f; z < 20; z += 0.5f)
+            for (float x = -19.75f; x < 20; x += 0.5f) cells.push_back(grid.IsWalkable({x, 0, z}));
+        walkable.push_back(cells);
+        NavPath path;
+        ASSERT_EQ(grid.FindPath({-15, 0, -15}, {12, 0, 19}, path), NavPathStatus::Complete);
+        lengths.push_back(path.Length());
+    }
+    for (size_t i = 1; i < walkable.size(); ++i) {
+        EXPECT_EQ(walkable[i], walkable[0]) << sizes[i];
+        EXPECT_FLOAT_EQ(lengths[i], lengths[0]) << sizes[i];
+    }
 }
 
 TEST_F(NavGridTest, WalledOffGoalGivesAPartialPathToTheNearestReachablePoint) {

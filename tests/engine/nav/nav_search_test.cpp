@@ -96,6 +96,44 @@ TEST(WindowClear, IsNeverMorePermissiveThanTheCellWalk) {
     EXPECT_GT(clear, 1000);
 }
 
+// The grid answers a window's line of sight from its own cells, in coordinates whole cells away
+// from the window's (from the band's corner): the same answer, grazes included, rows or columns.
+TEST(WindowClear, TheSameTestOnCellsAWholeNumberOfCellsAwayAgrees) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> coord(0.5, 39.5);
+    Window win;
+    win.Reset(38, 38);
+    for (int y = 1; y <= 38; ++y)
+        for (int x = 1; x <= 38; ++x)
+            if (rng() % 100 >= 8) win.SetOpen(x, y);
+    win.RebuildColumns();
+    constexpr int kX = 1000, kY = 4096;  // where the window starts among the grid's cells
+    const auto rowOpen = [&](int y, int x0, int x1) {
+        for (int x = x0; x <= x1; ++x)
+            if (!win.Open(x - kX, y - kY)) return false;
+        return true;
+    };
+    const auto columnOpen = [&](int x, int y0, int y1) {
+        for (int y = y0; y <= y1; ++y)
+            if (!win.Open(x - kX, y - kY)) return false;
+        return true;
+    };
+    int clear = 0, blocked = 0;
+    for (int trial = 0; trial < 20000; ++trial) {
+        double p[4];
+        for (double& v : p) v = trial % 3 == 0 ? std::floor(coord(rng)) + (trial % 2 ? 0.5 : 0.0) : coord(rng);
+        const double ax = p[0] + kX, ay = p[1] + kY, bx = p[2] + kX, by = p[3] + kY;
+        const bool cells = std::fabs(by - ay) <= std::fabs(bx - ax)
+                               ? engine::nav::ClearAcrossLines(1 << 20, 1 << 20, ax, ay, bx, by, rowOpen)
+                               : engine::nav::ClearAcrossLines(1 << 20, 1 << 20, ay, ax, by, bx, columnOpen);
+        const bool window = win.Clear(p[0], p[1], p[2], p[3]);
+        EXPECT_EQ(cells, window) << p[0] << "," << p[1] << " -> " << p[2] << "," << p[3];
+        (window ? clear : blocked)++;
+    }
+    EXPECT_GT(clear, 1000);
+    EXPECT_GT(blocked, 1000);
+}
+
 TEST(WindowClear, PassesOpenGroundAndStopsAtTheBorder) {
     Window win;
     win.Reset(100, 3);

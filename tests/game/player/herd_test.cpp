@@ -405,6 +405,53 @@ TEST_F(HerdTest, ABabyJoiningAStackedHerdTrailsTheTopOnceLanded) {
     EXPECT_NEAR(jumper.transform().position().x, x - 2, 1e-2f) << "it caught up with the tower";
 }
 
+TEST_F(HerdTest, EveryTowerTrailsItsOwnGroundBabyWhileOneRidesWithNothingUnderIt) {
+    Begin();
+    Join(30);
+    Step(300, kDt);
+    for (int c = 0; c < 10; ++c) Baby(c).agent->SetEnabled(false);
+    // Column 3 loses its middle baby: the one above it steps on its own among the swaying ones.
+    world->Destroy(&Baby(13).gameObject());
+    Step(1, kDt);
+    std::vector<float> x0;
+    for (int c = 0; c < 10; ++c) x0.push_back(Baby(c).transform().position().x);
+    const float riding = Baby(23).transform().position().x - x0[3];
+    // Each ground baby moves by its own amount, so a tower that trailed another's would show.
+    for (int c = 0; c < 10; ++c)
+        Baby(c).transform().SetPosition(Baby(c).transform().position() + glm::vec3(0.25f * (c + 1), 0, 0));
+    Step(1, kDt);
+    const float lag = 30.0f * kDt * 0.95f;
+    for (int c = 0; c < 10; ++c) {
+        const float moved = 0.25f * static_cast<float>(c + 1);
+        if (c != 3) {
+            EXPECT_NEAR(Baby(10 + c).transform().position().x, x0[c] + lag * moved, 1e-3f) << c;
+        }
+        const float top = c == 3 ? x0[c] + moved + riding : x0[c] + lag * lag * moved;
+        EXPECT_NEAR(Baby(20 + c).transform().position().x, top, 1e-3f) << c;
+        EXPECT_NEAR(Baby(20 + c).transform().localPosition().y, 3.0f, 1e-4f) << c;
+    }
+}
+
+TEST_F(HerdTest, AMemberReadAfreshMidSwayTrailsOnFromWhereItWas) {
+    Begin();
+    Join(21);
+    Step(300, kDt);
+    BabyAnimal& ground = Baby(0);
+    ground.agent->SetEnabled(false);
+    ground.transform().SetPosition(ground.transform().position() + glm::vec3(1, 0, 0));
+    Step(1, kDt);
+    const float g = ground.transform().position().x;
+    const float middle = Baby(10).transform().position().x, top = Baby(20).transform().position().x;
+    ASSERT_GT(g - middle, 0.1f) << "mid-sway: still well behind";
+    // Every member read again (as when any baby goes): the sway goes on from where each one was.
+    herd->MemberChanged(0);
+    Step(1, kDt);
+    const float lag = 30.0f * kDt * 0.95f;
+    const float middleNow = middle + lag * (g - middle);
+    EXPECT_NEAR(Baby(10).transform().position().x, middleNow, 1e-4f);
+    EXPECT_NEAR(Baby(20).transform().position().x, top + lag * (middleNow - top), 1e-4f);
+}
+
 TEST_F(HerdTest, ABabyGoneFromTheMiddleOfATowerLeavesTheOneAboveItRidingStill) {
     Begin();
     Join(26);
