@@ -94,7 +94,7 @@ PhysicsWorld& PhysicsWorld::Of(World& world) {
 
 void PhysicsWorld::SetCellSize(float cellSize) {
     _grid.SetCellSize(cellSize);
-    for (NearList& near : _near) near.valid = false;
+    for (NearList& near : _near) ReleaseNear(near);
     _settings.cellSize = _grid.cellSize();
 }
 
@@ -134,16 +134,18 @@ void PhysicsWorld::Unregister(Collider& collider) {
     if (collider._physics != this) return;
     const uint32_t id = collider._proxy;
     Proxy& x = _proxies[id];
-    while (x.contactHead != kNone) {
-        const uint32_t edge = x.contactHead;
-        EndContact(edge >> 1, static_cast<int>(edge & 1));
-    }
+    // Off the near lists first: they give the ending contacts their last geometry.
     if (x.moving) {
-        RemoveBody(id);
+        ReleaseNear(_near[x.bodySlot]);
     } else {
         _grid.Remove(id);
         StaticRemoved(id, x.bounds);
     }
+    while (x.contactHead != kNone) {
+        const uint32_t edge = x.contactHead;
+        EndContact(edge >> 1, static_cast<int>(edge & 1));
+    }
+    if (x.moving) RemoveBody(id);
     x.collider = nullptr;
     x.queued = false;
     x.bodyObject = nullptr;
@@ -247,14 +249,16 @@ void PhysicsWorld::AddBody(uint32_t id) {
     _bodies.push_back(id);
     _sweep.push_back(id);
     if (_near.size() < _bodies.size()) _near.emplace_back();
-    _near[x.bodySlot].valid = false;
+    NearList& near = _near[x.bodySlot];
+    ReleaseNear(near);
+    near.searched = false;
 }
 
 void PhysicsWorld::RemoveBody(uint32_t id) {
     Proxy& x = _proxies[id];
     const uint32_t last = _bodies.back();
+    ReleaseNear(_near[x.bodySlot]);
     std::swap(_near[x.bodySlot], _near[_bodies.size() - 1]);
-    _near[_bodies.size() - 1].valid = false;
     _bodies[x.bodySlot] = last;
     _proxies[last].bodySlot = x.bodySlot;
     _bodies.pop_back();
@@ -363,21 +367,22 @@ void PhysicsWorld::FindContacts() {
 
     _addedAtSearch = _world->componentsAdded();
 
-    // What was not found again has ended.
-    // What was not found again has ended: the stamps sit side by side, four compared at a time.
+    // What was not found again has ended, unless a near list answers for it: the stamps sit side by
+    // side, four compared at a time.
     using I4 = detail::GridI4;
     const uint32_t now = _stamp;
     const I4 nows = I4{1, 1, 1, 1} * static_cast<int32_t>(now);
+    const I4 owned = I4{1, 1, 1, 1} * static_cast<int32_t>(kOwned);
     for (size_t i = 0; i < _live.size();) {
         if (i + 4 <= _live.size()) {
             I4 found;
             std::memcpy(&found, &_found[i], sizeof found);
-            if (detail::LaneBits(found == nows) == 15u) {
+            if (detail::LaneBits((found == nows) | (found == owned)) == 15u) {
                 i += 4;
                 continue;
             }
         }
-        if (_found[i] != now)
+        if (_found[i] != now && _found[i] != kOwned)
             EndContact(_live[i], -1);  // the last entry takes its place: looked at next
         else
             ++i;
@@ -493,7 +498,8 @@ void PhysicsWorld::GatherNear(uint32_t body) {
     const WorldShape& shape = x.shape;
     const float moved = std::max(glm::length(shape.a - near.a), glm::length(shape.b - near.b)) +
                         std::max(0.0f, shape.radius - near.radius);
-    if (!near.valid || !(moved < kNearMargin - kNearSlack)) BuildNear(near, body);
+    // The lists' contacts are of one kind, the body's trigger flag with each static's.
+    if (!near.valid || !(moved < kNearMargin - kNearSlack) || near.trigger != x.trigger) BuildNear(near, body);
 
     const Bounds bounds = x.bounds;
     const bool trigger = x.trigger;
@@ -502,6 +508,15 @@ void PhysicsWorld::GatherNear(uint32_t body) {
     const glm::vec3 axis = shape.b - shape.a;
     const float length2 = glm::dot(axis, axis);
     const float inverse = length2 > 1e-12f ? 1.0f / length2 : 0.0f;
+    const uint32_t stamp = _stamp;
+    // The core its contacts had when last found, for those that end now; then this search's.
+    const RoundCore last = near.searched ? near.core : RoundCore{shape.a, axis, inverse, shape.radius};
+    near.core = RoundCore{shape.a, axis, inverse, shape.radius};
+    near.stamp = stamp;
+    near.searched = true;
+    if (_coreCount == _cores.size()) _cores.resize(std::max<size_t>(4, _cores.size() * 2));
+    const uint32_t coreIndex = _coreCount++;
+    _cores[coreIndex] = near.core;
 
     // Stays join a run, delivered as one event: the run is closed before anything else is queued,
     // so delivery keeps the order of the finds. The count is kept here while the stays are written
@@ -509,40 +524,30 @@ void PhysicsWorld::GatherNear(uint32_t body) {
     uint32_t runStart = _runCount, runEnd = _runCount;
     const auto closeRun = [&] {
         _runCount = runEnd;
-        if (runEnd != runStart) Queue({runStart, runEnd, ContactDispatch::Kind::Stay, false, false, true});
+        if (runEnd != runStart) {
+            Event run{runStart, runEnd, ContactDispatch::Kind::Stay, false, false, true};
+            run.core = coreIndex;
+            Queue(run);
+        }
         runStart = runEnd;
     };
-    const uint32_t stamp = _stamp;
-    // As Gather's `found`, with what the candidate needs kept on the list.
-    const auto hit = [&](uint32_t i, const auto& fill) PHYSICS_INLINE {
+    // A candidate the list does not answer for yet (it begins, or is no sphere): its own checks,
+    // then the contact found again or begun. A sphere's becomes the list's.
+    const auto hit = [&](uint32_t i, const ContactGeometry& g, bool sphere) {
         NearHit& h = near.hits[i];
         if (h.object->transform().worldVersion() != h.seen) {
             _recheck.push_back(near.ids[i]);
             return;
         }
         if (filter && !(meets & LayerMask::Bit(h.object->layer()))) return;
-        const bool pairTrigger = trigger | h.trigger;
-        // Its components' count lies beside the version just read; delivery need not come back.
-        const bool quiet = h.object->componentCount() == 1;
-        if (h.contact != kNone) {
-            // No other search of this step meets this pair: a body's near list holds a static once,
-            // and statics meet nothing else.
-            ContactRecord& r = _contacts[h.contact];
-            if (r.serial == h.serial && r.trigger == pairTrigger) {
-                _found[r.live] = stamp;
-                fill(r.geometry, h.settled);
-                h.settled = true;
-                _runs[runEnd++] =
-                    h.contact | static_cast<uint32_t>(quiet) << 31 | static_cast<uint32_t>(pairTrigger) << 30;
-                return;
-            }
-        }
-        ContactGeometry g;
-        fill(g, false);
         closeRun();
-        h.contact = Touch(body, near.ids[i], g, pairTrigger, quiet);
-        h.serial = _contacts[h.contact].serial;
-        h.settled = false;
+        const uint32_t c = Touch(body, near.ids[i], g, trigger | h.trigger, h.object->componentCount() == 1);
+        ContactRecord& r = _contacts[c];
+        if (sphere && r.proxy[0] == body) {
+            near.contact[i] = c;
+            h.serial = r.serial;
+            _found[r.live] = kOwned;
+        }
     };
 
     // Four lanes at a time, by the grid's arithmetic (Grid::Block::Round), so both agree to the bit.
@@ -553,14 +558,17 @@ void PhysicsWorld::GatherNear(uint32_t body) {
     const F4 ax = splat(shape.a.x), ay = splat(shape.a.y), az = splat(shape.a.z);
     const F4 vx = splat(axis.x), vy = splat(axis.y), vz = splat(axis.z);
     const F4 inv = splat(inverse), radius = splat(shape.radius), zero = splat(0.0f), one = splat(1.0f);
+    const I4 none = I4{1, 1, 1, 1} * static_cast<int32_t>(kNone);
     // Room for a stay of every entry, so a stay joins its run without a check.
     if (const size_t most = size_t{_runCount} + near.count; _runs.size() < most)
         _runs.resize(std::max<size_t>(64, 2 * most));
 
-    // First the lanes alone, over the whole list: which entries touch (spheres) or need their own
-    // test (others), and each sphere's t along the core.
+    // First the lanes alone, over the whole list: which entries touch (spheres), which of the
+    // list's contacts touch no more, which need their own test (others), and each sphere's t along
+    // the core.
     const uint32_t count = near.count;
     const float *nx = near.x.data(), *ny = near.y.data(), *nz = near.z.data(), *nr = near.r.data();
+    const uint32_t* contacts = near.contact.data();
     float* ts = near.t.data();
     uint32_t* touching = near.found.data();
     uint32_t found = 0;
@@ -570,6 +578,8 @@ void PhysicsWorld::GatherNear(uint32_t body) {
         load(ny + base, py);
         load(nz + base, pz);
         load(nr + base, pr);
+        I4 own;
+        std::memcpy(&own, contacts + base, sizeof own);
         F4 t = ((px - ax) * vx + (py - ay) * vy + (pz - az) * vz) * inv;
         const I4 below = t < zero;
         t = reinterpret_cast<F4>(reinterpret_cast<I4>(t) & ~below);
@@ -581,72 +591,93 @@ void PhysicsWorld::GatherNear(uint32_t body) {
         const I4 sphere = pr >= zero;
         const uint32_t spheres = detail::LaneBits(sphere & ((dx * dx + dy * dy + dz * dz) < reach * reach));
         const uint32_t others = ~detail::LaneBits(sphere) & 15u;
+        const uint32_t ends = detail::LaneBits(own != none) & ~spheres;
         // Without a branch: how many of the four go on is what a predictor cannot learn.
-        const uint32_t take = spheres | others;
+        const uint32_t take = spheres | others | ends;
         I4 out;
-        std::memcpy(&out, kLanePack.lanes[take | others << 4], sizeof out);
+        std::memcpy(&out, kLanePack.lanes[take | (others | ends) << 4], sizeof out);
         const int32_t b = static_cast<int32_t>(base);
         out += I4{b, b, b, b};
         std::memcpy(touching + found, &out, sizeof out);
         found += kLaneCount[take];
     }
-    // A sphere found again, the bulk of a sweep, is written out here: hit() takes the rest.
+    // A sphere the list's contact touches still, the bulk of a sweep, costs its checks and its place
+    // in the run: its geometry waits for a hook to ask.
     NearHit* const hits = near.hits.data();
+    const uint32_t runFlags = static_cast<uint32_t>(trigger) << 30;
     for (uint32_t j = 0; j < found; ++j) {
         const uint32_t i = touching[j] & ~(1u << 31);
+        const uint32_t c = contacts[i];
         if (!(touching[j] >> 31)) {
-            NearHit& h = hits[i];
-            const GameObject* object = h.object;
-            if (const uint32_t c = h.contact; c != kNone && object->transform().worldVersion() == h.seen &&
-                                              (!filter || (meets & LayerMask::Bit(object->layer())))) {
-                const bool pairTrigger = trigger | h.trigger;
-                ContactRecord& r = _contacts[c];
-                if (r.serial == h.serial && r.trigger == pairTrigger) {
-                    _found[r.live] = stamp;
-                    ContactGeometry& g = r.geometry;
-                    g.onA = shape.a + axis * ts[i];
-                    g.radiusA = shape.radius;
-                    if (!h.settled) {
-                        // The blade's side, as it is while the list holds.
-                        g.onB = glm::vec3(nx[i], ny[i], nz[i]);
-                        g.radiusB = nr[i];
-                        g.fallbackNormal = glm::vec3(0, 1, 0);
-                        h.settled = true;
-                    }
-                    _runs[runEnd++] = c | static_cast<uint32_t>(object->componentCount() == 1) << 31 |
-                                      static_cast<uint32_t>(pairTrigger) << 30;
-                    continue;
-                }
+            if (c == kNone) {
+                const glm::vec3 onA = shape.a + axis * ts[i];
+                ContactGeometry g;
+                SphereGeometry(g, onA, shape.radius, glm::vec4(nx[i], ny[i], nz[i], nr[i]));
+                hit(i, g, true);
+                continue;
             }
-            const glm::vec3 onA = shape.a + axis * ts[i];
-            hit(i, [&](ContactGeometry& g, bool settled) PHYSICS_INLINE {
-                if (settled) {
-                    // The blade's side is as the last stay wrote it.
-                    g.onA = onA;
-                    g.radiusA = shape.radius;
-                } else {
-                    SphereGeometry(g, onA, shape.radius, glm::vec4(nx[i], ny[i], nz[i], nr[i]));
-                }
-            });
+            const NearHit& h = hits[i];
+            const GameObject* object = h.object;
+            if (object->transform().worldVersion() == h.seen && (!filter || (meets & LayerMask::Bit(object->layer()))))
+                [[likely]] {
+                _runs[runEnd++] = c | static_cast<uint32_t>(object->componentCount() == 1) << 31 | runFlags |
+                                  static_cast<uint32_t>(h.trigger) << 30;
+                continue;
+            }
+            // Not found here: moved untold (looked at again below, where it is now) or no longer met.
+            ReleaseOne(near, i, last, 0);
+            if (object->transform().worldVersion() != h.seen) _recheck.push_back(near.ids[i]);
+            continue;
+        }
+        if (nr[i] >= 0) {
+            // The list's contact touches no more: the sweep after the search ends it.
+            ReleaseOne(near, i, last, 0);
             continue;
         }
         const Proxy& q = _proxies[near.ids[i]];
         ContactGeometry g;
-        if (q.bounds.Intersects(bounds) && ShapesOverlap(shape, q.shape, &g))
-            hit(i, [&g](ContactGeometry& to, bool) { to = g; });
+        if (q.bounds.Intersects(bounds) && ShapesOverlap(shape, q.shape, &g)) hit(i, g, false);
     }
     closeRun();
 
     RecheckMoved(body, shape, bounds, trigger, meets);
 }
 
+void PhysicsWorld::ReleaseOne(NearList& near, uint32_t i, const RoundCore& core, uint32_t stamp) {
+    const uint32_t c = near.contact[i];
+    near.contact[i] = kNone;
+    ContactRecord& r = _contacts[c];
+    if (r.live == kNone || r.serial != near.hits[i].serial) return;
+    _found[r.live] = stamp;
+    r.geometry = core.Against(r.geometry);
+}
+
+void PhysicsWorld::ReleaseNear(NearList& near) {
+    if (near.valid)
+        for (uint32_t i = 0; i < near.count; ++i)
+            if (near.contact[i] != kNone) ReleaseOne(near, i, near.core, near.stamp);
+    near.valid = false;
+}
+
 void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
     const Proxy& body = _proxies[bodyId];
     const WorldShape& shape = body.shape;
+    // The old list's contacts are let go, found at its last search, and taken up again by the new
+    // one where they are on it; those that are not cannot touch the body and end after this search.
+    _released.clear();
+    if (near.valid)
+        for (uint32_t i = 0; i < near.count; ++i)
+            if (const uint32_t c = near.contact[i]; c != kNone) {
+                const ContactRecord& r = _contacts[c];
+                if (r.live == kNone || r.serial != near.hits[i].serial) continue;
+                _found[r.live] = near.stamp;
+                _released.push_back(c);
+            }
     near.valid = true;
     near.a = shape.a;
     near.b = shape.b;
     near.radius = shape.radius;
+    near.trigger = body.trigger;
     near.region = body.bounds;
     near.region.min -= glm::vec3(kNearMargin);
     near.region.max += glm::vec3(kNearMargin);
@@ -660,6 +691,7 @@ void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
         const size_t size = std::max<size_t>(64, needed * 2);
         for (auto* lane : {&near.x, &near.y, &near.z, &near.r, &near.t}) lane->resize(size, -1.0f);
         near.ids.resize(size);
+        near.contact.resize(size, kNone);
         near.hits.resize(size);
         near.found.resize(size);
     };
@@ -671,17 +703,27 @@ void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
         near.r[n] = r;
         near.ids[n] = id;
         const Proxy& q = _proxies[id];
-        NearHit& h = near.hits[n++];
+        NearHit& h = near.hits[n];
         h.object = q.object;
         h.seen = q.version;
         h.trigger = q.trigger;
-        h.settled = false;
-        // A static usually touches one body: its first contact is the one, if any.
+        uint32_t& owned = near.contact[n++];
+        owned = kNone;
+        // A static usually touches one body: its first contact is the one, if any. A sphere's
+        // becomes the list's when the body is its first side and the kind still holds.
         const uint32_t head = q.contactHead;
-        h.contact = head == kNone                                           ? kNone
-                    : (head & 1) && _contacts[head >> 1].proxy[0] == bodyId ? head >> 1
-                                                                            : FindContact(bodyId, id);
-        if (h.contact != kNone) h.serial = _contacts[h.contact].serial;
+        if (head == kNone || r < 0) return;
+        const uint32_t c = (head & 1) && _contacts[head >> 1].proxy[0] == bodyId ? head >> 1 : FindContact(bodyId, id);
+        if (c == kNone) return;
+        ContactRecord& record = _contacts[c];
+        if (record.proxy[0] != bodyId || record.trigger != (body.trigger || q.trigger)) return;
+        owned = c;
+        h.serial = record.serial;
+        _found[record.live] = kOwned;
+        // The sphere's side as it is filed now.
+        record.geometry.onB = glm::vec3(x, y, z);
+        record.geometry.radiusB = r;
+        record.geometry.fallbackNormal = glm::vec3(0, 1, 0);
     };
     const glm::vec3 axis = shape.b - shape.a;
     const float length2 = glm::dot(axis, axis);
@@ -704,6 +746,12 @@ void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
     for (uint32_t i = n; i < ((n + 3u) & ~3u); ++i) {
         near.x[i] = near.y[i] = near.z[i] = kFarAway;
         near.r[i] = 0;
+        near.contact[i] = kNone;
+    }
+    // Those let go for good leave with the geometry they were last found with.
+    for (const uint32_t c : _released) {
+        ContactRecord& r = _contacts[c];
+        if (_found[r.live] != kOwned) r.geometry = near.core.Against(r.geometry);
     }
 }
 
@@ -712,6 +760,8 @@ void PhysicsWorld::StaticRemoved(uint32_t id, const Bounds& bounds) {
         if (!near.valid || !near.region.Intersects(bounds)) continue;
         for (uint32_t i = 0; i < near.count; ++i)
             if (near.ids[i] == id) {
+                // Its contact leaves with the geometry of the last search.
+                if (near.contact[i] != kNone) ReleaseOne(near, i, near.core, near.stamp);
                 // Where no lane finds it; its place in the order changes nothing.
                 near.x[i] = near.y[i] = near.z[i] = kFarAway;
                 near.r[i] = 0;
@@ -853,7 +903,7 @@ bool PhysicsWorld::ListenersCached(const GameObject& object) const {
 // may have changed (one added anywhere, or one fewer on it).
 template <class Valid>
 inline void PhysicsWorld::DeliverToBody(const ContactRecord& r, ContactDispatch::Kind kind, bool trigger,
-                                        const Valid& open) {
+                                        const Valid& open, const RoundCore* core) {
     GameObject& object = *r.object[0];
     if (object.componentCount() <= 1) return;
     if (!ListenersCached(object)) {
@@ -864,7 +914,7 @@ inline void PhysicsWorld::DeliverToBody(const ContactRecord& r, ContactDispatch:
     }
     const size_t n = _listeners.size();
     if (n == 0) return;
-    const Contact contact(r.collider[1], r.object[1], r.collider[0], r.geometry, false);
+    const Contact contact(r.collider[1], r.object[1], r.collider[0], r.geometry, false, core);
     if (n == 1)
         ContactDispatch::ToOne(*_listeners[0], kind, trigger, contact);
     else
@@ -894,28 +944,28 @@ void PhysicsWorld::DeliverOpen(const Event& event) {
     ContactDispatch::ToObject(object, event.kind, event.trigger, contact, open, _proxies[r.proxy[1]].body);
 }
 
-void PhysicsWorld::DeliverRunEntry(uint32_t entry, bool bodyHeard) {
+void PhysicsWorld::DeliverRunEntry(uint32_t entry, bool bodyHeard, const RoundCore& core) {
     const uint32_t c = entry & kRunContact;
     const bool trigger = entry & kRunTrigger;
     const auto open = [this, c] { return _contacts[c].live != kNone; };
     if (!open()) return;
-    if (!bodyHeard) DeliverToBody(_contacts[c], ContactDispatch::Kind::Stay, trigger, open);
+    if (!bodyHeard) DeliverToBody(_contacts[c], ContactDispatch::Kind::Stay, trigger, open, &core);
     // A blade found alone with its collider, and nothing added anywhere since: nobody listens.
     if ((entry & kRunQuiet) && _world->componentsAdded() == _addedAtSearch) return;
     if (!open()) return;
     const ContactRecord& r = _contacts[c];
     GameObject& object = *r.object[1];
     if (object.componentCount() == 1) return;
-    const Contact contact(r.collider[0], r.object[0], r.collider[1], r.geometry, true);
+    const Contact contact(r.collider[0], r.object[0], r.collider[1], r.geometry, true, &core);
     ContactDispatch::ToObject(object, ContactDispatch::Kind::Stay, trigger, contact, open, _proxies[r.proxy[1]].body);
 }
 
-void PhysicsWorld::DeliverRun(uint32_t from, uint32_t to) {
+void PhysicsWorld::DeliverRun(uint32_t from, uint32_t to, const RoundCore& core) {
     // A contact ends during delivery only by EndContact, which takes it off _live and counts it, and
     // no contact begins until the next search: an entry still live is the contact it was when found.
     for (uint32_t k = from; k < to;) {
         // The first entry the careful way, which also looks the body's listeners up if need be.
-        DeliverRunEntry(_runs[k++], false);
+        DeliverRunEntry(_runs[k++], false, core);
         // Then, while nothing has changed since delivery began (no contact ended, no component
         // added anywhere) and the body's components are as they were, every entry is still open,
         // the body's one listener is the one looked up, and a lone blade still has nobody to hear:
@@ -932,16 +982,16 @@ void PhysicsWorld::DeliverRun(uint32_t from, uint32_t to) {
             const uint32_t entry = _runs[k];
             const ContactRecord& r = _contacts[entry & kRunContact];
             {
-                const Contact contact(r.collider[1], r.object[1], r.collider[0], r.geometry, false);
+                const Contact contact(r.collider[1], r.object[1], r.collider[0], r.geometry, false, &core);
                 ContactDispatch::ToOne(listener, ContactDispatch::Kind::Stay, (entry & kRunTrigger) != 0, contact);
             }
             // The ended count first: the body gone ends this contact, and then `body` may be too.
             if (_ended != _endedAtDelivery || _world->componentsAdded() != added || body.componentCount() != count) {
-                DeliverRunEntry(entry, true);
+                DeliverRunEntry(entry, true, core);
                 ++k;
                 break;
             }
-            if (!(entry & kRunQuiet)) DeliverRunEntry(entry, true);
+            if (!(entry & kRunQuiet)) DeliverRunEntry(entry, true, core);
         }
     }
 }
@@ -952,7 +1002,7 @@ void PhysicsWorld::Deliver() {
     for (size_t i = 0; i < _eventCount; ++i) {
         const Event event = _events[i];
         if (event.run)
-            DeliverRun(event.index, event.serial);
+            DeliverRun(event.index, event.serial, _cores[event.core]);
         else if (event.kind == ContactDispatch::Kind::Exit)
             DeliverExit(event.index);
         else
@@ -960,6 +1010,7 @@ void PhysicsWorld::Deliver() {
     }
     _eventCount = 0;
     _runCount = 0;
+    _coreCount = 0;
     _exits.clear();
 }
 

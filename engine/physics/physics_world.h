@@ -30,6 +30,11 @@
 // is struck off the list instead); changes elsewhere (the field's rows moved ahead) cost it
 // nothing. A box collider queries the grid every step.
 //
+// A sphere's contact with a round body is its near list's while the static is on the list: the
+// list finds its stays and its end itself, and a stay writes nothing to the contact; its point and
+// normal follow from the body's core as the search saw it (RoundCore), worked out when a hook asks,
+// and written into the contact when the list lets it go (its end, a rebuild, a change near it).
+//
 // How the finds are delivered. Enters, exits and the stays of pairs of moving colliders are one
 // queued event each; a near list's stays found in a row are one event for the run, over an array
 // of their contacts that only the search writes. A run calls the body's listener for each stay in
@@ -167,6 +172,7 @@ private:
         bool trigger;
         bool quiet = false;  // side 1 had its collider alone when found (see DeliverOpen)
         bool run = false;    // the stays a near list found in a row (see DeliverRun)
+        uint32_t core = 0;   // a run's: its body's core in _cores
     };
     // An entry of _runs: a contact found again by a near list, with what its stay needs beside it.
     static constexpr uint32_t kRunQuiet = 1u << 31;    // as Event::quiet
@@ -180,23 +186,29 @@ private:
         // What a hit reads beside the lanes, without a visit to its proxy.
         GameObject* object = nullptr;  // its transform's worldVersion is compared
         uint64_t seen = 0;             // the version when the static was filed
-        uint32_t contact = kNone;      // the contact with this body when last found, if its serial holds
-        uint32_t serial = 0;
+        uint32_t serial = 0;           // its contact's, when it has one
         bool trigger = false;
-        // The contact's geometry holds this static's side as a stay of this list wrote it (it
-        // cannot change while the list holds): a stay rewrites the body's side alone.
-        bool settled = false;
     };
+    // A sphere's contact with the body is the list's own while it is on the list: the list finds
+    // its stays and its end, the end-of-search sweep passes it over (_found holds kOwned), and its
+    // geometry keeps the sphere's side only, the body's side following from the core of the search
+    // (see RoundCore) until the list lets it go (ReleaseNear and ReleaseOne write it then).
+    static constexpr uint32_t kOwned = kNone;
     struct NearList {
         std::vector<float> x, y, z, r;  // the sphere; r negative when the static is no sphere
         std::vector<uint32_t> ids;
+        std::vector<uint32_t> contact;  // the list's own contact with the entry, or kNone
         std::vector<NearHit> hits;
         std::vector<float> t;         // a step's: each sphere's closest point along the core
-        std::vector<uint32_t> found;  // a step's: the entries to look at (bit 31: test the shape)
+        std::vector<uint32_t> found;  // a step's: the entries to look at (bit 31: test the shape, or an end)
         uint32_t count = 0;
         glm::vec3 a{0}, b{0};  // the core at the build
         float radius = 0;
-        Bounds region;  // the body's bounds at the build, widened by the margin
+        Bounds region;          // the body's bounds at the build, widened by the margin
+        RoundCore core;         // the body's at the last search
+        uint32_t stamp = 0;     // that search's
+        bool searched = false;  // core holds one
+        bool trigger = false;   // the body's at the build: the pairs' kind follows from it
         bool valid = false;
     };
 
@@ -236,11 +248,16 @@ private:
     // The statics a search queued in _recheck (touching, moved untold): re-read and tested again.
     void RecheckMoved(uint32_t body, const WorldShape& shape, const Bounds& bounds, bool trigger, uint32_t meets);
     void BuildNear(NearList& near, uint32_t body);
+    // The list lets its contacts go, as found by its last search (their body's side from its core),
+    // and is void after. Called before a list is voided or a contact of it ends.
+    void ReleaseNear(NearList& near);
+    // Entry `i`'s contact, let go and marked found at `stamp` (0: not this step).
+    void ReleaseOne(NearList& near, uint32_t i, const RoundCore& core, uint32_t stamp);
     // A static filed, re-filed or turned trigger, over `bounds` (before or after): the near lists
     // it may be on, or enter, are built again.
     void StaticChanged(const Bounds& bounds) {
         for (NearList& near : _near)
-            if (near.valid && near.region.Intersects(bounds)) near.valid = false;
+            if (near.valid && near.region.Intersects(bounds)) ReleaseNear(near);
     }
     // A static taken out of the grid (disabled, destroyed; a blade eaten): struck off the lists
     // that hold it, which stay as they are otherwise.
@@ -269,16 +286,17 @@ private:
     DeliverOpen(const Event& event);
     void DeliverExit(uint32_t exit);
     // The stays _runs[from, to) in order, each checked as DeliverOpen checks one.
-    void DeliverRun(uint32_t from, uint32_t to);
+    void DeliverRun(uint32_t from, uint32_t to, const RoundCore& core);
     // One of them, the careful way; the moving side's part left out when it was heard already.
-    void DeliverRunEntry(uint32_t entry, bool bodyHeard);
+    void DeliverRunEntry(uint32_t entry, bool bodyHeard, const RoundCore& core);
     // Whether _listeners are still `object`'s: it is the one last looked up, with as many components,
     // and none was added anywhere since.
     bool ListenersCached(const GameObject& object) const;
     // The moving side's hook for a contact: its listeners, looked up again only when they may have
     // changed, each hearing `kind` while `open()` holds.
     template <class Valid>
-    void DeliverToBody(const ContactRecord& r, ContactDispatch::Kind kind, bool trigger, const Valid& open);
+    void DeliverToBody(const ContactRecord& r, ContactDispatch::Kind kind, bool trigger, const Valid& open,
+                       const RoundCore* core = nullptr);
 
     // Queries
     bool Accept(const Proxy& x, LayerMask mask, QueryTriggers triggers) const;
@@ -306,6 +324,9 @@ private:
     // Only the search writes it, so it holds still while hooks run.
     std::vector<uint32_t> _runs;
     uint32_t _runCount = 0;
+    std::vector<RoundCore> _cores;  // the runs' bodies' cores, the first _coreCount
+    uint32_t _coreCount = 0;
+    std::vector<uint32_t> _released;  // a rebuild's: the contacts the old list let go
     std::vector<ExitRecord> _exits;
     // The listeners of the object last delivered to as a body, with its component count and the
     // world's componentsAdded() when they were looked up: while both hold, so does the list (a
