@@ -44,10 +44,10 @@ PHYSICS_INLINE inline void SphereGeometry(ContactGeometry& g, const glm::vec3& o
     g.fallbackNormal = glm::vec3(0, 1, 0);
 }
 
-// How far past a round body's surface its near list reaches. A wider list is built less often but
-// tested at more entries every step: for the ridden animal (a sixth of this a step) the two weigh
-// the same from 0.45 to 0.8.
-constexpr float kNearMargin = 0.6f;
+// How far past a round body's surface its near list reaches. A wider list is built less often; with
+// the entries whose slack holds left untested, its size costs less each step than it did, and for
+// the ridden animal (a seventh of this a step) 0.75 is the cheapest of 0.6 to 1.2.
+constexpr float kNearMargin = 0.75f;
 // Built again a little before the margin is used up, so rounding at the edge cannot matter.
 constexpr float kNearSlack = 0.01f;
 
@@ -69,6 +69,22 @@ constexpr LanePack kLanePack = MakeLanePack();
 constexpr uint8_t kLaneCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
 // Where a near list's padding lies: a sphere no body reaches.
 constexpr float kFarAway = 1e30f;
+// Kept off an entry's slack, so that rounding in the distance and in the travel cannot make a
+// held entry disagree with its exact test.
+constexpr float kSlackMargin = 1e-4f;
+
+using F4 = float __attribute__((vector_size(16)));
+inline F4 Sqrt4(const F4& v) {
+#if defined(__SSE__)
+    return __builtin_ia32_sqrtps(v);
+#else
+    return F4{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+#endif
+}
+inline F4 Abs4(const F4& v) {
+    using I4 = detail::GridI4;
+    return reinterpret_cast<F4>(reinterpret_cast<I4>(v) & I4{0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff});
+}
 
 // What a static files in the grid beside its extent: its sphere, if it is one.
 glm::vec4 SphereOf(const WorldShape& shape) {
@@ -514,6 +530,13 @@ void PhysicsWorld::GatherNear(uint32_t body) {
     near.core = RoundCore{shape.a, axis, inverse, shape.radius};
     near.stamp = stamp;
     near.searched = true;
+    // No point of the core moves further than its end points; a radius changing either way moves
+    // the surface by as much.
+    near.travel += std::max(glm::length(shape.a - near.lastA), glm::length(shape.b - near.lastB)) +
+                   std::abs(shape.radius - near.lastRadius);
+    near.lastA = shape.a;
+    near.lastB = shape.b;
+    near.lastRadius = shape.radius;
     if (_coreCount == _cores.size()) _cores.resize(std::max<size_t>(4, _cores.size() * 2));
     const uint32_t coreIndex = _coreCount++;
     _cores[coreIndex] = near.core;
@@ -535,6 +558,9 @@ void PhysicsWorld::GatherNear(uint32_t body) {
     // then the contact found again or begun. A sphere's becomes the list's.
     const auto hit = [&](uint32_t i, const ContactGeometry& g, bool sphere) {
         NearHit& h = near.hits[i];
+        // Tested again next step unless it becomes the list's below.
+        const float slack = near.due[i];
+        near.due[i] = -1;
         if (h.object->transform().worldVersion() != h.seen) {
             _recheck.push_back(near.ids[i]);
             return;
@@ -544,6 +570,7 @@ void PhysicsWorld::GatherNear(uint32_t body) {
         const uint32_t c = Touch(body, near.ids[i], g, trigger | h.trigger, h.object->componentCount() == 1);
         ContactRecord& r = _contacts[c];
         if (sphere && r.proxy[0] == body) {
+            near.due[i] = slack;
             near.contact[i] = c;
             h.serial = r.serial;
             _found[r.live] = kOwned;
@@ -551,7 +578,6 @@ void PhysicsWorld::GatherNear(uint32_t body) {
     };
 
     // Four lanes at a time, by the grid's arithmetic (Grid::Block::Round), so both agree to the bit.
-    using F4 = float __attribute__((vector_size(16)));
     using I4 = detail::GridI4;
     const auto load = [](const float* from, F4& to) { std::memcpy(&to, from, sizeof to); };
     const auto splat = [](float v) { return F4{v, v, v, v}; };
@@ -559,27 +585,43 @@ void PhysicsWorld::GatherNear(uint32_t body) {
     const F4 vx = splat(axis.x), vy = splat(axis.y), vz = splat(axis.z);
     const F4 inv = splat(inverse), radius = splat(shape.radius), zero = splat(0.0f), one = splat(1.0f);
     const I4 none = I4{1, 1, 1, 1} * static_cast<int32_t>(kNone);
+    const F4 travel = splat(near.travel), margin = splat(kSlackMargin);
     // Room for a stay of every entry, so a stay joins its run without a check.
     if (const size_t most = size_t{_runCount} + near.count; _runs.size() < most)
         _runs.resize(std::max<size_t>(64, 2 * most));
 
     // First the lanes alone, over the whole list: which entries touch (spheres), which of the
     // list's contacts touch no more, which need their own test (others), and each sphere's t along
-    // the core.
+    // the core. An entry's distance from touching, or from no longer touching, when last tested is
+    // its slack: until the body's travel has used it up, the entry touches as it did, and a group of
+    // four whose slack holds is not tested (what touches there is the list's own contacts).
     const uint32_t count = near.count;
     const float *nx = near.x.data(), *ny = near.y.data(), *nz = near.z.data(), *nr = near.r.data();
     const uint32_t* contacts = near.contact.data();
     float* ts = near.t.data();
+    float* dues = near.due.data();
     uint32_t* touching = near.found.data();
     uint32_t found = 0;
     for (uint32_t base = 0; base < count; base += 4) {
+        I4 own;
+        std::memcpy(&own, contacts + base, sizeof own);
+        const uint32_t owned = detail::LaneBits(own != none);
+        F4 due;
+        load(dues + base, due);
+        const int32_t b = static_cast<int32_t>(base);
+        if (!detail::LaneBits(reinterpret_cast<I4>(due <= travel))) {
+            I4 out;
+            std::memcpy(&out, kLanePack.lanes[owned], sizeof out);
+            out += I4{b, b, b, b};
+            std::memcpy(touching + found, &out, sizeof out);
+            found += kLaneCount[owned];
+            continue;
+        }
         F4 px, py, pz, pr;
         load(nx + base, px);
         load(ny + base, py);
         load(nz + base, pz);
         load(nr + base, pr);
-        I4 own;
-        std::memcpy(&own, contacts + base, sizeof own);
         F4 t = ((px - ax) * vx + (py - ay) * vy + (pz - az) * vz) * inv;
         const I4 below = t < zero;
         t = reinterpret_cast<F4>(reinterpret_cast<I4>(t) & ~below);
@@ -589,14 +631,21 @@ void PhysicsWorld::GatherNear(uint32_t body) {
         const F4 dx = (ax + vx * t) - px, dy = (ay + vy * t) - py, dz = (az + vz * t) - pz;
         const F4 reach = radius + pr;
         const I4 sphere = pr >= zero;
-        const uint32_t spheres = detail::LaneBits(sphere & ((dx * dx + dy * dy + dz * dz) < reach * reach));
+        const F4 d2 = dx * dx + dy * dy + dz * dz;
+        const uint32_t spheres = detail::LaneBits(sphere & (d2 < reach * reach));
         const uint32_t others = ~detail::LaneBits(sphere) & 15u;
-        const uint32_t ends = detail::LaneBits(own != none) & ~spheres;
+        const uint32_t ends = owned & ~spheres;
+        // Others are tested every step (their lanes' slack means nothing); so is a sphere that
+        // touches without being the list's, which the loop below marks.
+        const F4 slack = Abs4(Sqrt4(d2) - reach);
+        due = travel + slack - margin;
+        due =
+            reinterpret_cast<F4>((reinterpret_cast<I4>(due) & sphere) | (reinterpret_cast<I4>(splat(-1.0f)) & ~sphere));
+        std::memcpy(dues + base, &due, sizeof due);
         // Without a branch: how many of the four go on is what a predictor cannot learn.
         const uint32_t take = spheres | others | ends;
         I4 out;
         std::memcpy(&out, kLanePack.lanes[take | (others | ends) << 4], sizeof out);
-        const int32_t b = static_cast<int32_t>(base);
         out += I4{b, b, b, b};
         std::memcpy(touching + found, &out, sizeof out);
         found += kLaneCount[take];
@@ -626,6 +675,7 @@ void PhysicsWorld::GatherNear(uint32_t body) {
             }
             // Not found here: moved untold (looked at again below, where it is now) or no longer met.
             ReleaseOne(near, i, last, 0);
+            dues[i] = -1;
             if (object->transform().worldVersion() != h.seen) _recheck.push_back(near.ids[i]);
             continue;
         }
@@ -678,6 +728,10 @@ void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
     near.b = shape.b;
     near.radius = shape.radius;
     near.trigger = body.trigger;
+    near.lastA = shape.a;
+    near.lastB = shape.b;
+    near.lastRadius = shape.radius;
+    near.travel = 0;
     near.region = body.bounds;
     near.region.min -= glm::vec3(kNearMargin);
     near.region.max += glm::vec3(kNearMargin);
@@ -689,7 +743,7 @@ void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
     const auto room = [&near](size_t needed) {
         if (needed <= near.ids.size()) return;
         const size_t size = std::max<size_t>(64, needed * 2);
-        for (auto* lane : {&near.x, &near.y, &near.z, &near.r, &near.t}) lane->resize(size, -1.0f);
+        for (auto* lane : {&near.x, &near.y, &near.z, &near.r, &near.t, &near.due}) lane->resize(size, -1.0f);
         near.ids.resize(size);
         near.contact.resize(size, kNone);
         near.hits.resize(size);
@@ -702,6 +756,7 @@ void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
         near.z[n] = z;
         near.r[n] = r;
         near.ids[n] = id;
+        near.due[n] = 0;
         const Proxy& q = _proxies[id];
         NearHit& h = near.hits[n];
         h.object = q.object;
@@ -746,6 +801,7 @@ void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
     for (uint32_t i = n; i < ((n + 3u) & ~3u); ++i) {
         near.x[i] = near.y[i] = near.z[i] = kFarAway;
         near.r[i] = 0;
+        near.due[i] = kFarAway;
         near.contact[i] = kNone;
     }
     // Those let go for good leave with the geometry they were last found with.
@@ -765,6 +821,7 @@ void PhysicsWorld::StaticRemoved(uint32_t id, const Bounds& bounds) {
                 // Where no lane finds it; its place in the order changes nothing.
                 near.x[i] = near.y[i] = near.z[i] = kFarAway;
                 near.r[i] = 0;
+                near.due[i] = kFarAway;
                 near.ids[i] = kNone;
                 break;
             }

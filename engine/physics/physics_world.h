@@ -199,13 +199,19 @@ private:
         std::vector<uint32_t> ids;
         std::vector<uint32_t> contact;  // the list's own contact with the entry, or kNone
         std::vector<NearHit> hits;
-        std::vector<float> t;         // a step's: each sphere's closest point along the core
+        std::vector<float> t;  // a step's: each sphere's closest point along the core
+        // When each entry is tested again: the list's travel by which the body may have moved far
+        // enough to change whether it touches (see GatherNear); below 0, every step.
+        std::vector<float> due;
         std::vector<uint32_t> found;  // a step's: the entries to look at (bit 31: test the shape, or an end)
         uint32_t count = 0;
         glm::vec3 a{0}, b{0};  // the core at the build
         float radius = 0;
-        Bounds region;          // the body's bounds at the build, widened by the margin
-        RoundCore core;         // the body's at the last search
+        Bounds region;                 // the body's bounds at the build, widened by the margin
+        RoundCore core;                // the body's at the last search
+        glm::vec3 lastA{0}, lastB{0};  // its segment's end points then, and its radius
+        float lastRadius = 0;
+        float travel = 0;       // how far a point of the body can have moved since the build
         uint32_t stamp = 0;     // that search's
         bool searched = false;  // core holds one
         bool trigger = false;   // the body's at the build: the pairs' kind follows from it

@@ -102,6 +102,11 @@ std::vector<MoveCase> MoveCases() {
          [](int s) {
              return Pose{{-1, 0.5f, 1}, 50.0f * s, 0.6f};
          }},
+        // The centre stays put while the ends sweep: an entry's slack goes by the ends' travel.
+        {"a long body turning slowly on the spot", 90,
+         [](int s) {
+             return Pose{{0.2f, 0.5f, -0.3f}, 2.5f * s, 0.25f};
+         }},
         {"growing a little each step", 50,
          [](int s) {
              return Pose{{0, 0.5f, 0}, 0, 0.3f + 0.04f * s};
@@ -260,6 +265,45 @@ INSTANTIATE_TEST_SUITE_P(
         OnDemandCase{"UprightCapsuleDrifting", 0.7f, 2.0f, engine::Axis::Y,
                      [](int s) { return glm::vec3(1.03f - 0.06f * s, 0.2f + 0.01f * s, 1.46f - 0.07f * s); },
                      [](int) { return 0.0f; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct HeldCase {
+    const char* name;
+    glm::vec3 to;  // where a hook moves the deep blade, untold
+    Strings third;
+};
+
+void PrintTo(const HeldCase& c, std::ostream* os) { *os << c.name; }
+
+class NearListHeld : public NearListTest, public ::testing::WithParamInterface<HeldCase> {};
+
+// A blade deep inside the body has slack to spare, so its stays are not tested again for a while;
+// moved by a hook without MarkMoved, it is still seen where it is at the next step, as any touching
+// static is.
+TEST_P(NearListHeld, BladeDeepInsideMovedUntoldByAHookIsSeenWhereItIsNextStep) {
+    const HeldCase& c = GetParam();
+    GameObject* deep = nullptr;
+    bool moved = false;
+    Ball("animal", {0, 0, 0}, 1.0f, true, false, [&](const std::string& hook, const Contact& contact) {
+        if (moved || hook != "CollisionStay" || contact.gameObject != deep) return;
+        moved = true;
+        deep->transform().SetPosition(c.to);
+    });
+    deep = Object("deep", {0.1f, 0, 0});
+    deep->AddComponent<engine::SphereCollider>(0.1f);
+    Object("edge", {0.95f, 0, 0})->AddComponent<engine::SphereCollider>(0.1f);
+    EXPECT_EQ(StepAndTake().size(), 2u);
+    EXPECT_EQ(StepAndTake(), (Strings{"animal CollisionStay deep", "animal CollisionStay edge"}));
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(StepAndTake(), c.third);
+    EXPECT_EQ(physics.ReportUnmarkedMoves(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contacts, NearListHeld,
+    ::testing::Values(
+        HeldCase{"FarAway", {9, 0, 9}, {"animal CollisionStay edge", "animal CollisionExit deep"}},
+        HeldCase{"ElsewhereInside", {-0.4f, 0, 0.2f}, {"animal CollisionStay edge", "animal CollisionStay deep"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- the field changing near a body
