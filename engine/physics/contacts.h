@@ -130,6 +130,9 @@ struct Contact {
     ContactGeometry geometry() const { return _core ? _core->Against(*_geometry) : *_geometry; }
 
 private:
+    // Which walks a run of stays with one contact, setting what changes from one to the next.
+    friend class PhysicsWorld;
+
     // A copy's geometry; left unwritten in the delivery's own contacts.
     union Own {
         Own() {}

@@ -567,7 +567,8 @@ void PhysicsWorld::GatherNear(uint32_t body) {
         }
         if (filter && !(meets & LayerMask::Bit(h.object->layer()))) return;
         closeRun();
-        const uint32_t c = Touch(body, near.ids[i], g, trigger | h.trigger, h.object->componentCount() == 1);
+        const uint32_t c =
+            Touch(body, near.ids[i], g, trigger || (h.flags & kRunTrigger), h.object->componentCount() == 1);
         ContactRecord& r = _contacts[c];
         if (sphere && r.proxy[0] == body) {
             near.due[i] = slack;
@@ -653,7 +654,14 @@ void PhysicsWorld::GatherNear(uint32_t body) {
     // A sphere the list's contact touches still, the bulk of a sweep, costs its checks and its place
     // in the run: its geometry waits for a hook to ask.
     NearHit* const hits = near.hits.data();
-    const uint32_t runFlags = static_cast<uint32_t>(trigger) << 30;
+    RunEntry* const runs = _runs.data();
+    const uint32_t runFlags = trigger ? kRunTrigger : 0;
+    if (const uint64_t added = _world->componentsAdded(); added != near.added) {
+        near.added = added;
+        for (uint32_t i = 0; i < count; ++i)
+            if (near.ids[i] != kNone)
+                hits[i].flags = (hits[i].flags & ~kRunQuiet) | (hits[i].object->componentCount() == 1 ? kRunQuiet : 0);
+    }
     for (uint32_t j = 0; j < found; ++j) {
         const uint32_t i = touching[j] & ~(1u << 31);
         const uint32_t c = contacts[i];
@@ -669,8 +677,10 @@ void PhysicsWorld::GatherNear(uint32_t body) {
             const GameObject* object = h.object;
             if (object->transform().worldVersion() == h.seen && (!filter || (meets & LayerMask::Bit(object->layer()))))
                 [[likely]] {
-                _runs[runEnd++] = c | static_cast<uint32_t>(object->componentCount() == 1) << 31 | runFlags |
-                                  static_cast<uint32_t>(h.trigger) << 30;
+                RunEntry& e = runs[runEnd++];
+                e.collider = h.collider;
+                e.object = h.object;
+                e.contact = c | h.flags | runFlags;
                 continue;
             }
             // Not found here: moved untold (looked at again below, where it is now) or no longer met.
@@ -724,6 +734,7 @@ void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
                 _released.push_back(c);
             }
     near.valid = true;
+    near.added = _world->componentsAdded();
     near.a = shape.a;
     near.b = shape.b;
     near.radius = shape.radius;
@@ -760,8 +771,9 @@ void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
         const Proxy& q = _proxies[id];
         NearHit& h = near.hits[n];
         h.object = q.object;
+        h.collider = q.collider;
         h.seen = q.version;
-        h.trigger = q.trigger;
+        h.flags = (q.trigger ? kRunTrigger : 0) | (q.object->componentCount() == 1 ? kRunQuiet : 0);
         uint32_t& owned = near.contact[n++];
         owned = kNone;
         // A static usually touches one body: its first contact is the one, if any. A sphere's
@@ -1022,7 +1034,7 @@ void PhysicsWorld::DeliverRun(uint32_t from, uint32_t to, const RoundCore& core)
     // no contact begins until the next search: an entry still live is the contact it was when found.
     for (uint32_t k = from; k < to;) {
         // The first entry the careful way, which also looks the body's listeners up if need be.
-        DeliverRunEntry(_runs[k++], false, core);
+        DeliverRunEntry(_runs[k++].contact, false, core);
         // Then, while nothing has changed since delivery began (no contact ended, no component
         // added anywhere) and the body's components are as they were, every entry is still open,
         // the body's one listener is the one looked up, and a lone blade still has nobody to hear:
@@ -1033,15 +1045,19 @@ void PhysicsWorld::DeliverRun(uint32_t from, uint32_t to, const RoundCore& core)
             continue;
         GameObject& body = *_listening;
         const size_t count = _listeningCount;
-        if (_contacts[_runs[k - 1] & kRunContact].object[0] != &body || body.componentCount() != count) continue;
+        const ContactRecord& first = _contacts[_runs[k - 1].contact & kRunContact];
+        if (first.object[0] != &body || body.componentCount() != count) continue;
         Component& listener = *_listeners[0];
+        // One contact for the rest of the run: a stay sets the other side and its geometry.
+        Contact contact(nullptr, nullptr, first.collider[0], first.geometry, false, &core);
+        ContactRecord* const records = _contacts.data();
         for (; k < to; ++k) {
-            const uint32_t entry = _runs[k];
-            const ContactRecord& r = _contacts[entry & kRunContact];
-            {
-                const Contact contact(r.collider[1], r.object[1], r.collider[0], r.geometry, false, &core);
-                ContactDispatch::ToOne(listener, ContactDispatch::Kind::Stay, (entry & kRunTrigger) != 0, contact);
-            }
+            const RunEntry& e = _runs[k];
+            const uint32_t entry = e.contact;
+            contact.collider = e.collider;
+            contact.gameObject = e.object;
+            contact._geometry = &records[entry & kRunContact].geometry;
+            ContactDispatch::ToOne(listener, ContactDispatch::Kind::Stay, (entry & kRunTrigger) != 0, contact);
             // The ended count first: the body gone ends this contact, and then `body` may be too.
             if (_ended != _endedAtDelivery || _world->componentsAdded() != added || body.componentCount() != count) {
                 DeliverRunEntry(entry, true, core);

@@ -174,10 +174,16 @@ private:
         bool run = false;    // the stays a near list found in a row (see DeliverRun)
         uint32_t core = 0;   // a run's: its body's core in _cores
     };
-    // An entry of _runs: a contact found again by a near list, with what its stay needs beside it.
+    // An entry of _runs: a contact found again by a near list, with what its stay needs beside it,
+    // so that a stay delivered while nothing has changed reads nothing else.
     static constexpr uint32_t kRunQuiet = 1u << 31;    // as Event::quiet
     static constexpr uint32_t kRunTrigger = 1u << 30;  // a trigger pair
     static constexpr uint32_t kRunContact = kRunTrigger - 1;
+    struct RunEntry {
+        Collider* collider;  // the static's, and its object
+        GameObject* object;
+        uint32_t contact;  // with kRunQuiet and kRunTrigger
+    };
 
     // A round body's near list (see GatherNear): the statics within a margin of its volume as it
     // was at the last build, in the grid's order. The arrays keep their size between builds; the
@@ -186,8 +192,11 @@ private:
         // What a hit reads beside the lanes, without a visit to its proxy.
         GameObject* object = nullptr;  // its transform's worldVersion is compared
         uint64_t seen = 0;             // the version when the static was filed
-        uint32_t serial = 0;           // its contact's, when it has one
-        bool trigger = false;
+        Collider* collider = nullptr;
+        uint32_t serial = 0;  // its contact's, when it has one
+        // kRunTrigger for a trigger, and kRunQuiet while its collider is alone on its object (a
+        // component added anywhere has it read again, one taken away can only make it so).
+        uint32_t flags = 0;
     };
     // A sphere's contact with the body is the list's own while it is on the list: the list finds
     // its stays and its end, the end-of-search sweep passes it over (_found holds kOwned), and its
@@ -214,6 +223,7 @@ private:
         float travel = 0;       // how far a point of the body can have moved since the build
         uint32_t stamp = 0;     // that search's
         bool searched = false;  // core holds one
+        uint64_t added = 0;     // the world's componentsAdded() when the entries' quiet flags were read
         bool trigger = false;   // the body's at the build: the pairs' kind follows from it
         bool valid = false;
     };
@@ -328,7 +338,7 @@ private:
     size_t _eventCount = 0;
     // The stays found by near lists: contacts, in runs that events point to, the first _runCount.
     // Only the search writes it, so it holds still while hooks run.
-    std::vector<uint32_t> _runs;
+    std::vector<RunEntry> _runs;
     uint32_t _runCount = 0;
     std::vector<RoundCore> _cores;  // the runs' bodies' cores, the first _coreCount
     uint32_t _coreCount = 0;
