@@ -501,6 +501,83 @@ void PhysicsWorld::RecheckMoved(uint32_t body, const WorldShape& shape, const Bo
     _recheck.clear();
 }
 
+struct PhysicsWorld::NearPass {
+    NearList& near;
+    uint32_t body;
+    const WorldShape& shape;
+    glm::vec3 axis;
+    float inverse;
+    Bounds bounds;
+    bool trigger;
+    uint32_t meets;
+    bool filter;
+    RoundCore last;  // the core of the list's last search, for contacts ending now
+    uint32_t core;   // this search's, in _cores
+    uint32_t runStart, runEnd;
+};
+
+void PhysicsWorld::CloseRun(NearPass& pass) {
+    _runCount = pass.runEnd;
+    if (pass.runEnd != pass.runStart) {
+        Event run{pass.runStart, pass.runEnd, ContactDispatch::Kind::Stay, false, false, true};
+        run.core = pass.core;
+        Queue(run);
+    }
+    pass.runStart = pass.runEnd;
+}
+
+void PhysicsWorld::NearCandidate(NearPass& pass, uint32_t i, const ContactGeometry& g, bool sphere) {
+    NearList& near = pass.near;
+    NearHit& h = near.hits[i];
+    // Tested again next step unless it becomes the list's below.
+    const float slack = near.due[i];
+    near.due[i] = -1;
+    if (h.object->transform().worldVersion() != h.seen) {
+        _recheck.push_back(near.ids[i]);
+        return;
+    }
+    if (pass.filter && !(pass.meets & LayerMask::Bit(h.object->layer()))) return;
+    CloseRun(pass);
+    const uint32_t c =
+        Touch(pass.body, near.ids[i], g, pass.trigger || (h.flags & kRunTrigger), h.object->componentCount() == 1);
+    ContactRecord& r = _contacts[c];
+    if (sphere && r.proxy[0] == pass.body) {
+        near.due[i] = slack;
+        near.contact[i] = c;
+        h.serial = r.serial;
+        _found[r.live] = kOwned;
+    }
+}
+
+void PhysicsWorld::NearEntry(NearPass& pass, uint32_t found) {
+    NearList& near = pass.near;
+    const uint32_t i = found & ~(1u << 31);
+    const uint32_t c = near.contact[i];
+    if (!(found >> 31)) {
+        if (c == kNone) {
+            const glm::vec3 onA = pass.shape.a + pass.axis * near.t[i];
+            ContactGeometry g;
+            SphereGeometry(g, onA, pass.shape.radius, glm::vec4(near.x[i], near.y[i], near.z[i], near.r[i]));
+            NearCandidate(pass, i, g, true);
+            return;
+        }
+        // The list's, but not found here: moved untold (looked at again after the search, where it
+        // is now) or no longer met.
+        ReleaseOne(near, i, pass.last, 0);
+        near.due[i] = -1;
+        if (near.hits[i].object->transform().worldVersion() != near.hits[i].seen) _recheck.push_back(near.ids[i]);
+        return;
+    }
+    if (near.r[i] >= 0) {
+        // The list's contact touches no more: the sweep after the search ends it.
+        ReleaseOne(near, i, pass.last, 0);
+        return;
+    }
+    const Proxy& q = _proxies[near.ids[i]];
+    ContactGeometry g;
+    if (q.bounds.Intersects(pass.bounds) && ShapesOverlap(pass.shape, q.shape, &g)) NearCandidate(pass, i, g, false);
+}
+
 // A round body tests the statics of its near list instead of the grid. Why that misses nothing: the
 // list holds every static within kNearMargin of the body's volume as it was at the build. A point
 // of a segment moves by at most the larger displacement of the two end points (it is their blend),
@@ -542,42 +619,11 @@ void PhysicsWorld::GatherNear(uint32_t body) {
     _cores[coreIndex] = near.core;
 
     // Stays join a run, delivered as one event: the run is closed before anything else is queued,
-    // so delivery keeps the order of the finds. The count is kept here while the stays are written
-    // (a store to the array could be a store to the member, as far as the compiler knows).
-    uint32_t runStart = _runCount, runEnd = _runCount;
-    const auto closeRun = [&] {
-        _runCount = runEnd;
-        if (runEnd != runStart) {
-            Event run{runStart, runEnd, ContactDispatch::Kind::Stay, false, false, true};
-            run.core = coreIndex;
-            Queue(run);
-        }
-        runStart = runEnd;
-    };
-    // A candidate the list does not answer for yet (it begins, or is no sphere): its own checks,
-    // then the contact found again or begun. A sphere's becomes the list's.
-    const auto hit = [&](uint32_t i, const ContactGeometry& g, bool sphere) {
-        NearHit& h = near.hits[i];
-        // Tested again next step unless it becomes the list's below.
-        const float slack = near.due[i];
-        near.due[i] = -1;
-        if (h.object->transform().worldVersion() != h.seen) {
-            _recheck.push_back(near.ids[i]);
-            return;
-        }
-        if (filter && !(meets & LayerMask::Bit(h.object->layer()))) return;
-        closeRun();
-        const uint32_t c =
-            Touch(body, near.ids[i], g, trigger || (h.flags & kRunTrigger), h.object->componentCount() == 1);
-        ContactRecord& r = _contacts[c];
-        if (sphere && r.proxy[0] == body) {
-            near.due[i] = slack;
-            near.contact[i] = c;
-            h.serial = r.serial;
-            _found[r.live] = kOwned;
-        }
-    };
-
+    // so delivery keeps the order of the finds. The run's end is kept here while the stays are
+    // written, and handed to the rarer paths, which are calls of their own so that the common one
+    // keeps what it needs in registers.
+    NearPass pass{near,  body,   shape, axis,      inverse,   bounds,   trigger,
+                  meets, filter, last,  coreIndex, _runCount, _runCount};
     // Four lanes at a time, by the grid's arithmetic (Grid::Block::Round), so both agree to the bit.
     using I4 = detail::GridI4;
     const auto load = [](const float* from, F4& to) { std::memcpy(&to, from, sizeof to); };
@@ -662,43 +708,29 @@ void PhysicsWorld::GatherNear(uint32_t body) {
             if (near.ids[i] != kNone)
                 hits[i].flags = (hits[i].flags & ~kRunQuiet) | (hits[i].object->componentCount() == 1 ? kRunQuiet : 0);
     }
+    uint32_t runEnd = pass.runEnd;
     for (uint32_t j = 0; j < found; ++j) {
-        const uint32_t i = touching[j] & ~(1u << 31);
-        const uint32_t c = contacts[i];
-        if (!(touching[j] >> 31)) {
-            if (c == kNone) {
-                const glm::vec3 onA = shape.a + axis * ts[i];
-                ContactGeometry g;
-                SphereGeometry(g, onA, shape.radius, glm::vec4(nx[i], ny[i], nz[i], nr[i]));
-                hit(i, g, true);
-                continue;
+        const uint32_t entry = touching[j];
+        if (!(entry >> 31)) {
+            if (const uint32_t c = contacts[entry]; c != kNone) {
+                const NearHit& h = hits[entry];
+                const GameObject* object = h.object;
+                if (object->transform().worldVersion() == h.seen &&
+                    (!filter || (meets & LayerMask::Bit(object->layer())))) [[likely]] {
+                    RunEntry& e = runs[runEnd++];
+                    e.collider = h.collider;
+                    e.object = h.object;
+                    e.contact = c | h.flags | runFlags;
+                    continue;
+                }
             }
-            const NearHit& h = hits[i];
-            const GameObject* object = h.object;
-            if (object->transform().worldVersion() == h.seen && (!filter || (meets & LayerMask::Bit(object->layer()))))
-                [[likely]] {
-                RunEntry& e = runs[runEnd++];
-                e.collider = h.collider;
-                e.object = h.object;
-                e.contact = c | h.flags | runFlags;
-                continue;
-            }
-            // Not found here: moved untold (looked at again below, where it is now) or no longer met.
-            ReleaseOne(near, i, last, 0);
-            dues[i] = -1;
-            if (object->transform().worldVersion() != h.seen) _recheck.push_back(near.ids[i]);
-            continue;
         }
-        if (nr[i] >= 0) {
-            // The list's contact touches no more: the sweep after the search ends it.
-            ReleaseOne(near, i, last, 0);
-            continue;
-        }
-        const Proxy& q = _proxies[near.ids[i]];
-        ContactGeometry g;
-        if (q.bounds.Intersects(bounds) && ShapesOverlap(shape, q.shape, &g)) hit(i, g, false);
+        pass.runEnd = runEnd;
+        NearEntry(pass, entry);
+        runEnd = pass.runEnd;
     }
-    closeRun();
+    pass.runEnd = runEnd;
+    CloseRun(pass);
 
     RecheckMoved(body, shape, bounds, trigger, meets);
 }

@@ -264,6 +264,14 @@ private:
     // The statics a search queued in _recheck (touching, moved untold): re-read and tested again.
     void RecheckMoved(uint32_t body, const WorldShape& shape, const Bounds& bounds, bool trigger, uint32_t meets);
     void BuildNear(NearList& near, uint32_t body);
+    // One search of a near list, as its rarer paths need it (physics_world.cpp).
+    struct NearPass;
+    // What the search's common path leaves: an entry that begins, ends, moved untold, or is no sphere.
+    void NearEntry(NearPass& pass, uint32_t found);
+    // A candidate the list does not answer for yet: its own checks, then the contact found or begun.
+    void NearCandidate(NearPass& pass, uint32_t i, const ContactGeometry& geometry, bool sphere);
+    // The stays found since the last event become one event.
+    void CloseRun(NearPass& pass);
     // The list lets its contacts go, as found by its last search (their body's side from its core),
     // and is void after. Called before a list is voided or a contact of it ends.
     void ReleaseNear(NearList& near);
