@@ -1065,39 +1065,43 @@ void PhysicsWorld::DeliverRun(uint32_t from, uint32_t to, const RoundCore& core)
     // A contact ends during delivery only by EndContact, which takes it off _live and counts it, and
     // no contact begins until the next search: an entry still live is the contact it was when found.
     for (uint32_t k = from; k < to;) {
-        // The first entry the careful way, which also looks the body's listeners up if need be.
-        DeliverRunEntry(_runs[k++].contact, false, core);
-        // Then, while nothing has changed since delivery began (no contact ended, no component
-        // added anywhere) and the body's components are as they were, every entry is still open,
-        // the body's one listener is the one looked up, and a lone blade still has nobody to hear:
-        // the checks come down to those three counts, read after each call.
+        // While nothing has changed since delivery began (no contact ended, no component added
+        // anywhere) and the body's components are as they were when its listeners were looked up,
+        // every entry is still open, the body's one listener is the one looked up, and a lone blade
+        // still has nobody to hear: the checks come down to those three counts, read after each
+        // call. Otherwise an entry goes the careful way, which also looks the listeners up again.
         const uint64_t added = _world->componentsAdded();
-        if (k == to || _ended != _endedAtDelivery || added != _addedAtSearch || _listeners.size() != 1 ||
-            _listeningAdded != added)
+        const ContactRecord& first = _contacts[_runs[k].contact & kRunContact];
+        // The body's object is compared before it is read: the run's contact being open, it lives.
+        if (_ended != _endedAtDelivery || added != _addedAtSearch || _listeners.size() != 1 ||
+            _listeningAdded != added || first.object[0] != _listening ||
+            _listening->componentCount() != _listeningCount) {
+            DeliverRunEntry(_runs[k++].contact, false, core);
             continue;
-        GameObject& body = *_listening;
-        const size_t count = _listeningCount;
-        const ContactRecord& first = _contacts[_runs[k - 1].contact & kRunContact];
-        if (first.object[0] != &body || body.componentCount() != count) continue;
+        }
+        const GameObject& body = *_listening;
         Component& listener = *_listeners[0];
-        // One contact for the rest of the run: a stay sets the other side and its geometry.
+        // One contact for the rest of the run: a stay sets the other side and its geometry. What
+        // the checks compare is read from the members after each call rather than held across it,
+        // so the loop keeps what it needs in the registers a call leaves alone.
         Contact contact(nullptr, nullptr, first.collider[0], first.geometry, false, &core);
-        ContactRecord* const records = _contacts.data();
-        for (; k < to; ++k) {
-            const RunEntry& e = _runs[k];
-            const uint32_t entry = e.contact;
-            contact.collider = e.collider;
-            contact.gameObject = e.object;
-            contact._geometry = &records[entry & kRunContact].geometry;
-            ContactDispatch::ToOne(listener, ContactDispatch::Kind::Stay, (entry & kRunTrigger) != 0, contact);
+        const RunEntry* e = _runs.data() + k;
+        const RunEntry* const end = _runs.data() + to;
+        for (; e != end; ++e) {
+            contact.collider = e->collider;
+            contact.gameObject = e->object;
+            contact._geometry = &_contacts[e->contact & kRunContact].geometry;
+            ContactDispatch::ToOne(listener, ContactDispatch::Kind::Stay, (e->contact & kRunTrigger) != 0, contact);
             // The ended count first: the body gone ends this contact, and then `body` may be too.
-            if (_ended != _endedAtDelivery || _world->componentsAdded() != added || body.componentCount() != count) {
-                DeliverRunEntry(entry, true, core);
-                ++k;
+            if (_ended != _endedAtDelivery || _world->componentsAdded() != _addedAtSearch ||
+                body.componentCount() != _listeningCount) {
+                DeliverRunEntry(e->contact, true, core);
+                ++e;
                 break;
             }
-            if (!(entry & kRunQuiet)) DeliverRunEntry(entry, true, core);
+            if (!(e->contact & kRunQuiet)) DeliverRunEntry(e->contact, true, core);
         }
+        k = static_cast<uint32_t>(e - _runs.data());
     }
 }
 
