@@ -538,11 +538,12 @@ void PhysicsWorld::NearCandidate(NearPass& pass, uint32_t i, const ContactGeomet
     }
     if (pass.filter && !(pass.meets & LayerMask::Bit(h.object->layer()))) return;
     CloseRun(pass);
-    const uint32_t c =
-        Touch(pass.body, near.ids[i], g, pass.trigger || (h.flags & kRunTrigger), h.object->componentCount() == 1);
+    const bool quiet = h.object->componentCount() == 1;
+    const uint32_t c = Touch(pass.body, near.ids[i], g, pass.trigger || (h.flags & kRunTrigger), quiet);
     ContactRecord& r = _contacts[c];
-    if (sphere && r.proxy[0] == pass.body) {
-        near.due[i] = slack;
+    if (r.proxy[0] == pass.body) {
+        h.flags = (h.flags & ~kRunQuiet) | (quiet ? kRunQuiet : 0);
+        if (sphere) near.due[i] = slack;
         near.contact[i] = c;
         h.serial = r.serial;
         _found[r.live] = kOwned;
@@ -573,9 +574,26 @@ void PhysicsWorld::NearEntry(NearPass& pass, uint32_t found) {
         ReleaseOne(near, i, pass.last, 0);
         return;
     }
+    // No sphere: its own test every step, and a stay of its own with its whole geometry.
     const Proxy& q = _proxies[near.ids[i]];
     ContactGeometry g;
-    if (q.bounds.Intersects(pass.bounds) && ShapesOverlap(pass.shape, q.shape, &g)) NearCandidate(pass, i, g, false);
+    const bool overlaps = q.bounds.Intersects(pass.bounds) && ShapesOverlap(pass.shape, q.shape, &g);
+    if (c == kNone) {
+        if (overlaps) NearCandidate(pass, i, g, false);
+        return;
+    }
+    const NearHit& h = near.hits[i];
+    if (overlaps && h.object->transform().worldVersion() == h.seen &&
+        (!pass.filter || (pass.meets & LayerMask::Bit(h.object->layer())))) {
+        CloseRun(pass);
+        ContactRecord& r = _contacts[c];
+        r.geometry = g;
+        Queue({c, r.serial, ContactDispatch::Kind::Stay, pass.trigger || (h.flags & kRunTrigger) != 0,
+               (h.flags & kRunQuiet) != 0});
+        return;
+    }
+    ReleaseOne(near, i, pass.last, 0);
+    if (h.object->transform().worldVersion() != h.seen) _recheck.push_back(near.ids[i]);
 }
 
 // A round body tests the statics of its near list instead of the grid. Why that misses nothing: the
@@ -705,7 +723,7 @@ void PhysicsWorld::GatherNear(uint32_t body) {
     if (const uint64_t added = _world->componentsAdded(); added != near.added) {
         near.added = added;
         for (uint32_t i = 0; i < count; ++i)
-            if (near.ids[i] != kNone)
+            if (contacts[i] != kNone)
                 hits[i].flags = (hits[i].flags & ~kRunQuiet) | (hits[i].object->componentCount() == 1 ? kRunQuiet : 0);
     }
     uint32_t runEnd = pass.runEnd;
@@ -741,7 +759,8 @@ void PhysicsWorld::ReleaseOne(NearList& near, uint32_t i, const RoundCore& core,
     ContactRecord& r = _contacts[c];
     if (r.live == kNone || r.serial != near.hits[i].serial) return;
     _found[r.live] = stamp;
-    r.geometry = core.Against(r.geometry);
+    // A sphere's body side follows from the core; any other's was written whole by its last find.
+    if (near.r[i] >= 0) r.geometry = core.Against(r.geometry);
 }
 
 void PhysicsWorld::ReleaseNear(NearList& near) {
@@ -763,7 +782,8 @@ void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
                 const ContactRecord& r = _contacts[c];
                 if (r.live == kNone || r.serial != near.hits[i].serial) continue;
                 _found[r.live] = near.stamp;
-                _released.push_back(c);
+                // Bit 31 on any other than a sphere: its geometry was written whole by its last find.
+                _released.push_back(c | (near.r[i] < 0 ? 1u << 31 : 0u));
             }
     near.valid = true;
     near.added = _world->componentsAdded();
@@ -783,42 +803,54 @@ void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
     // The arrays are kept at their size and written in place; they double when a list outgrows
     // them, with room left for the padding.
     uint32_t n = 0;
-    const auto room = [&near](size_t needed) {
-        if (needed <= near.ids.size()) return;
-        const size_t size = std::max<size_t>(64, needed * 2);
-        for (auto* lane : {&near.x, &near.y, &near.z, &near.r, &near.t, &near.due}) lane->resize(size, -1.0f);
-        near.ids.resize(size);
-        near.contact.resize(size, kNone);
-        near.hits.resize(size);
-        near.found.resize(size);
+    // Where the entries go, read again only when the arrays grow.
+    struct {
+        float *x, *y, *z, *r, *due;
+        uint32_t *ids, *contact;
+        NearHit* hits;
+    } to{};
+    const auto room = [&near, &to](size_t needed) {
+        if (needed > near.ids.size()) {
+            const size_t size = std::max<size_t>(64, needed * 2);
+            for (auto* lane : {&near.x, &near.y, &near.z, &near.r, &near.t, &near.due}) lane->resize(size, -1.0f);
+            near.ids.resize(size);
+            near.contact.resize(size, kNone);
+            near.hits.resize(size);
+            near.found.resize(size);
+        }
+        to = {near.x.data(),   near.y.data(),   near.z.data(),       near.r.data(),
+              near.due.data(), near.ids.data(), near.contact.data(), near.hits.data()};
     };
     room(4);
     const auto add = [&](uint32_t id, float x, float y, float z, float r) PHYSICS_INLINE {
-        near.x[n] = x;
-        near.y[n] = y;
-        near.z[n] = z;
-        near.r[n] = r;
-        near.ids[n] = id;
-        near.due[n] = 0;
+        to.x[n] = x;
+        to.y[n] = y;
+        to.z[n] = z;
+        to.r[n] = r;
+        to.ids[n] = id;
+        to.due[n] = 0;
         const Proxy& q = _proxies[id];
-        NearHit& h = near.hits[n];
+        NearHit& h = to.hits[n];
         h.object = q.object;
         h.collider = q.collider;
         h.seen = q.version;
-        h.flags = (q.trigger ? kRunTrigger : 0) | (q.object->componentCount() == 1 ? kRunQuiet : 0);
-        uint32_t& owned = near.contact[n++];
+        // Whether it is alone on its object matters only once it is the list's.
+        h.flags = q.trigger ? kRunTrigger : 0;
+        uint32_t& owned = to.contact[n++];
         owned = kNone;
         // A static usually touches one body: its first contact is the one, if any. A sphere's
         // becomes the list's when the body is its first side and the kind still holds.
         const uint32_t head = q.contactHead;
-        if (head == kNone || r < 0) return;
+        if (head == kNone) return;
         const uint32_t c = (head & 1) && _contacts[head >> 1].proxy[0] == bodyId ? head >> 1 : FindContact(bodyId, id);
         if (c == kNone) return;
         ContactRecord& record = _contacts[c];
         if (record.proxy[0] != bodyId || record.trigger != (body.trigger || q.trigger)) return;
         owned = c;
         h.serial = record.serial;
+        h.flags |= q.object->componentCount() == 1 ? kRunQuiet : 0;
         _found[record.live] = kOwned;
+        if (r < 0) return;
         // The sphere's side as it is filed now.
         record.geometry.onB = glm::vec3(x, y, z);
         record.geometry.radiusB = r;
@@ -832,6 +864,13 @@ void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
         const uint32_t all = hits.spheres | hits.others;
         // Room for the whole block at once (a mask holds 32), and for the padding.
         room(n + 32 + 4);
+        if (!hits.others) {
+            for (uint32_t m = hits.spheres; m; m &= m - 1) {
+                const uint32_t i = static_cast<uint32_t>(__builtin_ctz(m));
+                add(hits.ids[i], hits.x[i], hits.y[i], hits.z[i], hits.r[i]);
+            }
+            return;
+        }
         for (uint32_t m = all; m; m &= m - 1) {
             const uint32_t i = static_cast<uint32_t>(__builtin_ctz(m));
             if (hits.spheres >> i & 1)
@@ -850,6 +889,7 @@ void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
     }
     // Those let go for good leave with the geometry they were last found with.
     for (const uint32_t c : _released) {
+        if (c >> 31) continue;
         ContactRecord& r = _contacts[c];
         if (_found[r.live] != kOwned) r.geometry = near.core.Against(r.geometry);
     }
