@@ -585,11 +585,12 @@ void PhysicsWorld::NearEntry(NearPass& pass, uint32_t found) {
     const NearHit& h = near.hits[i];
     if (overlaps && h.object->transform().worldVersion() == h.seen &&
         (!pass.filter || (pass.meets & LayerMask::Bit(h.object->layer())))) {
-        CloseRun(pass);
-        ContactRecord& r = _contacts[c];
-        r.geometry = g;
-        Queue({c, r.serial, ContactDispatch::Kind::Stay, pass.trigger || (h.flags & kRunTrigger) != 0,
-               (h.flags & kRunQuiet) != 0});
+        // In the run with the spheres' stays, marked as taking its geometry whole.
+        _contacts[c].geometry = g;
+        RunEntry& e = _runs[pass.runEnd++];
+        e.collider = h.collider;
+        e.object = h.object;
+        e.contact = c | h.flags | kRunWhole | (pass.trigger ? kRunTrigger : 0);
         return;
     }
     ReleaseOne(near, i, pass.last, 0);
@@ -1085,23 +1086,24 @@ void PhysicsWorld::DeliverOpen(const Event& event) {
     ContactDispatch::ToObject(object, event.kind, event.trigger, contact, open, _proxies[r.proxy[1]].body);
 }
 
-void PhysicsWorld::DeliverRunEntry(uint32_t entry, bool bodyHeard, const RoundCore& core) {
+void PhysicsWorld::DeliverRunEntry(uint32_t entry, bool bodyHeard, const RoundCore* core) {
+    if (entry & kRunWhole) core = nullptr;
     const uint32_t c = entry & kRunContact;
     const bool trigger = entry & kRunTrigger;
     const auto open = [this, c] { return _contacts[c].live != kNone; };
     if (!open()) return;
-    if (!bodyHeard) DeliverToBody(_contacts[c], ContactDispatch::Kind::Stay, trigger, open, &core);
+    if (!bodyHeard) DeliverToBody(_contacts[c], ContactDispatch::Kind::Stay, trigger, open, core);
     // A blade found alone with its collider, and nothing added anywhere since: nobody listens.
     if ((entry & kRunQuiet) && _world->componentsAdded() == _addedAtSearch) return;
     if (!open()) return;
     const ContactRecord& r = _contacts[c];
     GameObject& object = *r.object[1];
     if (object.componentCount() == 1) return;
-    const Contact contact(r.collider[0], r.object[0], r.collider[1], r.geometry, true, &core);
+    const Contact contact(r.collider[0], r.object[0], r.collider[1], r.geometry, true, core);
     ContactDispatch::ToObject(object, ContactDispatch::Kind::Stay, trigger, contact, open, _proxies[r.proxy[1]].body);
 }
 
-void PhysicsWorld::DeliverRun(uint32_t from, uint32_t to, const RoundCore& core) {
+void PhysicsWorld::DeliverRun(uint32_t from, uint32_t to, const RoundCore* core) {
     // A contact ends during delivery only by EndContact, which takes it off _live and counts it, and
     // no contact begins until the next search: an entry still live is the contact it was when found.
     for (uint32_t k = from; k < to;) {
@@ -1124,14 +1126,21 @@ void PhysicsWorld::DeliverRun(uint32_t from, uint32_t to, const RoundCore& core)
         // One contact for the rest of the run: a stay sets the other side and its geometry. What
         // the checks compare is read from the members after each call rather than held across it,
         // so the loop keeps what it needs in the registers a call leaves alone.
-        Contact contact(nullptr, nullptr, first.collider[0], first.geometry, false, &core);
+        Contact contact(nullptr, nullptr, first.collider[0], first.geometry, false, core);
         const RunEntry* e = _runs.data() + k;
         const RunEntry* const end = _runs.data() + to;
         for (; e != end; ++e) {
             contact.collider = e->collider;
             contact.gameObject = e->object;
             contact._geometry = &_contacts[e->contact & kRunContact].geometry;
-            ContactDispatch::ToOne(listener, ContactDispatch::Kind::Stay, (e->contact & kRunTrigger) != 0, contact);
+            // A sphere's collision stay, the bulk, tells the hook apart from the rest with one test.
+            if (!(e->contact & (kRunTrigger | kRunWhole))) [[likely]] {
+                ContactDispatch::ToOne(listener, ContactDispatch::Kind::Stay, false, contact);
+            } else {
+                contact._core = e->contact & kRunWhole ? nullptr : core;
+                ContactDispatch::ToOne(listener, ContactDispatch::Kind::Stay, (e->contact & kRunTrigger) != 0, contact);
+                contact._core = core;
+            }
             // The ended count first: the body gone ends this contact, and then `body` may be too.
             if (_ended != _endedAtDelivery || _world->componentsAdded() != _addedAtSearch ||
                 body.componentCount() != _listeningCount) {
@@ -1151,7 +1160,7 @@ void PhysicsWorld::Deliver() {
     for (size_t i = 0; i < _eventCount; ++i) {
         const Event event = _events[i];
         if (event.run)
-            DeliverRun(event.index, event.serial, _cores[event.core]);
+            DeliverRun(event.index, event.serial, &_cores[event.core]);
         else if (event.kind == ContactDispatch::Kind::Exit)
             DeliverExit(event.index);
         else

@@ -178,11 +178,12 @@ private:
     // so that a stay delivered while nothing has changed reads nothing else.
     static constexpr uint32_t kRunQuiet = 1u << 31;    // as Event::quiet
     static constexpr uint32_t kRunTrigger = 1u << 30;  // a trigger pair
-    static constexpr uint32_t kRunContact = kRunTrigger - 1;
+    static constexpr uint32_t kRunWhole = 1u << 29;    // no sphere: its geometry is written whole
+    static constexpr uint32_t kRunContact = kRunWhole - 1;
     struct RunEntry {
         Collider* collider;  // the static's, and its object
         GameObject* object;
-        uint32_t contact;  // with kRunQuiet and kRunTrigger
+        uint32_t contact;  // with kRunQuiet, kRunTrigger and kRunWhole
     };
 
     // A round body's near list (see GatherNear): the statics within a margin of its volume as it
@@ -310,9 +311,9 @@ private:
     DeliverOpen(const Event& event);
     void DeliverExit(uint32_t exit);
     // The stays _runs[from, to) in order, each checked as DeliverOpen checks one.
-    void DeliverRun(uint32_t from, uint32_t to, const RoundCore& core);
+    void DeliverRun(uint32_t from, uint32_t to, const RoundCore* core);
     // One of them, the careful way; the moving side's part left out when it was heard already.
-    void DeliverRunEntry(uint32_t entry, bool bodyHeard, const RoundCore& core);
+    void DeliverRunEntry(uint32_t entry, bool bodyHeard, const RoundCore* core);
     // Whether _listeners are still `object`'s: it is the one last looked up, with as many components,
     // and none was added anywhere since.
     bool ListenersCached(const GameObject& object) const;
