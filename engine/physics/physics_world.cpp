@@ -44,10 +44,11 @@ PHYSICS_INLINE inline void SphereGeometry(ContactGeometry& g, const glm::vec3& o
     g.fallbackNormal = glm::vec3(0, 1, 0);
 }
 
-// How far past a round body's surface its near list reaches. A wider list is built less often; with
-// the entries whose slack holds left untested, its size costs less each step than it did, and for
-// the ridden animal (a seventh of this a step) 0.75 is the cheapest of 0.6 to 1.2.
-constexpr float kNearMargin = 0.75f;
+// How far past a round body's surface its near list reaches. A wider list is built less often when
+// the body moves, but the field's moves ahead void it as often whatever its size, and each build
+// costs more: with the entries whose slack holds left untested, a sweep through grass is cheapest
+// near 0.75 and the game's frame near 0.6; 0.65 costs the sweep 1% over its best.
+constexpr float kNearMargin = 0.65f;
 // Built again a little before the margin is used up, so rounding at the edge cannot matter.
 constexpr float kNearSlack = 0.01f;
 
@@ -765,9 +766,16 @@ void PhysicsWorld::ReleaseOne(NearList& near, uint32_t i, const RoundCore& core,
 }
 
 void PhysicsWorld::ReleaseNear(NearList& near) {
+    // The field's moves ahead void the list often, while it holds few contacts: four looked at a time.
+    using I4 = detail::GridI4;
+    const I4 none = I4{1, 1, 1, 1} * static_cast<int32_t>(kNone);
     if (near.valid)
-        for (uint32_t i = 0; i < near.count; ++i)
-            if (near.contact[i] != kNone) ReleaseOne(near, i, near.core, near.stamp);
+        for (uint32_t base = 0; base < near.count; base += 4) {
+            I4 four;
+            std::memcpy(&four, near.contact.data() + base, sizeof four);
+            for (uint32_t m = detail::LaneBits(four != none); m; m &= m - 1)
+                ReleaseOne(near, base + static_cast<uint32_t>(__builtin_ctz(m)), near.core, near.stamp);
+        }
     near.valid = false;
 }
 
@@ -899,17 +907,28 @@ void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
 void PhysicsWorld::StaticRemoved(uint32_t id, const Bounds& bounds) {
     for (NearList& near : _near) {
         if (!near.valid || !near.region.Intersects(bounds)) continue;
-        for (uint32_t i = 0; i < near.count; ++i)
-            if (near.ids[i] == id) {
-                // Its contact leaves with the geometry of the last search.
-                if (near.contact[i] != kNone) ReleaseOne(near, i, near.core, near.stamp);
-                // Where no lane finds it; its place in the order changes nothing.
-                near.x[i] = near.y[i] = near.z[i] = kFarAway;
-                near.r[i] = 0;
-                near.due[i] = kFarAway;
-                near.ids[i] = kNone;
+        // Four ids compared at a time: the field takes blades out in their hundreds while the
+        // animal eats. A lane past the count (the padding's, left as it was) comes after the list's.
+        using I4 = detail::GridI4;
+        const I4 want = I4{1, 1, 1, 1} * static_cast<int32_t>(id);
+        const uint32_t* ids = near.ids.data();
+        uint32_t i = near.count;
+        for (uint32_t base = 0; base < near.count; base += 4) {
+            I4 four;
+            std::memcpy(&four, ids + base, sizeof four);
+            if (const uint32_t hit = detail::LaneBits(four == want)) {
+                i = base + static_cast<uint32_t>(__builtin_ctz(hit));
                 break;
             }
+        }
+        if (i >= near.count) continue;
+        // Its contact leaves with the geometry of the last search.
+        if (near.contact[i] != kNone) ReleaseOne(near, i, near.core, near.stamp);
+        // Where no lane finds it; its place in the order changes nothing.
+        near.x[i] = near.y[i] = near.z[i] = kFarAway;
+        near.r[i] = 0;
+        near.due[i] = kFarAway;
+        near.ids[i] = kNone;
     }
 }
 
