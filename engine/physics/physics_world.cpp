@@ -546,6 +546,7 @@ void PhysicsWorld::NearCandidate(NearPass& pass, uint32_t i, const ContactGeomet
         h.flags = (h.flags & ~kRunQuiet) | (quiet ? kRunQuiet : 0);
         if (sphere) near.due[i] = slack;
         near.contact[i] = c;
+        ++near.owned;
         h.serial = r.serial;
         _found[r.live] = kOwned;
     }
@@ -758,6 +759,7 @@ void PhysicsWorld::GatherNear(uint32_t body) {
 void PhysicsWorld::ReleaseOne(NearList& near, uint32_t i, const RoundCore& core, uint32_t stamp) {
     const uint32_t c = near.contact[i];
     near.contact[i] = kNone;
+    --near.owned;
     ContactRecord& r = _contacts[c];
     if (r.live == kNone || r.serial != near.hits[i].serial) return;
     _found[r.live] = stamp;
@@ -770,7 +772,7 @@ void PhysicsWorld::ReleaseNear(NearList& near) {
     using I4 = detail::GridI4;
     const I4 none = I4{1, 1, 1, 1} * static_cast<int32_t>(kNone);
     if (near.valid)
-        for (uint32_t base = 0; base < near.count; base += 4) {
+        for (uint32_t base = 0; near.owned && base < near.count; base += 4) {
             I4 four;
             std::memcpy(&four, near.contact.data() + base, sizeof four);
             for (uint32_t m = detail::LaneBits(four != none); m; m &= m - 1)
@@ -795,6 +797,7 @@ void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
                 _released.push_back(c | (near.r[i] < 0 ? 1u << 31 : 0u));
             }
     near.valid = true;
+    near.owned = 0;
     near.added = _world->componentsAdded();
     near.a = shape.a;
     near.b = shape.b;
@@ -856,6 +859,7 @@ void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
         ContactRecord& record = _contacts[c];
         if (record.proxy[0] != bodyId || record.trigger != (body.trigger || q.trigger)) return;
         owned = c;
+        ++near.owned;
         h.serial = record.serial;
         h.flags |= q.object->componentCount() == 1 ? kRunQuiet : 0;
         _found[record.live] = kOwned;

@@ -23,17 +23,21 @@
 //
 // How a moving collider meets the statics. A round one (sphere, capsule) keeps a near list: the
 // statics within a margin of its volume, found by one query of the grid and kept in flat arrays,
-// so a step tests that short list, four at a time, instead of the grid. The list is built again
-// when the collider has moved or grown by the margin since (no point of its core moves further
-// than its end points, so nothing beyond the margin can reach it before), and when a static is
-// filed, re-filed or turned trigger where the list's region lies (one disabled or destroyed there
-// is struck off the list instead); changes elsewhere (the field's rows moved ahead) cost it
-// nothing. A box collider queries the grid every step.
+// so a step tests that short list, four at a time, instead of the grid; and of the list only the
+// groups of four where an entry's slack is used up: its distance from touching, or from no longer
+// touching, at its last test, against how far the body's end points (and radius) have gone since.
+// The list is built again when the collider has moved or grown by the margin since (no point of
+// its core moves further than its end points, so nothing beyond the margin can reach it before),
+// and when a static is filed, re-filed or turned trigger where the list's region lies (one
+// disabled or destroyed there is struck off the list instead); changes elsewhere (the field's rows
+// moved ahead) cost it nothing. A box collider queries the grid every step.
 //
-// A sphere's contact with a round body is its near list's while the static is on the list: the
-// list finds its stays and its end itself, and a stay writes nothing to the contact; its point and
-// normal follow from the body's core as the search saw it (RoundCore), worked out when a hook asks,
-// and written into the contact when the list lets it go (its end, a rebuild, a change near it).
+// A static's contact with a round body is its near list's while the static is on the list: the
+// list finds its stays and its end itself (the sweep after the search passes it over). A sphere's
+// stay writes nothing to the contact: its point and normal follow from the body's core as the
+// search saw it (RoundCore), worked out when a hook asks, and written into the contact when the
+// list lets it go (its end, a rebuild, a change near it). Any other shape is tested every step and
+// its stay writes its whole geometry.
 //
 // How the finds are delivered. Enters, exits and the stays of pairs of moving colliders are one
 // queued event each; a near list's stays found in a row are one event for the run, over an array
@@ -195,14 +199,15 @@ private:
         uint64_t seen = 0;             // the version when the static was filed
         Collider* collider = nullptr;
         uint32_t serial = 0;  // its contact's, when it has one
-        // kRunTrigger for a trigger, and kRunQuiet while its collider is alone on its object (a
-        // component added anywhere has it read again, one taken away can only make it so).
+        // kRunTrigger for a trigger; once its contact is the list's, kRunQuiet while its collider
+        // is alone on its object (a component added anywhere has it read again, one taken away
+        // can only make it so).
         uint32_t flags = 0;
     };
-    // A sphere's contact with the body is the list's own while it is on the list: the list finds
-    // its stays and its end, the end-of-search sweep passes it over (_found holds kOwned), and its
-    // geometry keeps the sphere's side only, the body's side following from the core of the search
-    // (see RoundCore) until the list lets it go (ReleaseNear and ReleaseOne write it then).
+    // A static's contact with the body is the list's own while it is on the list: the list finds
+    // its stays and its end, the end-of-search sweep passes it over (_found holds kOwned), and a
+    // sphere's geometry keeps the sphere's side only, the body's side following from the core of
+    // the search (see RoundCore) until the list lets it go (ReleaseNear and ReleaseOne write it).
     static constexpr uint32_t kOwned = kNone;
     struct NearList {
         std::vector<float> x, y, z, r;  // the sphere; r negative when the static is no sphere
@@ -215,6 +220,7 @@ private:
         std::vector<float> due;
         std::vector<uint32_t> found;  // a step's: the entries to look at (bit 31: test the shape, or an end)
         uint32_t count = 0;
+        uint32_t owned = 0;    // entries whose contact is the list's
         glm::vec3 a{0}, b{0};  // the core at the build
         float radius = 0;
         Bounds region;                 // the body's bounds at the build, widened by the margin
