@@ -29,6 +29,15 @@ ContactGeometry ContactGeometry::Swapped() const {
     return g;
 }
 
+ContactGeometry RoundCore::Against(const ContactGeometry& sphere) const {
+    // The arithmetic of the search's lanes, so the point and normal are those the search would write.
+    ContactGeometry g = sphere;
+    const float t = std::clamp(glm::dot(sphere.onB - a, axis) * inverse, 0.0f, 1.0f);
+    g.onA = a + axis * t;
+    g.radiusA = radius;
+    return g;
+}
+
 // ---------------------------------------------------------------- delivery
 
 void ContactDispatch::Listeners(const GameObject& object, std::vector<Component*>& out) {

@@ -61,6 +61,20 @@ struct ContactGeometry {
     ContactGeometry Swapped() const;
 };
 
+// A round body's core as one search saw it: its segment from `a` along `axis` (`inverse` is
+// 1 / |axis|², 0 for a sphere) and its radius. A contact with a sphere whose B side holds the sphere
+// needs nothing else to know its A side, so a stay found again leaves that side to be worked out
+// when a hook asks.
+struct RoundCore {
+    glm::vec3 a{0};
+    glm::vec3 axis{0};
+    float inverse = 0;
+    float radius = 0;
+
+    // `sphere` (onB and radiusB the sphere's) with its A side as this core has it.
+    ContactGeometry Against(const ContactGeometry& sphere) const;
+};
+
 // What a contact hook receives. Pointers are valid during the call only; a copy keeps the
 // geometry, so its point and normal read the same after the call.
 struct Contact {
@@ -70,43 +84,62 @@ struct Contact {
 
     // Unit direction from the other collider toward this one; a contact point in the overlap. Exits
     // give the last values of the contact.
-    glm::vec3 normal() const { return _flip ? -_geometry->Normal() : _geometry->Normal(); }
-    glm::vec3 point() const { return _geometry->Point(); }
+    glm::vec3 normal() const {
+        const glm::vec3 n = geometry().Normal();
+        return _flip ? -n : n;
+    }
+    glm::vec3 point() const { return geometry().Point(); }
     Transform* transform() const { return gameObject ? &gameObject->transform() : nullptr; }
 
     Contact() : _geometry(new (&_own.geometry) ContactGeometry()) {}
     // The delivery's contacts refer to the geometry where it is kept, which outlives the call: most
-    // hooks never ask, and a copy per listener would cost every stay.
+    // hooks never ask, and a copy per listener would cost every stay. A near list's stays refer to
+    // the body's core besides, their body's side being worked out only when asked.
     Contact(Collider* other, Collider* self, const ContactGeometry& geometry, bool flip)
         : collider(other),
           gameObject(other ? &other->gameObject() : nullptr),
           thisCollider(self),
           _geometry(&geometry),
           _flip(flip) {}
-    // `otherObject` is `other`'s object, already at hand.
-    Contact(Collider* other, GameObject* otherObject, Collider* self, const ContactGeometry& geometry, bool flip)
-        : collider(other), gameObject(otherObject), thisCollider(self), _geometry(&geometry), _flip(flip) {}
+    // `otherObject` is `other`'s object, already at hand; with a `core`, the geometry's A side is
+    // the core's against the sphere on B.
+    Contact(Collider* other, GameObject* otherObject, Collider* self, const ContactGeometry& geometry, bool flip,
+            const RoundCore* core = nullptr)
+        : collider(other),
+          gameObject(otherObject),
+          thisCollider(self),
+          _geometry(&geometry),
+          _core(core),
+          _flip(flip) {}
     // Not from a geometry that dies before the contact does.
     Contact(Collider*, Collider*, ContactGeometry&&, bool) = delete;
-    Contact(Collider*, GameObject*, Collider*, ContactGeometry&&, bool) = delete;
+    Contact(Collider*, GameObject*, Collider*, ContactGeometry&&, bool, const RoundCore* = nullptr) = delete;
     Contact(const Contact& other) { *this = other; }
     Contact& operator=(const Contact& other) {
         if (this == &other) return *this;
         collider = other.collider;
         gameObject = other.gameObject;
         thisCollider = other.thisCollider;
-        _geometry = new (&_own.geometry) ContactGeometry(*other._geometry);
+        _geometry = new (&_own.geometry) ContactGeometry(other.geometry());
+        _core = nullptr;
         _flip = other._flip;
         return *this;
     }
 
+    // Where the volumes touch, A being the side `_flip` says.
+    ContactGeometry geometry() const { return _core ? _core->Against(*_geometry) : *_geometry; }
+
 private:
+    // Which walks a run of stays with one contact, setting what changes from one to the next.
+    friend class PhysicsWorld;
+
     // A copy's geometry; left unwritten in the delivery's own contacts.
     union Own {
         Own() {}
         ContactGeometry geometry;
     } _own;
     const ContactGeometry* _geometry;  // A is `thisCollider` unless flipped
+    const RoundCore* _core = nullptr;  // A's side comes from it, when given
     bool _flip = false;
 };
 

@@ -44,10 +44,11 @@ PHYSICS_INLINE inline void SphereGeometry(ContactGeometry& g, const glm::vec3& o
     g.fallbackNormal = glm::vec3(0, 1, 0);
 }
 
-// How far past a round body's surface its near list reaches. A wider list is built less often but
-// tested at more entries every step: for the ridden animal (a sixth of this a step) the two weigh
-// the same from 0.45 to 0.8.
-constexpr float kNearMargin = 0.6f;
+// How far past a round body's surface its near list reaches. A wider list is built less often when
+// the body moves, but the field's moves ahead void it as often whatever its size, and each build
+// costs more: with the entries whose slack holds left untested, a sweep through grass is cheapest
+// near 0.75 and the game's frame near 0.6; 0.65 costs the sweep 1% over its best.
+constexpr float kNearMargin = 0.65f;
 // Built again a little before the margin is used up, so rounding at the edge cannot matter.
 constexpr float kNearSlack = 0.01f;
 
@@ -69,6 +70,22 @@ constexpr LanePack kLanePack = MakeLanePack();
 constexpr uint8_t kLaneCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
 // Where a near list's padding lies: a sphere no body reaches.
 constexpr float kFarAway = 1e30f;
+// Kept off an entry's slack, so that rounding in the distance and in the travel cannot make a
+// held entry disagree with its exact test.
+constexpr float kSlackMargin = 1e-4f;
+
+using F4 = float __attribute__((vector_size(16)));
+inline F4 Sqrt4(const F4& v) {
+#if defined(__SSE__)
+    return __builtin_ia32_sqrtps(v);
+#else
+    return F4{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+#endif
+}
+inline F4 Abs4(const F4& v) {
+    using I4 = detail::GridI4;
+    return reinterpret_cast<F4>(reinterpret_cast<I4>(v) & I4{0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff});
+}
 
 // What a static files in the grid beside its extent: its sphere, if it is one.
 glm::vec4 SphereOf(const WorldShape& shape) {
@@ -94,7 +111,7 @@ PhysicsWorld& PhysicsWorld::Of(World& world) {
 
 void PhysicsWorld::SetCellSize(float cellSize) {
     _grid.SetCellSize(cellSize);
-    for (NearList& near : _near) near.valid = false;
+    for (NearList& near : _near) ReleaseNear(near);
     _settings.cellSize = _grid.cellSize();
 }
 
@@ -134,16 +151,18 @@ void PhysicsWorld::Unregister(Collider& collider) {
     if (collider._physics != this) return;
     const uint32_t id = collider._proxy;
     Proxy& x = _proxies[id];
-    while (x.contactHead != kNone) {
-        const uint32_t edge = x.contactHead;
-        EndContact(edge >> 1, static_cast<int>(edge & 1));
-    }
+    // Off the near lists first: they give the ending contacts their last geometry.
     if (x.moving) {
-        RemoveBody(id);
+        ReleaseNear(_near[x.bodySlot]);
     } else {
         _grid.Remove(id);
         StaticRemoved(id, x.bounds);
     }
+    while (x.contactHead != kNone) {
+        const uint32_t edge = x.contactHead;
+        EndContact(edge >> 1, static_cast<int>(edge & 1));
+    }
+    if (x.moving) RemoveBody(id);
     x.collider = nullptr;
     x.queued = false;
     x.bodyObject = nullptr;
@@ -256,14 +275,16 @@ void PhysicsWorld::AddBody(uint32_t id) {
     _bodies.push_back(id);
     _sweep.push_back(id);
     if (_near.size() < _bodies.size()) _near.emplace_back();
-    _near[x.bodySlot].valid = false;
+    NearList& near = _near[x.bodySlot];
+    ReleaseNear(near);
+    near.searched = false;
 }
 
 void PhysicsWorld::RemoveBody(uint32_t id) {
     Proxy& x = _proxies[id];
     const uint32_t last = _bodies.back();
+    ReleaseNear(_near[x.bodySlot]);
     std::swap(_near[x.bodySlot], _near[_bodies.size() - 1]);
-    _near[_bodies.size() - 1].valid = false;
     _bodies[x.bodySlot] = last;
     _proxies[last].bodySlot = x.bodySlot;
     _bodies.pop_back();
@@ -373,21 +394,22 @@ void PhysicsWorld::FindContacts() {
 
     _addedAtSearch = _world->componentsAdded();
 
-    // What was not found again has ended.
-    // What was not found again has ended: the stamps sit side by side, four compared at a time.
+    // What was not found again has ended, unless a near list answers for it: the stamps sit side by
+    // side, four compared at a time.
     using I4 = detail::GridI4;
     const uint32_t now = _stamp;
     const I4 nows = I4{1, 1, 1, 1} * static_cast<int32_t>(now);
+    const I4 owned = I4{1, 1, 1, 1} * static_cast<int32_t>(kOwned);
     for (size_t i = 0; i < _live.size();) {
         if (i + 4 <= _live.size()) {
             I4 found;
             std::memcpy(&found, &_found[i], sizeof found);
-            if (detail::LaneBits(found == nows) == 15u) {
+            if (detail::LaneBits((found == nows) | (found == owned)) == 15u) {
                 i += 4;
                 continue;
             }
         }
-        if (_found[i] != now)
+        if (_found[i] != now && _found[i] != kOwned)
             EndContact(_live[i], -1);  // the last entry takes its place: looked at next
         else
             ++i;
@@ -490,6 +512,103 @@ void PhysicsWorld::RecheckMoved(uint32_t body, const WorldShape& shape, const Bo
     _recheck.clear();
 }
 
+struct PhysicsWorld::NearPass {
+    NearList& near;
+    uint32_t body;
+    const WorldShape& shape;
+    glm::vec3 axis;
+    float inverse;
+    Bounds bounds;
+    bool trigger;
+    uint32_t meets;
+    bool filter;
+    RoundCore last;  // the core of the list's last search, for contacts ending now
+    uint32_t core;   // this search's, in _cores
+    uint32_t runStart, runEnd;
+};
+
+void PhysicsWorld::CloseRun(NearPass& pass) {
+    _runCount = pass.runEnd;
+    if (pass.runEnd != pass.runStart) {
+        Event run{pass.runStart, pass.runEnd, ContactDispatch::Kind::Stay, false, false, true};
+        run.core = pass.core;
+        Queue(run);
+    }
+    pass.runStart = pass.runEnd;
+}
+
+void PhysicsWorld::NearCandidate(NearPass& pass, uint32_t i, const ContactGeometry& g, bool sphere) {
+    NearList& near = pass.near;
+    NearHit& h = near.hits[i];
+    // Tested again next step unless it becomes the list's below.
+    const float slack = near.due[i];
+    near.due[i] = -1;
+    if (h.object->transform().worldVersion() != h.seen) {
+        _recheck.push_back(near.ids[i]);
+        return;
+    }
+    if (pass.filter && !(pass.meets & LayerMask::Bit(h.object->layer()))) return;
+    CloseRun(pass);
+    const bool quiet = h.object->componentCount() == 1;
+    const uint32_t c = Touch(pass.body, near.ids[i], g, pass.trigger || (h.flags & kRunTrigger), quiet);
+    ContactRecord& r = _contacts[c];
+    if (r.proxy[0] == pass.body) {
+        h.flags = (h.flags & ~kRunQuiet) | (quiet ? kRunQuiet : 0);
+        if (sphere) near.due[i] = slack;
+        near.contact[i] = c;
+        ++near.owned;
+        h.serial = r.serial;
+        _found[r.live] = kOwned;
+    }
+}
+
+void PhysicsWorld::NearEntry(NearPass& pass, uint32_t found) {
+    NearList& near = pass.near;
+    const uint32_t i = found & ~(1u << 31);
+    const uint32_t c = near.contact[i];
+    if (!(found >> 31)) {
+        if (c == kNone) {
+            const glm::vec3 onA = pass.shape.a + pass.axis * near.t[i];
+            ContactGeometry g;
+            SphereGeometry(g, onA, pass.shape.radius, glm::vec4(near.x[i], near.y[i], near.z[i], near.r[i]));
+            NearCandidate(pass, i, g, true);
+            return;
+        }
+        // The list's, but not found here: moved untold (looked at again after the search, where it
+        // is now) or no longer met.
+        ReleaseOne(near, i, pass.last, 0);
+        near.due[i] = -1;
+        if (near.hits[i].object->transform().worldVersion() != near.hits[i].seen) _recheck.push_back(near.ids[i]);
+        return;
+    }
+    if (near.r[i] >= 0) {
+        // The list's contact touches no more: the sweep after the search ends it.
+        ReleaseOne(near, i, pass.last, 0);
+        return;
+    }
+    // No sphere: its own test every step, and a stay of its own with its whole geometry.
+    const Proxy& q = _proxies[near.ids[i]];
+    ContactGeometry g;
+    const bool overlaps = q.bounds.Intersects(pass.bounds) && ShapesOverlap(pass.shape, q.shape, &g);
+    if (c == kNone) {
+        if (overlaps) NearCandidate(pass, i, g, false);
+        return;
+    }
+    const NearHit& h = near.hits[i];
+    if (overlaps && h.object->transform().worldVersion() == h.seen &&
+        (!pass.filter || (pass.meets & LayerMask::Bit(h.object->layer())))) {
+        // In the run with the spheres' stays, marked as taking its geometry whole.
+        _contacts[c].geometry = g;
+        RunEntry& e = _runs[pass.runEnd++];
+        e.collider = h.collider;
+        e.object = h.object;
+        e.contact = c | h.flags | kRunWhole | (pass.trigger ? kRunTrigger : 0);
+        return;
+    }
+    ReleaseOne(near, i, pass.last, 0);
+    if (h.object->transform().worldVersion() != h.seen) _recheck.push_back(near.ids[i]);
+}
+
 // A round body tests the statics of its near list instead of the grid. Why that misses nothing: the
 // list holds every static within kNearMargin of the body's volume as it was at the build. A point
 // of a segment moves by at most the larger displacement of the two end points (it is their blend),
@@ -503,7 +622,8 @@ void PhysicsWorld::GatherNear(uint32_t body) {
     const WorldShape& shape = x.shape;
     const float moved = std::max(glm::length(shape.a - near.a), glm::length(shape.b - near.b)) +
                         std::max(0.0f, shape.radius - near.radius);
-    if (!near.valid || !(moved < kNearMargin - kNearSlack)) BuildNear(near, body);
+    // The lists' contacts are of one kind, the body's trigger flag with each static's.
+    if (!near.valid || !(moved < kNearMargin - kNearSlack) || near.trigger != x.trigger) BuildNear(near, body);
 
     const Bounds bounds = x.bounds;
     const bool trigger = x.trigger;
@@ -512,69 +632,69 @@ void PhysicsWorld::GatherNear(uint32_t body) {
     const glm::vec3 axis = shape.b - shape.a;
     const float length2 = glm::dot(axis, axis);
     const float inverse = length2 > 1e-12f ? 1.0f / length2 : 0.0f;
+    const uint32_t stamp = _stamp;
+    // The core its contacts had when last found, for those that end now; then this search's.
+    const RoundCore last = near.searched ? near.core : RoundCore{shape.a, axis, inverse, shape.radius};
+    near.core = RoundCore{shape.a, axis, inverse, shape.radius};
+    near.stamp = stamp;
+    near.searched = true;
+    // No point of the core moves further than its end points; a radius changing either way moves
+    // the surface by as much.
+    near.travel += std::max(glm::length(shape.a - near.lastA), glm::length(shape.b - near.lastB)) +
+                   std::abs(shape.radius - near.lastRadius);
+    near.lastA = shape.a;
+    near.lastB = shape.b;
+    near.lastRadius = shape.radius;
+    if (_coreCount == _cores.size()) _cores.resize(std::max<size_t>(4, _cores.size() * 2));
+    const uint32_t coreIndex = _coreCount++;
+    _cores[coreIndex] = near.core;
 
     // Stays join a run, delivered as one event: the run is closed before anything else is queued,
-    // so delivery keeps the order of the finds. The count is kept here while the stays are written
-    // (a store to the array could be a store to the member, as far as the compiler knows).
-    uint32_t runStart = _runCount, runEnd = _runCount;
-    const auto closeRun = [&] {
-        _runCount = runEnd;
-        if (runEnd != runStart) Queue({runStart, runEnd, ContactDispatch::Kind::Stay, false, false, true});
-        runStart = runEnd;
-    };
-    const uint32_t stamp = _stamp;
-    // As Gather's `found`, with what the candidate needs kept on the list.
-    const auto hit = [&](uint32_t i, const auto& fill) PHYSICS_INLINE {
-        NearHit& h = near.hits[i];
-        if (h.object->transform().worldVersion() != h.seen) {
-            _recheck.push_back(near.ids[i]);
-            return;
-        }
-        if (filter && !(meets & LayerMask::Bit(h.object->layer()))) return;
-        const bool pairTrigger = trigger | h.trigger;
-        // Its components' count lies beside the version just read; delivery need not come back.
-        const bool quiet = h.object->componentCount() == 1;
-        if (h.contact != kNone) {
-            // No other search of this step meets this pair: a body's near list holds a static once,
-            // and statics meet nothing else.
-            ContactRecord& r = _contacts[h.contact];
-            if (r.serial == h.serial && r.trigger == pairTrigger) {
-                _found[r.live] = stamp;
-                fill(r.geometry, h.settled);
-                h.settled = true;
-                _runs[runEnd++] =
-                    h.contact | static_cast<uint32_t>(quiet) << 31 | static_cast<uint32_t>(pairTrigger) << 30;
-                return;
-            }
-        }
-        ContactGeometry g;
-        fill(g, false);
-        closeRun();
-        h.contact = Touch(body, near.ids[i], g, pairTrigger, quiet);
-        h.serial = _contacts[h.contact].serial;
-        h.settled = false;
-    };
-
+    // so delivery keeps the order of the finds. The run's end is kept here while the stays are
+    // written, and handed to the rarer paths, which are calls of their own so that the common one
+    // keeps what it needs in registers.
+    NearPass pass{near,  body,   shape, axis,      inverse,   bounds,   trigger,
+                  meets, filter, last,  coreIndex, _runCount, _runCount};
     // Four lanes at a time, by the grid's arithmetic (Grid::Block::Round), so both agree to the bit.
-    using F4 = float __attribute__((vector_size(16)));
     using I4 = detail::GridI4;
     const auto load = [](const float* from, F4& to) { std::memcpy(&to, from, sizeof to); };
     const auto splat = [](float v) { return F4{v, v, v, v}; };
     const F4 ax = splat(shape.a.x), ay = splat(shape.a.y), az = splat(shape.a.z);
     const F4 vx = splat(axis.x), vy = splat(axis.y), vz = splat(axis.z);
     const F4 inv = splat(inverse), radius = splat(shape.radius), zero = splat(0.0f), one = splat(1.0f);
+    const I4 none = I4{1, 1, 1, 1} * static_cast<int32_t>(kNone);
+    const F4 travel = splat(near.travel), margin = splat(kSlackMargin);
     // Room for a stay of every entry, so a stay joins its run without a check.
     if (const size_t most = size_t{_runCount} + near.count; _runs.size() < most)
         _runs.resize(std::max<size_t>(64, 2 * most));
 
-    // First the lanes alone, over the whole list: which entries touch (spheres) or need their own
-    // test (others), and each sphere's t along the core.
+    // First the lanes alone, over the whole list: which entries touch (spheres), which of the
+    // list's contacts touch no more, which need their own test (others), and each sphere's t along
+    // the core. An entry's distance from touching, or from no longer touching, when last tested is
+    // its slack: until the body's travel has used it up, the entry touches as it did, and a group of
+    // four whose slack holds is not tested (what touches there is the list's own contacts).
     const uint32_t count = near.count;
     const float *nx = near.x.data(), *ny = near.y.data(), *nz = near.z.data(), *nr = near.r.data();
+    const uint32_t* contacts = near.contact.data();
     float* ts = near.t.data();
+    float* dues = near.due.data();
     uint32_t* touching = near.found.data();
     uint32_t found = 0;
     for (uint32_t base = 0; base < count; base += 4) {
+        I4 own;
+        std::memcpy(&own, contacts + base, sizeof own);
+        const uint32_t owned = detail::LaneBits(own != none);
+        F4 due;
+        load(dues + base, due);
+        const int32_t b = static_cast<int32_t>(base);
+        if (!detail::LaneBits(reinterpret_cast<I4>(due <= travel))) {
+            I4 out;
+            std::memcpy(&out, kLanePack.lanes[owned], sizeof out);
+            out += I4{b, b, b, b};
+            std::memcpy(touching + found, &out, sizeof out);
+            found += kLaneCount[owned];
+            continue;
+        }
         F4 px, py, pz, pr;
         load(nx + base, px);
         load(ny + base, py);
@@ -589,74 +709,114 @@ void PhysicsWorld::GatherNear(uint32_t body) {
         const F4 dx = (ax + vx * t) - px, dy = (ay + vy * t) - py, dz = (az + vz * t) - pz;
         const F4 reach = radius + pr;
         const I4 sphere = pr >= zero;
-        const uint32_t spheres = detail::LaneBits(sphere & ((dx * dx + dy * dy + dz * dz) < reach * reach));
+        const F4 d2 = dx * dx + dy * dy + dz * dz;
+        const uint32_t spheres = detail::LaneBits(sphere & (d2 < reach * reach));
         const uint32_t others = ~detail::LaneBits(sphere) & 15u;
+        const uint32_t ends = owned & ~spheres;
+        // Others are tested every step (their lanes' slack means nothing); so is a sphere that
+        // touches without being the list's, which the loop below marks.
+        const F4 slack = Abs4(Sqrt4(d2) - reach);
+        due = travel + slack - margin;
+        due =
+            reinterpret_cast<F4>((reinterpret_cast<I4>(due) & sphere) | (reinterpret_cast<I4>(splat(-1.0f)) & ~sphere));
+        std::memcpy(dues + base, &due, sizeof due);
         // Without a branch: how many of the four go on is what a predictor cannot learn.
-        const uint32_t take = spheres | others;
+        const uint32_t take = spheres | others | ends;
         I4 out;
-        std::memcpy(&out, kLanePack.lanes[take | others << 4], sizeof out);
-        const int32_t b = static_cast<int32_t>(base);
+        std::memcpy(&out, kLanePack.lanes[take | (others | ends) << 4], sizeof out);
         out += I4{b, b, b, b};
         std::memcpy(touching + found, &out, sizeof out);
         found += kLaneCount[take];
     }
-    // A sphere found again, the bulk of a sweep, is written out here: hit() takes the rest.
+    // A sphere the list's contact touches still, the bulk of a sweep, costs its checks and its place
+    // in the run: its geometry waits for a hook to ask.
     NearHit* const hits = near.hits.data();
+    RunEntry* const runs = _runs.data();
+    const uint32_t runFlags = trigger ? kRunTrigger : 0;
+    if (const uint64_t added = _world->componentsAdded(); added != near.added) {
+        near.added = added;
+        for (uint32_t i = 0; i < count; ++i)
+            if (contacts[i] != kNone)
+                hits[i].flags = (hits[i].flags & ~kRunQuiet) | (hits[i].object->componentCount() == 1 ? kRunQuiet : 0);
+    }
+    uint32_t runEnd = pass.runEnd;
     for (uint32_t j = 0; j < found; ++j) {
-        const uint32_t i = touching[j] & ~(1u << 31);
-        if (!(touching[j] >> 31)) {
-            NearHit& h = hits[i];
-            const GameObject* object = h.object;
-            if (const uint32_t c = h.contact; c != kNone && object->transform().worldVersion() == h.seen &&
-                                              (!filter || (meets & LayerMask::Bit(object->layer())))) {
-                const bool pairTrigger = trigger | h.trigger;
-                ContactRecord& r = _contacts[c];
-                if (r.serial == h.serial && r.trigger == pairTrigger) {
-                    _found[r.live] = stamp;
-                    ContactGeometry& g = r.geometry;
-                    g.onA = shape.a + axis * ts[i];
-                    g.radiusA = shape.radius;
-                    if (!h.settled) {
-                        // The blade's side, as it is while the list holds.
-                        g.onB = glm::vec3(nx[i], ny[i], nz[i]);
-                        g.radiusB = nr[i];
-                        g.fallbackNormal = glm::vec3(0, 1, 0);
-                        h.settled = true;
-                    }
-                    _runs[runEnd++] = c | static_cast<uint32_t>(object->componentCount() == 1) << 31 |
-                                      static_cast<uint32_t>(pairTrigger) << 30;
+        const uint32_t entry = touching[j];
+        if (!(entry >> 31)) {
+            if (const uint32_t c = contacts[entry]; c != kNone) {
+                const NearHit& h = hits[entry];
+                const GameObject* object = h.object;
+                if (object->transform().worldVersion() == h.seen &&
+                    (!filter || (meets & LayerMask::Bit(object->layer())))) [[likely]] {
+                    RunEntry& e = runs[runEnd++];
+                    e.collider = h.collider;
+                    e.object = h.object;
+                    e.contact = c | h.flags | runFlags;
                     continue;
                 }
             }
-            const glm::vec3 onA = shape.a + axis * ts[i];
-            hit(i, [&](ContactGeometry& g, bool settled) PHYSICS_INLINE {
-                if (settled) {
-                    // The blade's side is as the last stay wrote it.
-                    g.onA = onA;
-                    g.radiusA = shape.radius;
-                } else {
-                    SphereGeometry(g, onA, shape.radius, glm::vec4(nx[i], ny[i], nz[i], nr[i]));
-                }
-            });
-            continue;
         }
-        const Proxy& q = _proxies[near.ids[i]];
-        ContactGeometry g;
-        if (q.bounds.Intersects(bounds) && ShapesOverlap(shape, q.shape, &g))
-            hit(i, [&g](ContactGeometry& to, bool) { to = g; });
+        pass.runEnd = runEnd;
+        NearEntry(pass, entry);
+        runEnd = pass.runEnd;
     }
-    closeRun();
+    pass.runEnd = runEnd;
+    CloseRun(pass);
 
     RecheckMoved(body, shape, bounds, trigger, meets);
+}
+
+void PhysicsWorld::ReleaseOne(NearList& near, uint32_t i, const RoundCore& core, uint32_t stamp) {
+    const uint32_t c = near.contact[i];
+    near.contact[i] = kNone;
+    --near.owned;
+    ContactRecord& r = _contacts[c];
+    if (r.live == kNone || r.serial != near.hits[i].serial) return;
+    _found[r.live] = stamp;
+    // A sphere's body side follows from the core; any other's was written whole by its last find.
+    if (near.r[i] >= 0) r.geometry = core.Against(r.geometry);
+}
+
+void PhysicsWorld::ReleaseNear(NearList& near) {
+    // The field's moves ahead void the list often, while it holds few contacts: four looked at a time.
+    using I4 = detail::GridI4;
+    const I4 none = I4{1, 1, 1, 1} * static_cast<int32_t>(kNone);
+    if (near.valid)
+        for (uint32_t base = 0; near.owned && base < near.count; base += 4) {
+            I4 four;
+            std::memcpy(&four, near.contact.data() + base, sizeof four);
+            for (uint32_t m = detail::LaneBits(four != none); m; m &= m - 1)
+                ReleaseOne(near, base + static_cast<uint32_t>(__builtin_ctz(m)), near.core, near.stamp);
+        }
+    near.valid = false;
 }
 
 void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
     const Proxy& body = _proxies[bodyId];
     const WorldShape& shape = body.shape;
+    // The old list's contacts are let go, found at its last search, and taken up again by the new
+    // one where they are on it; those that are not cannot touch the body and end after this search.
+    _released.clear();
+    if (near.valid)
+        for (uint32_t i = 0; i < near.count; ++i)
+            if (const uint32_t c = near.contact[i]; c != kNone) {
+                const ContactRecord& r = _contacts[c];
+                if (r.live == kNone || r.serial != near.hits[i].serial) continue;
+                _found[r.live] = near.stamp;
+                // Bit 31 on any other than a sphere: its geometry was written whole by its last find.
+                _released.push_back(c | (near.r[i] < 0 ? 1u << 31 : 0u));
+            }
     near.valid = true;
+    near.owned = 0;
+    near.added = _world->componentsAdded();
     near.a = shape.a;
     near.b = shape.b;
     near.radius = shape.radius;
+    near.trigger = body.trigger;
+    near.lastA = shape.a;
+    near.lastB = shape.b;
+    near.lastRadius = shape.radius;
+    near.travel = 0;
     near.region = body.bounds;
     near.region.min -= glm::vec3(kNearMargin);
     near.region.max += glm::vec3(kNearMargin);
@@ -665,33 +825,59 @@ void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
     // The arrays are kept at their size and written in place; they double when a list outgrows
     // them, with room left for the padding.
     uint32_t n = 0;
-    const auto room = [&near](size_t needed) {
-        if (needed <= near.ids.size()) return;
-        const size_t size = std::max<size_t>(64, needed * 2);
-        for (auto* lane : {&near.x, &near.y, &near.z, &near.r, &near.t}) lane->resize(size, -1.0f);
-        near.ids.resize(size);
-        near.hits.resize(size);
-        near.found.resize(size);
+    // Where the entries go, read again only when the arrays grow.
+    struct {
+        float *x, *y, *z, *r, *due;
+        uint32_t *ids, *contact;
+        NearHit* hits;
+    } to{};
+    const auto room = [&near, &to](size_t needed) {
+        if (needed > near.ids.size()) {
+            const size_t size = std::max<size_t>(64, needed * 2);
+            for (auto* lane : {&near.x, &near.y, &near.z, &near.r, &near.t, &near.due}) lane->resize(size, -1.0f);
+            near.ids.resize(size);
+            near.contact.resize(size, kNone);
+            near.hits.resize(size);
+            near.found.resize(size);
+        }
+        to = {near.x.data(),   near.y.data(),   near.z.data(),       near.r.data(),
+              near.due.data(), near.ids.data(), near.contact.data(), near.hits.data()};
     };
     room(4);
     const auto add = [&](uint32_t id, float x, float y, float z, float r) PHYSICS_INLINE {
-        near.x[n] = x;
-        near.y[n] = y;
-        near.z[n] = z;
-        near.r[n] = r;
-        near.ids[n] = id;
+        to.x[n] = x;
+        to.y[n] = y;
+        to.z[n] = z;
+        to.r[n] = r;
+        to.ids[n] = id;
+        to.due[n] = 0;
         const Proxy& q = _proxies[id];
-        NearHit& h = near.hits[n++];
+        NearHit& h = to.hits[n];
         h.object = q.object;
+        h.collider = q.collider;
         h.seen = q.version;
-        h.trigger = q.trigger;
-        h.settled = false;
-        // A static usually touches one body: its first contact is the one, if any.
+        // Whether it is alone on its object matters only once it is the list's.
+        h.flags = q.trigger ? kRunTrigger : 0;
+        uint32_t& owned = to.contact[n++];
+        owned = kNone;
+        // A static usually touches one body: its first contact is the one, if any. A sphere's
+        // becomes the list's when the body is its first side and the kind still holds.
         const uint32_t head = q.contactHead;
-        h.contact = head == kNone                                           ? kNone
-                    : (head & 1) && _contacts[head >> 1].proxy[0] == bodyId ? head >> 1
-                                                                            : FindContact(bodyId, id);
-        if (h.contact != kNone) h.serial = _contacts[h.contact].serial;
+        if (head == kNone) return;
+        const uint32_t c = (head & 1) && _contacts[head >> 1].proxy[0] == bodyId ? head >> 1 : FindContact(bodyId, id);
+        if (c == kNone) return;
+        ContactRecord& record = _contacts[c];
+        if (record.proxy[0] != bodyId || record.trigger != (body.trigger || q.trigger)) return;
+        owned = c;
+        ++near.owned;
+        h.serial = record.serial;
+        h.flags |= q.object->componentCount() == 1 ? kRunQuiet : 0;
+        _found[record.live] = kOwned;
+        if (r < 0) return;
+        // The sphere's side as it is filed now.
+        record.geometry.onB = glm::vec3(x, y, z);
+        record.geometry.radiusB = r;
+        record.geometry.fallbackNormal = glm::vec3(0, 1, 0);
     };
     const glm::vec3 axis = shape.b - shape.a;
     const float length2 = glm::dot(axis, axis);
@@ -701,6 +887,13 @@ void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
         const uint32_t all = hits.spheres | hits.others;
         // Room for the whole block at once (a mask holds 32), and for the padding.
         room(n + 32 + 4);
+        if (!hits.others) {
+            for (uint32_t m = hits.spheres; m; m &= m - 1) {
+                const uint32_t i = static_cast<uint32_t>(__builtin_ctz(m));
+                add(hits.ids[i], hits.x[i], hits.y[i], hits.z[i], hits.r[i]);
+            }
+            return;
+        }
         for (uint32_t m = all; m; m &= m - 1) {
             const uint32_t i = static_cast<uint32_t>(__builtin_ctz(m));
             if (hits.spheres >> i & 1)
@@ -714,20 +907,42 @@ void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
     for (uint32_t i = n; i < ((n + 3u) & ~3u); ++i) {
         near.x[i] = near.y[i] = near.z[i] = kFarAway;
         near.r[i] = 0;
+        near.due[i] = kFarAway;
+        near.contact[i] = kNone;
+    }
+    // Those let go for good leave with the geometry they were last found with.
+    for (const uint32_t c : _released) {
+        if (c >> 31) continue;
+        ContactRecord& r = _contacts[c];
+        if (_found[r.live] != kOwned) r.geometry = near.core.Against(r.geometry);
     }
 }
 
 void PhysicsWorld::StaticRemoved(uint32_t id, const Bounds& bounds) {
     for (NearList& near : _near) {
         if (!near.valid || !near.region.Intersects(bounds)) continue;
-        for (uint32_t i = 0; i < near.count; ++i)
-            if (near.ids[i] == id) {
-                // Where no lane finds it; its place in the order changes nothing.
-                near.x[i] = near.y[i] = near.z[i] = kFarAway;
-                near.r[i] = 0;
-                near.ids[i] = kNone;
+        // Four ids compared at a time: the field takes blades out in their hundreds while the
+        // animal eats. A lane past the count (the padding's, left as it was) comes after the list's.
+        using I4 = detail::GridI4;
+        const I4 want = I4{1, 1, 1, 1} * static_cast<int32_t>(id);
+        const uint32_t* ids = near.ids.data();
+        uint32_t i = near.count;
+        for (uint32_t base = 0; base < near.count; base += 4) {
+            I4 four;
+            std::memcpy(&four, ids + base, sizeof four);
+            if (const uint32_t hit = detail::LaneBits(four == want)) {
+                i = base + static_cast<uint32_t>(__builtin_ctz(hit));
                 break;
             }
+        }
+        if (i >= near.count) continue;
+        // Its contact leaves with the geometry of the last search.
+        if (near.contact[i] != kNone) ReleaseOne(near, i, near.core, near.stamp);
+        // Where no lane finds it; its place in the order changes nothing.
+        near.x[i] = near.y[i] = near.z[i] = kFarAway;
+        near.r[i] = 0;
+        near.due[i] = kFarAway;
+        near.ids[i] = kNone;
     }
 }
 
@@ -863,7 +1078,7 @@ bool PhysicsWorld::ListenersCached(const GameObject& object) const {
 // may have changed (one added anywhere, or one fewer on it).
 template <class Valid>
 inline void PhysicsWorld::DeliverToBody(const ContactRecord& r, ContactDispatch::Kind kind, bool trigger,
-                                        const Valid& open) {
+                                        const Valid& open, const RoundCore* core) {
     GameObject& object = *r.object[0];
     if (object.componentCount() <= 1) return;
     if (!ListenersCached(object)) {
@@ -874,7 +1089,7 @@ inline void PhysicsWorld::DeliverToBody(const ContactRecord& r, ContactDispatch:
     }
     const size_t n = _listeners.size();
     if (n == 0) return;
-    const Contact contact(r.collider[1], r.object[1], r.collider[0], r.geometry, false);
+    const Contact contact(r.collider[1], r.object[1], r.collider[0], r.geometry, false, core);
     if (n == 1)
         ContactDispatch::ToOne(*_listeners[0], kind, trigger, contact);
     else
@@ -904,55 +1119,71 @@ void PhysicsWorld::DeliverOpen(const Event& event) {
     ContactDispatch::ToObject(object, event.kind, event.trigger, contact, open, _proxies[r.proxy[1]].body);
 }
 
-void PhysicsWorld::DeliverRunEntry(uint32_t entry, bool bodyHeard) {
+void PhysicsWorld::DeliverRunEntry(uint32_t entry, bool bodyHeard, const RoundCore* core) {
+    if (entry & kRunWhole) core = nullptr;
     const uint32_t c = entry & kRunContact;
     const bool trigger = entry & kRunTrigger;
     const auto open = [this, c] { return _contacts[c].live != kNone; };
     if (!open()) return;
-    if (!bodyHeard) DeliverToBody(_contacts[c], ContactDispatch::Kind::Stay, trigger, open);
+    if (!bodyHeard) DeliverToBody(_contacts[c], ContactDispatch::Kind::Stay, trigger, open, core);
     // A blade found alone with its collider, and nothing added anywhere since: nobody listens.
     if ((entry & kRunQuiet) && _world->componentsAdded() == _addedAtSearch) return;
     if (!open()) return;
     const ContactRecord& r = _contacts[c];
     GameObject& object = *r.object[1];
     if (object.componentCount() == 1) return;
-    const Contact contact(r.collider[0], r.object[0], r.collider[1], r.geometry, true);
+    const Contact contact(r.collider[0], r.object[0], r.collider[1], r.geometry, true, core);
     ContactDispatch::ToObject(object, ContactDispatch::Kind::Stay, trigger, contact, open, _proxies[r.proxy[1]].body);
 }
 
-void PhysicsWorld::DeliverRun(uint32_t from, uint32_t to) {
+void PhysicsWorld::DeliverRun(uint32_t from, uint32_t to, const RoundCore* core) {
     // A contact ends during delivery only by EndContact, which takes it off _live and counts it, and
     // no contact begins until the next search: an entry still live is the contact it was when found.
     for (uint32_t k = from; k < to;) {
-        // The first entry the careful way, which also looks the body's listeners up if need be.
-        DeliverRunEntry(_runs[k++], false);
-        // Then, while nothing has changed since delivery began (no contact ended, no component
-        // added anywhere) and the body's components are as they were, every entry is still open,
-        // the body's one listener is the one looked up, and a lone blade still has nobody to hear:
-        // the checks come down to those three counts, read after each call.
+        // While nothing has changed since delivery began (no contact ended, no component added
+        // anywhere) and the body's components are as they were when its listeners were looked up,
+        // every entry is still open, the body's one listener is the one looked up, and a lone blade
+        // still has nobody to hear: the checks come down to those three counts, read after each
+        // call. Otherwise an entry goes the careful way, which also looks the listeners up again.
         const uint64_t added = _world->componentsAdded();
-        if (k == to || _ended != _endedAtDelivery || added != _addedAtSearch || _listeners.size() != 1 ||
-            _listeningAdded != added)
+        const ContactRecord& first = _contacts[_runs[k].contact & kRunContact];
+        // The body's object is compared before it is read: the run's contact being open, it lives.
+        if (_ended != _endedAtDelivery || added != _addedAtSearch || _listeners.size() != 1 ||
+            _listeningAdded != added || first.object[0] != _listening ||
+            _listening->componentCount() != _listeningCount) {
+            DeliverRunEntry(_runs[k++].contact, false, core);
             continue;
-        GameObject& body = *_listening;
-        const size_t count = _listeningCount;
-        if (_contacts[_runs[k - 1] & kRunContact].object[0] != &body || body.componentCount() != count) continue;
+        }
+        const GameObject& body = *_listening;
         Component& listener = *_listeners[0];
-        for (; k < to; ++k) {
-            const uint32_t entry = _runs[k];
-            const ContactRecord& r = _contacts[entry & kRunContact];
-            {
-                const Contact contact(r.collider[1], r.object[1], r.collider[0], r.geometry, false);
-                ContactDispatch::ToOne(listener, ContactDispatch::Kind::Stay, (entry & kRunTrigger) != 0, contact);
+        // One contact for the rest of the run: a stay sets the other side and its geometry. What
+        // the checks compare is read from the members after each call rather than held across it,
+        // so the loop keeps what it needs in the registers a call leaves alone.
+        Contact contact(nullptr, nullptr, first.collider[0], first.geometry, false, core);
+        const RunEntry* e = _runs.data() + k;
+        const RunEntry* const end = _runs.data() + to;
+        for (; e != end; ++e) {
+            contact.collider = e->collider;
+            contact.gameObject = e->object;
+            contact._geometry = &_contacts[e->contact & kRunContact].geometry;
+            // A sphere's collision stay, the bulk, tells the hook apart from the rest with one test.
+            if (!(e->contact & (kRunTrigger | kRunWhole))) [[likely]] {
+                ContactDispatch::ToOne(listener, ContactDispatch::Kind::Stay, false, contact);
+            } else {
+                contact._core = e->contact & kRunWhole ? nullptr : core;
+                ContactDispatch::ToOne(listener, ContactDispatch::Kind::Stay, (e->contact & kRunTrigger) != 0, contact);
+                contact._core = core;
             }
             // The ended count first: the body gone ends this contact, and then `body` may be too.
-            if (_ended != _endedAtDelivery || _world->componentsAdded() != added || body.componentCount() != count) {
-                DeliverRunEntry(entry, true);
-                ++k;
+            if (_ended != _endedAtDelivery || _world->componentsAdded() != _addedAtSearch ||
+                body.componentCount() != _listeningCount) {
+                DeliverRunEntry(e->contact, true, core);
+                ++e;
                 break;
             }
-            if (!(entry & kRunQuiet)) DeliverRunEntry(entry, true);
+            if (!(e->contact & kRunQuiet)) DeliverRunEntry(e->contact, true, core);
         }
+        k = static_cast<uint32_t>(e - _runs.data());
     }
 }
 
@@ -962,7 +1193,7 @@ void PhysicsWorld::Deliver() {
     for (size_t i = 0; i < _eventCount; ++i) {
         const Event event = _events[i];
         if (event.run)
-            DeliverRun(event.index, event.serial);
+            DeliverRun(event.index, event.serial, &_cores[event.core]);
         else if (event.kind == ContactDispatch::Kind::Exit)
             DeliverExit(event.index);
         else
@@ -970,6 +1201,7 @@ void PhysicsWorld::Deliver() {
     }
     _eventCount = 0;
     _runCount = 0;
+    _coreCount = 0;
     _exits.clear();
 }
 

@@ -23,12 +23,21 @@
 //
 // How a moving collider meets the statics. A round one (sphere, capsule) keeps a near list: the
 // statics within a margin of its volume, found by one query of the grid and kept in flat arrays,
-// so a step tests that short list, four at a time, instead of the grid. The list is built again
-// when the collider has moved or grown by the margin since (no point of its core moves further
-// than its end points, so nothing beyond the margin can reach it before), and when a static is
-// filed, re-filed or turned trigger where the list's region lies (one disabled or destroyed there
-// is struck off the list instead); changes elsewhere (the field's rows moved ahead) cost it
-// nothing. A box collider queries the grid every step.
+// so a step tests that short list, four at a time, instead of the grid; and of the list only the
+// groups of four where an entry's slack is used up: its distance from touching, or from no longer
+// touching, at its last test, against how far the body's end points (and radius) have gone since.
+// The list is built again when the collider has moved or grown by the margin since (no point of
+// its core moves further than its end points, so nothing beyond the margin can reach it before),
+// and when a static is filed, re-filed or turned trigger where the list's region lies (one
+// disabled or destroyed there is struck off the list instead); changes elsewhere (the field's rows
+// moved ahead) cost it nothing. A box collider queries the grid every step.
+//
+// A static's contact with a round body is its near list's while the static is on the list: the
+// list finds its stays and its end itself (the sweep after the search passes it over). A sphere's
+// stay writes nothing to the contact: its point and normal follow from the body's core as the
+// search saw it (RoundCore), worked out when a hook asks, and written into the contact when the
+// list lets it go (its end, a rebuild, a change near it). Any other shape is tested every step and
+// its stay writes its whole geometry.
 //
 // How the finds are delivered. Enters, exits and the stays of pairs of moving colliders are one
 // queued event each; a near list's stays found in a row are one event for the run, over an array
@@ -168,11 +177,19 @@ private:
         bool trigger;
         bool quiet = false;  // side 1 had its collider alone when found (see DeliverOpen)
         bool run = false;    // the stays a near list found in a row (see DeliverRun)
+        uint32_t core = 0;   // a run's: its body's core in _cores
     };
-    // An entry of _runs: a contact found again by a near list, with what its stay needs beside it.
+    // An entry of _runs: a contact found again by a near list, with what its stay needs beside it,
+    // so that a stay delivered while nothing has changed reads nothing else.
     static constexpr uint32_t kRunQuiet = 1u << 31;    // as Event::quiet
     static constexpr uint32_t kRunTrigger = 1u << 30;  // a trigger pair
-    static constexpr uint32_t kRunContact = kRunTrigger - 1;
+    static constexpr uint32_t kRunWhole = 1u << 29;    // no sphere: its geometry is written whole
+    static constexpr uint32_t kRunContact = kRunWhole - 1;
+    struct RunEntry {
+        Collider* collider;  // the static's, and its object
+        GameObject* object;
+        uint32_t contact;  // with kRunQuiet, kRunTrigger and kRunWhole
+    };
 
     // A round body's near list (see GatherNear): the statics within a margin of its volume as it
     // was at the last build, in the grid's order. The arrays keep their size between builds; the
@@ -181,23 +198,41 @@ private:
         // What a hit reads beside the lanes, without a visit to its proxy.
         GameObject* object = nullptr;  // its transform's worldVersion is compared
         uint64_t seen = 0;             // the version when the static was filed
-        uint32_t contact = kNone;      // the contact with this body when last found, if its serial holds
-        uint32_t serial = 0;
-        bool trigger = false;
-        // The contact's geometry holds this static's side as a stay of this list wrote it (it
-        // cannot change while the list holds): a stay rewrites the body's side alone.
-        bool settled = false;
+        Collider* collider = nullptr;
+        uint32_t serial = 0;  // its contact's, when it has one
+        // kRunTrigger for a trigger; once its contact is the list's, kRunQuiet while its collider
+        // is alone on its object (a component added anywhere has it read again, one taken away
+        // can only make it so).
+        uint32_t flags = 0;
     };
+    // A static's contact with the body is the list's own while it is on the list: the list finds
+    // its stays and its end, the end-of-search sweep passes it over (_found holds kOwned), and a
+    // sphere's geometry keeps the sphere's side only, the body's side following from the core of
+    // the search (see RoundCore) until the list lets it go (ReleaseNear and ReleaseOne write it).
+    static constexpr uint32_t kOwned = kNone;
     struct NearList {
         std::vector<float> x, y, z, r;  // the sphere; r negative when the static is no sphere
         std::vector<uint32_t> ids;
+        std::vector<uint32_t> contact;  // the list's own contact with the entry, or kNone
         std::vector<NearHit> hits;
-        std::vector<float> t;         // a step's: each sphere's closest point along the core
-        std::vector<uint32_t> found;  // a step's: the entries to look at (bit 31: test the shape)
+        std::vector<float> t;  // a step's: each sphere's closest point along the core
+        // When each entry is tested again: the list's travel by which the body may have moved far
+        // enough to change whether it touches (see GatherNear); below 0, every step.
+        std::vector<float> due;
+        std::vector<uint32_t> found;  // a step's: the entries to look at (bit 31: test the shape, or an end)
         uint32_t count = 0;
+        uint32_t owned = 0;    // entries whose contact is the list's
         glm::vec3 a{0}, b{0};  // the core at the build
         float radius = 0;
-        Bounds region;  // the body's bounds at the build, widened by the margin
+        Bounds region;                 // the body's bounds at the build, widened by the margin
+        RoundCore core;                // the body's at the last search
+        glm::vec3 lastA{0}, lastB{0};  // its segment's end points then, and its radius
+        float lastRadius = 0;
+        float travel = 0;       // how far a point of the body can have moved since the build
+        uint32_t stamp = 0;     // that search's
+        bool searched = false;  // core holds one
+        uint64_t added = 0;     // the world's componentsAdded() when the entries' quiet flags were read
+        bool trigger = false;   // the body's at the build: the pairs' kind follows from it
         bool valid = false;
     };
 
@@ -237,11 +272,24 @@ private:
     // The statics a search queued in _recheck (touching, moved untold): re-read and tested again.
     void RecheckMoved(uint32_t body, const WorldShape& shape, const Bounds& bounds, bool trigger, uint32_t meets);
     void BuildNear(NearList& near, uint32_t body);
+    // One search of a near list, as its rarer paths need it (physics_world.cpp).
+    struct NearPass;
+    // What the search's common path leaves: an entry that begins, ends, moved untold, or is no sphere.
+    void NearEntry(NearPass& pass, uint32_t found);
+    // A candidate the list does not answer for yet: its own checks, then the contact found or begun.
+    void NearCandidate(NearPass& pass, uint32_t i, const ContactGeometry& geometry, bool sphere);
+    // The stays found since the last event become one event.
+    void CloseRun(NearPass& pass);
+    // The list lets its contacts go, as found by its last search (their body's side from its core),
+    // and is void after. Called before a list is voided or a contact of it ends.
+    void ReleaseNear(NearList& near);
+    // Entry `i`'s contact, let go and marked found at `stamp` (0: not this step).
+    void ReleaseOne(NearList& near, uint32_t i, const RoundCore& core, uint32_t stamp);
     // A static filed, re-filed or turned trigger, over `bounds` (before or after): the near lists
     // it may be on, or enter, are built again.
     void StaticChanged(const Bounds& bounds) {
         for (NearList& near : _near)
-            if (near.valid && near.region.Intersects(bounds)) near.valid = false;
+            if (near.valid && near.region.Intersects(bounds)) ReleaseNear(near);
     }
     // A static taken out of the grid (disabled, destroyed; a blade eaten): struck off the lists
     // that hold it, which stay as they are otherwise.
@@ -270,16 +318,17 @@ private:
     DeliverOpen(const Event& event);
     void DeliverExit(uint32_t exit);
     // The stays _runs[from, to) in order, each checked as DeliverOpen checks one.
-    void DeliverRun(uint32_t from, uint32_t to);
+    void DeliverRun(uint32_t from, uint32_t to, const RoundCore* core);
     // One of them, the careful way; the moving side's part left out when it was heard already.
-    void DeliverRunEntry(uint32_t entry, bool bodyHeard);
+    void DeliverRunEntry(uint32_t entry, bool bodyHeard, const RoundCore* core);
     // Whether _listeners are still `object`'s: it is the one last looked up, with as many components,
     // and none was added anywhere since.
     bool ListenersCached(const GameObject& object) const;
     // The moving side's hook for a contact: its listeners, looked up again only when they may have
     // changed, each hearing `kind` while `open()` holds.
     template <class Valid>
-    void DeliverToBody(const ContactRecord& r, ContactDispatch::Kind kind, bool trigger, const Valid& open);
+    void DeliverToBody(const ContactRecord& r, ContactDispatch::Kind kind, bool trigger, const Valid& open,
+                       const RoundCore* core = nullptr);
 
     // Queries
     bool Accept(const Proxy& x, LayerMask mask, QueryTriggers triggers) const;
@@ -306,8 +355,11 @@ private:
     size_t _eventCount = 0;
     // The stays found by near lists: contacts, in runs that events point to, the first _runCount.
     // Only the search writes it, so it holds still while hooks run.
-    std::vector<uint32_t> _runs;
+    std::vector<RunEntry> _runs;
     uint32_t _runCount = 0;
+    std::vector<RoundCore> _cores;  // the runs' bodies' cores, the first _coreCount
+    uint32_t _coreCount = 0;
+    std::vector<uint32_t> _released;  // a rebuild's: the contacts the old list let go
     std::vector<ExitRecord> _exits;
     // The listeners of the object last delivered to as a body, with its component count and the
     // world's componentsAdded() when they were looked up: while both hold, so does the list (a

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <set>
 #include <tuple>
 
@@ -101,6 +102,11 @@ std::vector<MoveCase> MoveCases() {
          [](int s) {
              return Pose{{-1, 0.5f, 1}, 50.0f * s, 0.6f};
          }},
+        // The centre stays put while the ends sweep: an entry's slack goes by the ends' travel.
+        {"a long body turning slowly on the spot", 90,
+         [](int s) {
+             return Pose{{0.2f, 0.5f, -0.3f}, 2.5f * s, 0.25f};
+         }},
         {"growing a little each step", 50,
          [](int s) {
              return Pose{{0, 0.5f, 0}, 0, 0.3f + 0.04f * s};
@@ -157,6 +163,148 @@ TEST_F(NearListTest, StaysGiveThePointAndNormalOfWhereTheBodyIsNow) {
         }
     }
 }
+
+// What each side of a blade's contact reads: point and normal at every stay and at the exit.
+struct Reading {
+    glm::vec3 point{0}, normal{0};
+};
+
+// Notes what a hook reads and what the shapes say where they are at the call.
+class GeometryCheck final : public engine::Component {
+public:
+    std::map<const engine::Collider*, Reading> lastStay;  // per other collider
+    int stays = 0, exits = 0;
+    float worst = 0;  // the largest miss of a stay's point or normal, or of an exit's from its last stay
+
+protected:
+    void OnCollisionStay(const Contact& c) override {
+        ++stays;
+        engine::ContactGeometry want;
+        ASSERT_TRUE(engine::ShapesOverlap(c.thisCollider->worldShape(), c.collider->worldShape(), &want));
+        const Reading read{c.point(), c.normal()};
+        Miss(read.point, want.Point());
+        Miss(read.normal, want.Normal());
+        const Contact copy = c;
+        Miss(copy.point(), read.point);
+        Miss(copy.normal(), read.normal);
+        lastStay[c.collider] = read;
+    }
+    void OnCollisionExit(const Contact& c) override {
+        const auto it = lastStay.find(c.collider);
+        if (it == lastStay.end()) return;  // ended after its enter alone
+        ++exits;
+        Miss(c.point(), it->second.point);
+        Miss(c.normal(), it->second.normal);
+        lastStay.erase(it);
+    }
+
+private:
+    void Miss(const glm::vec3& got, const glm::vec3& want) { worst = std::max(worst, glm::length(got - want)); }
+};
+
+struct OnDemandCase {
+    const char* name;
+    float radius, height;  // height 0: a sphere
+    engine::Axis axis;
+    std::function<glm::vec3(int)> at;
+    std::function<float(int)> yawDegrees;
+};
+
+void PrintTo(const OnDemandCase& c, std::ostream* os) { *os << c.name; }
+
+class NearListOnDemand : public NearListTest, public ::testing::WithParamInterface<OnDemandCase> {};
+
+// The stays of a near list leave the body's side of their geometry to be worked out when a hook
+// asks: what both sides read equals the shapes' overlap where they are, a copy reads the same, and
+// an exit gives the values of the last stay.
+TEST_P(NearListOnDemand, PointAndNormalAreThoseOfTheShapesWhereTheyAre) {
+    const OnDemandCase& c = GetParam();
+    GameObject* animal = Object("animal", c.at(0));
+    if (c.height > 0)
+        animal->AddComponent<engine::CapsuleCollider>(c.radius, c.height, c.axis);
+    else
+        animal->AddComponent<engine::SphereCollider>(c.radius);
+    animal->AddComponent<engine::KinematicBody>();
+    auto* body = animal->AddComponent<GeometryCheck>();
+    std::vector<GeometryCheck*> listening;
+    for (int i = 0; i <= 24; ++i)
+        for (int j = 0; j <= 24; ++j) {
+            GameObject* blade = Object("blade", {i * 0.25f - 3, 0.3f, j * 0.25f - 3});
+            blade->AddComponent<engine::SphereCollider>(0.1f);
+            if ((i + j) % 3 == 0) listening.push_back(blade->AddComponent<GeometryCheck>());
+        }
+    for (int s = 0; s <= 40; ++s) {
+        animal->transform().SetLocalPositionAndRotation(
+            c.at(s), glm::angleAxis(glm::radians(c.yawDegrees(s)), glm::vec3(0, 1, 0)));
+        Step();
+    }
+    int bladeStays = 0, bladeExits = 0;
+    float worst = body->worst;
+    for (const GeometryCheck* l : listening) {
+        bladeStays += l->stays;
+        bladeExits += l->exits;
+        worst = std::max(worst, l->worst);
+    }
+    EXPECT_GT(body->stays, 100);
+    EXPECT_GT(body->exits, 5);
+    EXPECT_GT(bladeStays, 30);
+    EXPECT_GT(bladeExits, 2);
+    EXPECT_LT(worst, 1e-5f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contacts, NearListOnDemand,
+    ::testing::Values(
+        OnDemandCase{"SphereSliding", 0.6f, 0, engine::Axis::Y,
+                     [](int s) { return glm::vec3(-2 + 0.1f * s, 0.5f, 0.3f); }, [](int) { return 0.0f; }},
+        OnDemandCase{"CapsuleAlongZTurningAsItGoes", 0.5f, 2.5f, engine::Axis::Z,
+                     [](int s) { return glm::vec3(-1.5f + 0.08f * s, 0.6f, -1 + 0.05f * s); },
+                     [](int s) { return 7.0f * s; }},
+        OnDemandCase{"CapsuleAlongXTurningOnTheSpot", 0.4f, 3.0f, engine::Axis::X,
+                     [](int) { return glm::vec3(0.1f, 0.4f, -0.2f); }, [](int s) { return 11.0f * s; }},
+        OnDemandCase{"UprightCapsuleDrifting", 0.7f, 2.0f, engine::Axis::Y,
+                     [](int s) { return glm::vec3(1.03f - 0.06f * s, 0.2f + 0.01f * s, 1.46f - 0.07f * s); },
+                     [](int) { return 0.0f; }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct HeldCase {
+    const char* name;
+    glm::vec3 to;  // where a hook moves the deep blade, untold
+    Strings third;
+};
+
+void PrintTo(const HeldCase& c, std::ostream* os) { *os << c.name; }
+
+class NearListHeld : public NearListTest, public ::testing::WithParamInterface<HeldCase> {};
+
+// A blade deep inside the body has slack to spare, so its stays are not tested again for a while;
+// moved by a hook without MarkMoved, it is still seen where it is at the next step, as any touching
+// static is.
+TEST_P(NearListHeld, BladeDeepInsideMovedUntoldByAHookIsSeenWhereItIsNextStep) {
+    const HeldCase& c = GetParam();
+    GameObject* deep = nullptr;
+    bool moved = false;
+    Ball("animal", {0, 0, 0}, 1.0f, true, false, [&](const std::string& hook, const Contact& contact) {
+        if (moved || hook != "CollisionStay" || contact.gameObject != deep) return;
+        moved = true;
+        deep->transform().SetPosition(c.to);
+    });
+    deep = Object("deep", {0.1f, 0, 0});
+    deep->AddComponent<engine::SphereCollider>(0.1f);
+    Object("edge", {0.95f, 0, 0})->AddComponent<engine::SphereCollider>(0.1f);
+    EXPECT_EQ(StepAndTake().size(), 2u);
+    EXPECT_EQ(StepAndTake(), (Strings{"animal CollisionStay deep", "animal CollisionStay edge"}));
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(StepAndTake(), c.third);
+    EXPECT_EQ(physics.ReportUnmarkedMoves(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Contacts, NearListHeld,
+    ::testing::Values(
+        HeldCase{"FarAway", {9, 0, 9}, {"animal CollisionStay edge", "animal CollisionExit deep"}},
+        HeldCase{"ElsewhereInside", {-0.4f, 0, 0.2f}, {"animal CollisionStay edge", "animal CollisionStay deep"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- the field changing near a body
 
