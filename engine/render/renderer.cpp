@@ -464,25 +464,35 @@ void Renderer::BuildModel(Model& m, int index) {
 bool Renderer::ModelReach(Model& m, Reach& reach) {
     // A point of a part lies no farther from the origin than the sum of the offsets down its chain
     // plus its own distance from its part's pivot, each scaled by the scales above it, however the
-    // joints turn.
-    _reachScratch.resize(m.nodes.size());
+    // joints turn. A node's share is worked out again only when its own pose moved (its version
+    // rises with every local change) or its parent's share did.
     reach = {};
     for (size_t i = 0; i < m.nodes.size(); ++i) {
         ModelNode& n = m.nodes[i];
         const Transform* t = n.transform;
-        glm::vec2 here(0, 1);  // the origin's own pose is in its world matrix
-        if (n.parent >= 0) {
-            const Transform* p = m.nodes[static_cast<size_t>(n.parent)].transform;
+        const ModelNode* parent = n.parent >= 0 ? &m.nodes[static_cast<size_t>(n.parent)] : nullptr;
+        if (parent) {
+            const Transform* p = parent->transform;
             // The parent was checked before, so its children are live: a part gone or moved elsewhere
             // shows here before it is read.
             if (n.childIndex >= p->childCount() || p->GetChild(n.childIndex) != t) return false;
-            const glm::vec2 above = _reachScratch[static_cast<size_t>(n.parent)];
-            here = {above.x + above.y * glm::length(t->localPosition()), above.y * LargestOf(t->localScale())};
         }
         if (t->childCount() != n.children) return false;
-        if (n.posed) reach.awayFromRest += glm::length(t->localPosition() - n.rest);
-        _reachScratch[i] = here;
-        reach.largestScale = std::max(reach.largestScale, here.y);
+        const uint64_t version = t->worldVersion();
+        n.changed = false;
+        if (version != n.seen || (parent && parent->changed)) {
+            glm::vec2 here(0, 1);  // the origin's own pose is in its world matrix
+            if (parent) {
+                const glm::vec2 above = parent->here;
+                here = {above.x + above.y * glm::length(t->localPosition()), above.y * LargestOf(t->localScale())};
+            }
+            n.changed = here != n.here;
+            n.here = here;
+            n.away = n.posed ? glm::length(t->localPosition() - n.rest) : 0.0f;
+            n.seen = version;
+        }
+        reach.awayFromRest += n.away;
+        reach.largestScale = std::max(reach.largestScale, n.here.y);
         if (n.renderer)
             if (const Mesh* mesh = n.renderer->mesh.get()) {
                 const Bounds& b = mesh->bounds();
@@ -490,7 +500,7 @@ bool Renderer::ModelReach(Model& m, Reach& reach) {
                     n.meshBox = b;
                     n.meshReach = glm::length(b.center) + glm::length(b.extents);
                 }
-                reach.radius = std::max(reach.radius, here.x + here.y * n.meshReach);
+                reach.radius = std::max(reach.radius, n.here.x + n.here.y * n.meshReach);
             }
     }
     return true;

@@ -250,6 +250,13 @@ private:
         // The renderer's mesh box seen last, and its farthest point from the part's pivot.
         Bounds meshBox{glm::vec3(0), glm::vec3(-1)};
         float meshReach = 0;
+        // What the node adds to its model's reach, as of its transform's `seen` version: a part
+        // whose own pose and whose parent's reach stayed put adds the same again (a herd standing
+        // still, or the parts its clip leaves alone).
+        uint64_t seen = 0;
+        glm::vec2 here{0, 1};  // reach from the origin, scale, down to this node
+        float away = 0;        // from its rest place, when posed
+        bool changed = true;   // `here` moved in the last ModelReach
     };
     struct Model {
         Animator* animator = nullptr;
@@ -310,7 +317,6 @@ private:
     // One per registered animator, at its registry index; those past the animators' count are kept
     // for their room.
     std::vector<Model> _models;
-    std::vector<glm::vec2> _reachScratch;  // per node: reach from the origin, scale
 
     std::vector<Batch> _batches;
     std::unordered_map<BatchKey, int, KeyHash> _batchIndex;

@@ -248,6 +248,41 @@ TEST_F(ModelCulling, ChangesToAModelOutOfViewAreSeen) {
     }
 }
 
+// A part's share of its model's reach is kept while its pose stays; a joint above it scaled or moved
+// while its own matrix is unread (the model culled whole) leaves the part's version as it was, and
+// the part must still be reached through its parent.
+TEST_F(ModelCulling, AJointChangedAboveAStillPartCarriesThePartIntoView) {
+    struct Case {
+        const char* name;
+        std::function<void(engine::Transform&)> change;
+    };
+    const Case cases[] = {
+        {"scaled", [](engine::Transform& joint) { joint.SetLocalScale(40); }},
+        {"moved",
+         [](engine::Transform& joint) {
+             joint.SetLocalPosition({0, 0, 19.5f});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::GameObject* root = world.CreateObject("model");
+        root->transform().SetPosition({0, 0, -10});
+        engine::GameObject* joint = world.CreateObject("joint", &root->transform());
+        engine::GameObject* part = world.CreateObject("part", &joint->transform());
+        part->transform().SetLocalPosition({0, 0, 0.5f});
+        MeshRenderer* drawn = part->AddComponent<MeshRenderer>(box, coat);
+        root->AddComponent<Animator>()->SetController(Controller());
+        world.Step(0.02f);
+        Prepare();
+        Prepare();  // the reach of every node is known
+        ASSERT_FALSE(drawn->isVisible());
+        c.change(joint->transform());
+        Prepare();
+        EXPECT_TRUE(drawn->isVisible()) << "the part now lies at z = 10, in view";
+        world.DestroyImmediate(root);
+    }
+}
+
 TEST_F(ModelCulling, AStillModelsBoxesFollowAMove) {
     // A renderer's world box is kept while nothing moves; a move must still be seen.
     Cow cow = MakeCow({0, 0, 10}, false);
