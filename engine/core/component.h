@@ -59,12 +59,12 @@ public:
     // for a while sleeps instead of returning early every frame, and is woken by what changes it.
     bool frameHooksAwake() const { return !_hooksAsleep; }
 
-    // The few engine classes that searches of whole trees look for (a field's blades for their
-    // colliders, a renderer's ancestors for an animator), fixed when the component is made: a failed
-    // cast walks the class hierarchy, and one per component cost those searches more than the walk.
-    // A class that declares `static constexpr Kind kKind` makes every object of it (and of its
-    // subclasses) of that kind, and GetComponent<T> then asks the kind before it casts.
-    enum class Kind : uint8_t { Other, Collider, Body, Animator };
+    // What the physics is to a component (its colliders, its bodies), fixed when the component is
+    // made: the physics walks whole rows of blades for their colliders, and a failed cast per
+    // component cost it more than the walk. A class that declares `static constexpr Kind kKind`
+    // makes every object of it (and of its subclasses) of that kind, and GetComponent<T> then asks
+    // the kind before it casts.
+    enum class Kind : uint8_t { Other, Collider, Body };
     Kind kind() const { return _kind; }
 
 protected:

@@ -161,7 +161,6 @@ private:
 // each fixed step tests them against everything near them and reports their contacts.
 class KinematicBody final : public Component {
 public:
-    static constexpr Kind kKind = Kind::Body;
     KinematicBody() : Component(Kind::Body) {}
 
 protected:

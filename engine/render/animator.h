@@ -131,9 +131,6 @@ class Renderer;
 
 class Animator final : public Component {
 public:
-    static constexpr Kind kKind = Kind::Animator;
-    Animator() : Component(Kind::Animator) {}
-
     float speed() const { return _speed; }
     void SetSpeed(float speed);
     // Poses only the frames that are drawn: the state machine and the clock still run every frame,
