@@ -226,6 +226,27 @@ TEST_F(PhysicsTest, HookDestroyingTheOtherNowStopsItsEventsAndEndsTheContact) {
     EXPECT_EQ(physics.contactCount(), 0);
 }
 
+// The exit was queued by the search and the static is destroyed before its turn: the exit names
+// nobody, and the destroyed side is never read again.
+TEST_F(PhysicsTest, StaticDestroyedNowWhileItsExitWaitsIsNamedByNobody) {
+    GameObject* ball = nullptr;
+    GameObject* wall = nullptr;
+    ball = Ball("ball", {0, 0, 0}, 0.5f, true, false, [&](const std::string& hook, const Contact& c) {
+        if (hook == "CollisionStay" && wall && c.gameObject != wall) {
+            world.DestroyImmediate(wall);
+            wall = nullptr;
+        }
+    });
+    wall = Ball("wall", {0.5f, 0, 0}, 0.5f, false);
+    Ball("rock", {-0.5f, 0, 0}, 0.5f, false);
+    Step();
+    // Off the wall, still on the rock: the rock's stay comes before the wall's exit.
+    ball->transform().SetPosition({-0.6f, 0, 0});
+    EXPECT_EQ(StepAndTake(), (Strings{"ball CollisionStay rock", "rock CollisionStay ball", "ball CollisionExit -"}));
+    EXPECT_EQ(StepAndTake(), (Strings{"ball CollisionStay rock", "rock CollisionStay ball"}));
+    EXPECT_EQ(physics.contactCount(), 1);
+}
+
 TEST_F(PhysicsTest, HookDestroyingTheOtherLaterLetsItHearThisStep) {
     Ball("ball", {0, 0, 0}, 0.5f, true, false, [&](const std::string& hook, const Contact& c) {
         if (hook == "CollisionEnter") world.Destroy(c.gameObject);
