@@ -51,6 +51,16 @@ PHYSICS_INLINE inline void SphereGeometry(ContactGeometry& g, const glm::vec3& o
 constexpr float kNearMargin = 0.65f;
 // Built again a little before the margin is used up, so rounding at the edge cannot matter.
 constexpr float kNearSlack = 0.01f;
+// A body on its way reaches ahead instead: its list holds the statics within kAheadMargin of its
+// core stretched along the way it went last step (a sphere's, or a capsule's going along its own
+// axis, as an animal walks), by as far as kAheadSteps such steps take it, at most kAheadMost. It
+// lasts about twice as many steps as one widened all round, for fewer entries: most of what the
+// margin holds lies beside and behind a body, where it does not go. Only when that reaches
+// further than the margin all round (the body is not slow).
+constexpr float kAheadMargin = 0.3f;
+constexpr float kAheadSteps = 12.0f;
+constexpr float kAheadMost = 1.2f;
+constexpr float kAheadAlign = 0.95f;  // the cosine between the way and the axis it takes as along it
 
 // For the lanes a group of four keeps (bits 0-3) and which of them are no sphere (bits 4-7): the
 // kept lanes' numbers in order, bit 31 set on those that are no sphere.
@@ -620,10 +630,18 @@ void PhysicsWorld::GatherNear(uint32_t body) {
     const Proxy& x = _proxies[body];
     NearList& near = _near[x.bodySlot];
     const WorldShape& shape = x.shape;
-    const float moved = std::max(glm::length(shape.a - near.a), glm::length(shape.b - near.b)) +
-                        std::max(0.0f, shape.radius - near.radius);
+    // How far the body's end points are from the list's core: the distance from a segment is
+    // convex, so no point of the body's core is further, and the body lies within the list's reach
+    // while that and the radius's growth stay under the list's margin.
+    const glm::vec3 core = near.pb - near.pa;
+    const float coreLength2 = glm::dot(core, core);
+    const auto off = [&](const glm::vec3& p) {
+        const float t = coreLength2 > 1e-12f ? std::clamp(glm::dot(p - near.pa, core) / coreLength2, 0.0f, 1.0f) : 0.0f;
+        return glm::length(near.pa + core * t - p);
+    };
+    const float moved = std::max(off(shape.a), off(shape.b)) + std::max(0.0f, shape.radius - near.radius);
     // The lists' contacts are of one kind, the body's trigger flag with each static's.
-    if (!near.valid || !(moved < kNearMargin - kNearSlack) || near.trigger != x.trigger) BuildNear(near, body);
+    if (!near.valid || !(moved < near.margin - kNearSlack) || near.trigger != x.trigger) BuildNear(near, body);
 
     const Bounds bounds = x.bounds;
     const bool trigger = x.trigger;
@@ -806,22 +824,46 @@ void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
                 // Bit 31 on any other than a sphere: its geometry was written whole by its last find.
                 _released.push_back(c | (near.r[i] < 0 ? 1u << 31 : 0u));
             }
+    // The list's core: the body's, stretched ahead when the body is on its way (last step's
+    // travel of its middle, from the last search's end points).
+    glm::vec3 pa = shape.a, pb = shape.b;
+    float margin = kNearMargin;
+    if (near.searched) {
+        const glm::vec3 way = (shape.a + shape.b - near.lastA - near.lastB) * 0.5f;
+        const float pace = glm::length(way);
+        const float ahead = std::min(kAheadMost, pace * kAheadSteps);
+        if (ahead + kAheadMargin > kNearMargin && std::isfinite(ahead)) {
+            const glm::vec3 heading = way / pace;
+            const glm::vec3 axis = shape.b - shape.a;
+            const float length = glm::length(axis);
+            const float along = length > 1e-6f ? glm::dot(axis, heading) / length : 1.0f;
+            if (length <= 1e-6f) {
+                pb = pa + heading * ahead;
+                margin = kAheadMargin;
+            } else if (along >= kAheadAlign) {
+                pb = shape.b + axis * (ahead / length);
+                margin = kAheadMargin;
+            } else if (along <= -kAheadAlign) {
+                pa = shape.a - axis * (ahead / length);
+                margin = kAheadMargin;
+            }
+        }
+    }
     near.valid = true;
     near.owned = 0;
     near.added = _world->componentsAdded();
-    near.a = shape.a;
-    near.b = shape.b;
+    near.pa = pa;
+    near.pb = pb;
+    near.margin = margin;
     near.radius = shape.radius;
     near.trigger = body.trigger;
     near.lastA = shape.a;
     near.lastB = shape.b;
     near.lastRadius = shape.radius;
     near.travel = 0;
-    near.region = body.bounds;
-    near.region.min -= glm::vec3(kNearMargin);
-    near.region.max += glm::vec3(kNearMargin);
-    WorldShape wide = shape;
-    wide.radius += kNearMargin;
+    const float reach = shape.radius + margin;
+    near.region = Bounds{glm::min(pa, pb) - glm::vec3(reach), glm::max(pa, pb) + glm::vec3(reach)};
+    const WorldShape wide = pa == pb ? WorldShape::Sphere(pa, reach) : WorldShape::Capsule(pa, pb, reach);
     // The arrays are kept at their size and written in place; they double when a list outgrows
     // them, with room left for the padding.
     uint32_t n = 0;
@@ -879,9 +921,9 @@ void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
         record.geometry.radiusB = r;
         record.geometry.fallbackNormal = glm::vec3(0, 1, 0);
     };
-    const glm::vec3 axis = shape.b - shape.a;
+    const glm::vec3 axis = pb - pa;
     const float length2 = glm::dot(axis, axis);
-    const Grid::RoundProbe probe{shape.a, axis, length2 > 1e-12f ? 1.0f / length2 : 0.0f, wide.radius};
+    const Grid::RoundProbe probe{pa, axis, length2 > 1e-12f ? 1.0f / length2 : 0.0f, wide.radius};
     // In the grid's order, so contacts are found in the order a query of the grid would give.
     _grid.QueryRound(near.region, probe, [&](const Grid::RoundHits& hits) PHYSICS_INLINE {
         const uint32_t all = hits.spheres | hits.others;

@@ -221,10 +221,13 @@ private:
         std::vector<float> due;
         std::vector<uint32_t> found;  // a step's: the entries to look at (bit 31: test the shape, or an end)
         uint32_t count = 0;
-        uint32_t owned = 0;    // entries whose contact is the list's
-        glm::vec3 a{0}, b{0};  // the core at the build
-        float radius = 0;
-        Bounds region;                 // the body's bounds at the build, widened by the margin
+        uint32_t owned = 0;  // entries whose contact is the list's
+        // The list's core: the body's at the build, stretched ahead when it was on its way; the
+        // list holds the statics within `margin` of the body's radius around it.
+        glm::vec3 pa{0}, pb{0};
+        float margin = 0;
+        float radius = 0;              // the body's at the build
+        Bounds region;                 // the bounds of that reach
         RoundCore core;                // the body's at the last search
         glm::vec3 lastA{0}, lastB{0};  // its segment's end points then, and its radius
         float lastRadius = 0;

@@ -57,6 +57,7 @@ struct MoveCase {
     const char* name;
     int steps;
     std::function<Pose(int)> pose;
+    bool sphere = false;  // a sphere body instead of the capsule
 };
 
 class NearListMoves : public NearListTest, public ::testing::WithParamInterface<MoveCase> {};
@@ -67,7 +68,11 @@ TEST_P(NearListMoves, TouchesExactlyWhatOverlapsAfterEveryStep) {
     const MoveCase& c = GetParam();
     Field(6, 0.5f);
     GameObject* animal = Object("animal", c.pose(0).at);
-    auto* shape = animal->AddComponent<engine::CapsuleCollider>(c.pose(0).radius, 3.0f, engine::Axis::Z);
+    engine::Collider* shape;
+    if (c.sphere)
+        shape = animal->AddComponent<engine::SphereCollider>(c.pose(0).radius);
+    else
+        shape = animal->AddComponent<engine::CapsuleCollider>(c.pose(0).radius, 3.0f, engine::Axis::Z);
     animal->AddComponent<engine::KinematicBody>();
     auto* touches = animal->AddComponent<Touches>();
     int touched = 0;
@@ -75,7 +80,11 @@ TEST_P(NearListMoves, TouchesExactlyWhatOverlapsAfterEveryStep) {
         const Pose p = c.pose(s);
         animal->transform().SetLocalPositionAndRotation(p.at,
                                                         glm::angleAxis(glm::radians(p.yawDegrees), glm::vec3(0, 1, 0)));
-        if (shape->radius() != p.radius) shape->SetRadius(p.radius);
+        if (auto* sphere = dynamic_cast<engine::SphereCollider*>(shape)) {
+            if (sphere->radius() != p.radius) sphere->SetRadius(p.radius);
+        } else if (auto* capsule = static_cast<engine::CapsuleCollider*>(shape); capsule->radius() != p.radius) {
+            capsule->SetRadius(p.radius);
+        }
         touches->heard = 0;
         Step();
         const auto want = Overlapping(*shape);
@@ -119,6 +128,41 @@ std::vector<MoveCase> MoveCases() {
          [](int s) {
              return Pose{{-3 + 0.15f * s, 0.5f, 0.5f}, 90, 0.4f + 0.3f * std::abs(std::sin(0.3f * s))};
          }},
+        // A body going along its axis reaches ahead; each of these leaves that way after a build.
+        {"going back the way it came", 40,
+         [](int s) {
+             const float along = s < 15 ? 0.2f * s : 0.2f * (30 - s);
+             return Pose{{-3 + along, 0.5f, 0.7f}, 90, 0.5f};
+         }},
+        {"turning aside after a straight run", 40,
+         [](int s) {
+             const float along = 0.2f * std::min(s, 12), aside = 0.2f * std::max(0, s - 12);
+             return Pose{{-3 + along, 0.5f, 0.7f + aside}, 90, 0.5f};
+         }},
+        {"sliding sideways", 40,
+         [](int s) {
+             return Pose{{-3 + 0.2f * s, 0.5f, 0.7f}, 0, 0.5f};
+         }},
+        {"stopping after a straight run", 40,
+         [](int s) {
+             return Pose{{-3 + 0.25f * std::min(s, 14), 0.5f, 0.7f}, 90, 0.5f};
+         }},
+        {"a ball rolling straight", 40,
+         [](int s) {
+             return Pose{{-3 + 0.2f * s, 0.4f, 0.3f}, 0, 0.7f};
+         },
+         true},
+        {"a ball rolling round a corner", 40,
+         [](int s) {
+             const float along = 0.2f * std::min(s, 14), aside = 0.2f * std::max(0, s - 14);
+             return Pose{{-3 + along, 0.4f, -2 + aside}, 0, 0.7f};
+         },
+         true},
+        {"a ball speeding up", 30,
+         [](int s) {
+             return Pose{{-4 + 0.01f * s * s, 0.4f, 1.1f}, 0, 0.7f};
+         },
+         true},
     };
     const char* directions[] = {"from -x", "from -x -z", "from -z", "from +x -z",
                                 "from +x", "from +x +z", "from +z", "from -x +z"};
