@@ -44,10 +44,10 @@ PHYSICS_INLINE inline void SphereGeometry(ContactGeometry& g, const glm::vec3& o
     g.fallbackNormal = glm::vec3(0, 1, 0);
 }
 
-// How far past a round body's surface its near list reaches. A wider list is built less often when
-// the body moves, but the field's moves ahead void it as often whatever its size, and each build
-// costs more: with the entries whose slack holds left untested, a sweep through grass is cheapest
-// near 0.75 and the game's frame near 0.6; 0.65 costs the sweep 1% over its best.
+// How far past a round body's surface its near list reaches all round, when the body is still or
+// slow. A wider list is built less often when the body moves, but the field's moves ahead void it
+// as often whatever its size, and each build costs more: with the entries whose slack holds left
+// untested, a sweep through grass was cheapest near 0.75 and the game's frame near 0.6.
 constexpr float kNearMargin = 0.65f;
 // Built again a little before the margin is used up, so rounding at the edge cannot matter.
 constexpr float kNearSlack = 0.01f;
@@ -620,12 +620,13 @@ void PhysicsWorld::NearEntry(NearPass& pass, uint32_t found) {
 }
 
 // A round body tests the statics of its near list instead of the grid. Why that misses nothing: the
-// list holds every static within kNearMargin of the body's volume as it was at the build. A point
-// of a segment moves by at most the larger displacement of the two end points (it is their blend),
-// so while that displacement plus the radius's growth stays under the margin, whatever overlaps
-// the body now lay within the old volume widened by the margin, and is on the list. A static filed
-// or re-filed where the list's region lies voids the list, one taken out is struck off it; changes
-// far away cost it nothing.
+// list holds every static within its margin of the list's core (the body's at the build, stretched
+// ahead when it was on its way) widened by the body's radius then. A point of the body's segment
+// is a blend of its end points, and the distance from a segment is convex, so no point of it lies
+// further from the list's core than the further end point; while that plus the radius's growth
+// stays under the margin, whatever overlaps the body now lies within the list's reach, and is on
+// the list. A static filed or re-filed where the list's region lies voids the list, one taken out
+// is struck off it; changes far away cost it nothing.
 void PhysicsWorld::GatherNear(uint32_t body) {
     const Proxy& x = _proxies[body];
     NearList& near = _near[x.bodySlot];

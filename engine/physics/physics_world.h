@@ -26,8 +26,11 @@
 // so a step tests that short list, four at a time, instead of the grid; and of the list only the
 // groups of four where an entry's slack is used up: its distance from touching, or from no longer
 // touching, at its last test, against how far the body's end points (and radius) have gone since.
-// The list is built again when the collider has moved or grown by the margin since (no point of
-// its core moves further than its end points, so nothing beyond the margin can reach it before),
+// A collider on its way reaches ahead instead, along the way it went, with a narrower margin: most
+// of what a margin all round holds lies beside and behind it. The list is built again when an end
+// point of the collider's core has strayed from the list's core, or its radius grown, by the
+// margin (of the points of the collider's core, an end point is the furthest from the list's, so
+// nothing beyond the margin can reach it before),
 // and when a static is filed, re-filed or turned trigger where the list's region lies (one
 // disabled or destroyed there is struck off the list instead); changes elsewhere (the field's rows
 // moved ahead) cost it nothing. A box collider queries the grid every step.
