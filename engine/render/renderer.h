@@ -257,6 +257,24 @@ private:
         glm::vec2 here{0, 1};  // reach from the origin, scale, down to this node
         float away = 0;        // from its rest place, when posed
         bool changed = true;   // `here` moved in the last ModelReach
+        // The renderer as the model's records drew it (see Model): what its batches and its
+        // instance were made from.
+        const Mesh* drawnMesh = nullptr;
+        uint64_t drawnMeshVersion = 0;
+        const Material* drawnMaterial = nullptr;
+        Color drawnColor{0};
+        float drawnShadowScale = 0;
+        int drawnLayer = 0;
+        bool drawnShadow = false;
+        bool drawn = false;  // found in view
+    };
+    // A model's share of one batch in the frame it was recorded: instances [begin, end) of its records.
+    struct ModelRun {
+        int batch;
+        Mesh* mesh;
+        Material* material;
+        int begin, end;
+        float minDepth, maxDepth;
     };
     struct Model {
         Animator* animator = nullptr;
@@ -264,6 +282,22 @@ private:
         int members = 0;  // renderers it culls
         bool dirty = true;
         bool usable = false;  // holds renderers and no other animator
+        // What the model added to the frame `recorded`, grouped by batch: a model whose parts, their
+        // renderers and the view all stayed put since then adds the same again without being looked
+        // into. Recorded only in a frame where its parts did not move, so a walking herd pays nothing.
+        uint64_t recorded = 0;
+        std::vector<ModelRun> runs;
+        std::vector<Instance> records;
+        std::vector<float> recordDepths;
+        int visibleParts = 0, culledParts = 0;
+    };
+    // A record of the model being gathered, in the order it was added.
+    struct Recorded {
+        int batch;
+        Mesh* mesh;
+        Material* material;
+        Instance instance;
+        float depth;
     };
     // Starts fetching what a renderer's test reads, a few renderers before it is tested.
     void Prefetch(const MeshRenderer* r);
@@ -279,7 +313,11 @@ private:
         float radius = 0;        // about the origin, in the model's own units, holding every part
         float largestScale = 1;  // down any of its chains
         float awayFromRest = 0;  // the posed parts' distances from their rest places, summed
+        bool moved = false;      // a part's world matrix changed since the last look
     };
+    // Adds a model's records again when nothing they were made from changed; false otherwise.
+    bool ReplayModel(Model& m);
+    void RecordModel(Model& m, int visibleBefore, int culledBefore);
     // False when its parts are no longer where the list says.
     bool ModelReach(Model& m, Reach& reach);
     void MarkModelsAbove(const Transform& t);
@@ -317,6 +355,24 @@ private:
     // One per registered animator, at its registry index; those past the animators' count are kept
     // for their room.
     std::vector<Model> _models;
+    // The model being recorded, and its records in the order they were added.
+    Model* _recording = nullptr;
+    std::vector<Recorded> _recorded;
+    // What the records of every model depend on outside it: the view and the shadows' light.
+    struct ViewKey {
+        const Camera* camera = nullptr;
+        glm::mat4 viewProjection{0};
+        glm::vec3 eye{0}, forward{0};
+        uint32_t cullingMask = 0;
+        float groundHeight = 0, shadowStrength = 0, shadowFadeHeight = 0;
+        bool operator==(const ViewKey& o) const {
+            return camera == o.camera && viewProjection == o.viewProjection && eye == o.eye && forward == o.forward &&
+                   cullingMask == o.cullingMask && groundHeight == o.groundHeight &&
+                   shadowStrength == o.shadowStrength && shadowFadeHeight == o.shadowFadeHeight;
+        }
+    };
+    ViewKey _viewKey;
+    uint64_t _viewSince = 0;  // the first frame prepared with the present view
 
     std::vector<Batch> _batches;
     std::unordered_map<BatchKey, int, KeyHash> _batchIndex;
