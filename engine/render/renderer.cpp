@@ -329,6 +329,7 @@ void Renderer::GatherRenderers(const Frustum& frustum, const glm::vec3& eye, con
     }
 }
 
+template <bool kRecord>
 void Renderer::GatherRenderer(MeshRenderer* r, const Frustum& frustum, const glm::vec3& eye, const glm::vec3& forward,
                               uint32_t cullingMask, bool inView) {
     const Environment& env = environment;
@@ -369,7 +370,7 @@ void Renderer::GatherRenderer(MeshRenderer* r, const Frustum& frustum, const glm
             !(_batches[static_cast<size_t>(cached)].key == key))
             cached = BatchFor(key);
         Append(Touch(cached, mesh, material), model, r->color, depth);
-        if (_recording) _recorded.push_back({cached, mesh, material, {model, r->color}, depth});
+        if constexpr (kRecord) _recorded.push_back({cached, mesh, material, {model, r->color}, depth});
     }
     if (r->castShadow) {
         const float above = box.min().y - env.groundHeight;
@@ -385,7 +386,8 @@ void Renderer::GatherRenderer(MeshRenderer* r, const Frustum& frustum, const glm
             _shadowBatch = BatchFor({_groundQuad.get(), _shadowMaterial.get(), 0, BatchKind::Shadow, 0});
         const Color tint(1, 1, 1, env.shadowStrength * fade);
         Append(Touch(_shadowBatch, _groundQuad.get(), _shadowMaterial.get()), m, tint, depth);
-        if (_recording) _recorded.push_back({_shadowBatch, _groundQuad.get(), _shadowMaterial.get(), {m, tint}, depth});
+        if constexpr (kRecord)
+            _recorded.push_back({_shadowBatch, _groundQuad.get(), _shadowMaterial.get(), {m, tint}, depth});
     }
 }
 
@@ -483,8 +485,8 @@ bool Renderer::ModelReach(Model& m, Reach& reach) {
         if (t->childCount() != n.children) return false;
         const uint64_t version = t->worldVersion();
         n.changed = false;
-        reach.moved = reach.moved || version != n.seen;
         if (version != n.seen || (parent && parent->changed)) {
+            reach.moved = true;    // a parent's share moves only with a version of its own or above
             glm::vec2 here(0, 1);  // the origin's own pose is in its world matrix
             if (parent) {
                 const glm::vec2 above = parent->here;
@@ -581,15 +583,16 @@ void Renderer::GatherModels(const Frustum& frustum, const glm::vec3& eye, const 
         // Parts that stood still since the last frame are likely to stand still in the next.
         const bool record = !reach.moved && !a->PosePending();
         a->ApplyPendingPose();
-        const int visibleBefore = _stats.visibleRenderers, culledBefore = _stats.culledRenderers;
         if (record) {
-            _recording = &m;
+            const int visibleBefore = _stats.visibleRenderers, culledBefore = _stats.culledRenderers;
             _recorded.clear();
+            for (const ModelNode& n : m.nodes)
+                if (n.renderer) GatherRenderer<true>(n.renderer, frustum, eye, forward, cullingMask, whole);
+            RecordModel(m, visibleBefore, culledBefore);
+        } else {
+            for (const ModelNode& n : m.nodes)
+                if (n.renderer) GatherRenderer(n.renderer, frustum, eye, forward, cullingMask, whole);
         }
-        for (const ModelNode& n : m.nodes)
-            if (n.renderer) GatherRenderer(n.renderer, frustum, eye, forward, cullingMask, whole);
-        _recording = nullptr;
-        if (record) RecordModel(m, visibleBefore, culledBefore);
     }
 }
 

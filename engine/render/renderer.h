@@ -302,7 +302,9 @@ private:
     // Starts fetching what a renderer's test reads, a few renderers before it is tested.
     void Prefetch(const MeshRenderer* r);
     void SetModel(MeshRenderer* r, int model);
-    // `inView`: its model lies inside the view whole, so its own test is skipped.
+    // `inView`: its model lies inside the view whole, so its own test is skipped. `kRecord`: what it
+    // adds is kept for its model too.
+    template <bool kRecord = false>
     void GatherRenderer(MeshRenderer* r, const Frustum& frustum, const glm::vec3& eye, const glm::vec3& forward,
                         uint32_t cullingMask, bool inView);
     void GatherRenderers(const Frustum& frustum, const glm::vec3& eye, const glm::vec3& forward, uint32_t cullingMask);
@@ -355,8 +357,7 @@ private:
     // One per registered animator, at its registry index; those past the animators' count are kept
     // for their room.
     std::vector<Model> _models;
-    // The model being recorded, and its records in the order they were added.
-    Model* _recording = nullptr;
+    // The records of the model being gathered, in the order they were added.
     std::vector<Recorded> _recorded;
     // What the records of every model depend on outside it: the view and the shadows' light.
     struct ViewKey {

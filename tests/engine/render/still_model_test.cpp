@@ -72,16 +72,15 @@ struct Field {
         int visible = 0, culled = 0;
         std::vector<bool> partsVisible;
         bool operator==(const Frame& o) const {
-            return batches == o.batches && visible == o.visible && culled == o.culled &&
-                   partsVisible == o.partsVisible;
+            return batches == o.batches && visible == o.visible && culled == o.culled && partsVisible == o.partsVisible;
         }
     };
     Frame Prepare(Camera* through) {
         renderer.PrepareFrame(viewport, through);
         Frame f;
         for (const BatchInfo& b : renderer.frameBatches())
-            f.batches.emplace_back(b.kind, b.mesh ? b.mesh->name() : "", b.material ? b.material->name : "",
-                                   b.subMesh, b.renderQueue, b.instances, b.depth);
+            f.batches.emplace_back(b.kind, b.mesh ? b.mesh->name() : "", b.material ? b.material->name : "", b.subMesh,
+                                   b.renderQueue, b.instances, b.depth);
         f.visible = renderer.stats().visibleRenderers;
         f.culled = renderer.stats().culledRenderers;
         for (const MeshRenderer* r : {body, legs[0], legs[1], legs[2], legs[3]})
@@ -130,8 +129,15 @@ TEST(StillModel, AChangeBetweenTwoStillFramesShowsInTheNextFrame) {
          },
          true},
         {"a leg moves behind the camera",
-         [](Field& f) { f.legs[3]->transform().SetLocalPosition({0, 0, -20}); }, true},
-        {"the model comes nearer", [](Field& f) { f.root->transform().SetPosition({0, -0.5f, 5}); }, true},
+         [](Field& f) {
+             f.legs[3]->transform().SetLocalPosition({0, 0, -20});
+         },
+         true},
+        {"the model comes nearer",
+         [](Field& f) {
+             f.root->transform().SetPosition({0, -0.5f, 5});
+         },
+         true},
         {"a part joins the model",
          [](Field& f) {
              engine::GameObject* tail = f.world.CreateObject("tail", &f.body->transform());
