@@ -156,6 +156,7 @@ void Renderer::Register(MeshRenderer* r) {
     if (r->_registryIndex < 0) {
         Add(_meshRenderers, r);
         _cache.emplace_back();
+        _looseStale = true;
     }
     MarkModelsAbove(r->transform());
 }
@@ -168,12 +169,15 @@ void Renderer::Unregister(MeshRenderer* r) {
         _cache.pop_back();
     }
     Remove(_meshRenderers, r);
+    _looseStale = true;
     _prepared = false;  // the prepared list may point at its mesh and material
 }
 
 void Renderer::SetModel(MeshRenderer* r, int model) {
     r->_model = model;
-    _cache[static_cast<size_t>(r->_registryIndex)].inModel = model >= 0;
+    bool& inModel = _cache[static_cast<size_t>(r->_registryIndex)].inModel;
+    _looseStale = _looseStale || inModel != (model >= 0);
+    inModel = model >= 0;
 }
 void Renderer::Register(InstanceBatch* b) { Add(_instanceBatches, b); }
 void Renderer::Unregister(InstanceBatch* b) {
@@ -321,11 +325,18 @@ void Renderer::GatherRenderers(const Frustum& frustum, const glm::vec3& eye, con
     // What a renderer's test reads lies in three objects a pointer apart; they are fetched a few
     // renderers ahead, so the misses overlap instead of following one another.
     constexpr size_t kAhead = 4;
-    const size_t n = _meshRenderers.size();
+    if (_looseStale) {
+        // In registry order, as the batches' instances have always been.
+        _loose.clear();
+        for (size_t i = 0; i < _meshRenderers.size(); ++i)
+            if (!_cache[i].inModel) _loose.push_back(_meshRenderers[i]);
+        _looseStale = false;
+    }
+    const size_t n = _loose.size();
     for (size_t i = 0; i < n; ++i) {
-        if (i + 2 * kAhead < n) __builtin_prefetch(_meshRenderers[i + 2 * kAhead]);  // its header: the owner
-        if (i + kAhead < n && !_cache[i + kAhead].inModel) Prefetch(_meshRenderers[i + kAhead]);
-        if (!_cache[i].inModel) GatherRenderer(_meshRenderers[i], frustum, eye, forward, cullingMask, false);
+        if (i + 2 * kAhead < n) __builtin_prefetch(_loose[i + 2 * kAhead]);  // its header: the owner
+        if (i + kAhead < n) Prefetch(_loose[i + kAhead]);
+        GatherRenderer(_loose[i], frustum, eye, forward, cullingMask, false);
     }
 }
 

@@ -350,6 +350,9 @@ private:
         bool inModel = false;  // a model culls it
     };
     std::vector<RendererCache> _cache;
+    // The registered renderers no model culls, in registry order; remade when that set changes.
+    std::vector<MeshRenderer*> _loose;
+    bool _looseStale = true;
     std::vector<InstanceBatch*> _instanceBatches;
     std::vector<ParticleSystem*> _particleSystems;
     std::vector<Outline*> _outlines;
