@@ -97,16 +97,18 @@ void PrintTo(const Field::Frame& f, std::ostream* os) {
 }
 
 TEST(StillModel, AChangeBetweenTwoStillFramesShowsInTheNextFrame) {
+    enum Batches { Same, Differ, Either };  // against the frame before the change
     struct Case {
         const char* name;
         std::function<void(Field&)> change;
-        bool changesBatches;
+        Batches batches;
+        int visible;  // parts found in view after it
     };
     const Case cases[] = {
-        {"nothing", [](Field&) {}, false},
-        {"a leg takes another material", [](Field& f) { f.legs[0]->SetSharedMaterial(f.spots); }, true},
-        {"a leg takes its own material", [](Field& f) { f.legs[1]->material(); }, true},
-        {"the body takes another mesh", [](Field& f) { f.body->mesh = shapes::Sphere(); }, true},
+        {"nothing", [](Field&) {}, Same, 5},
+        {"a leg takes another material", [](Field& f) { f.legs[0]->SetSharedMaterial(f.spots); }, Differ, 5},
+        {"a leg takes its own material", [](Field& f) { f.legs[1]->material(); }, Differ, 5},
+        {"the body takes another mesh", [](Field& f) { f.body->mesh = shapes::Sphere(); }, Differ, 5},
         {"a leg's mesh grows out of view",
          [](Field& f) {
              auto tall = shapes::Box({0.1f, 0.4f, 0.1f});
@@ -116,35 +118,38 @@ TEST(StillModel, AChangeBetweenTwoStillFramesShowsInTheNextFrame) {
              tall->MarkModified();
              f.legs[2]->mesh = tall;
          },
-         true},
-        {"the body casts a shadow", [](Field& f) { f.body->castShadow = true; }, true},
-        {"a leg is hidden", [](Field& f) { f.legs[2]->gameObject().SetActive(false); }, true},
-        {"a leg's renderer is disabled", [](Field& f) { f.legs[3]->SetEnabled(false); }, true},
+         Differ, 4},
+        {"the body casts a shadow", [](Field& f) { f.body->castShadow = true; }, Differ, 5},
+        {"a leg is hidden", [](Field& f) { f.legs[2]->gameObject().SetActive(false); }, Differ, 4},
+        {"a leg's renderer is disabled", [](Field& f) { f.legs[3]->SetEnabled(false); }, Differ, 4},
         {"a leg moves to a layer the camera leaves out",
-         [](Field& f) { f.legs[0]->gameObject().SetLayer(kHiddenLayer); }, true},
+         [](Field& f) { f.legs[0]->gameObject().SetLayer(kHiddenLayer); }, Differ, 4},
         {"a leg is destroyed",
          [](Field& f) {
              f.world.DestroyImmediate(&f.legs[1]->gameObject());
              f.legs[1] = nullptr;
          },
-         true},
+         Differ, 4},
         {"a leg moves behind the camera",
          [](Field& f) {
              f.legs[3]->transform().SetLocalPosition({0, 0, -20});
          },
-         true},
+         Differ, 4},
         {"the model comes nearer",
          [](Field& f) {
              f.root->transform().SetPosition({0, -0.5f, 5});
          },
-         true},
+         Differ, 5},
         {"a part joins the model",
          [](Field& f) {
              engine::GameObject* tail = f.world.CreateObject("tail", &f.body->transform());
              tail->transform().SetLocalPosition({0, 0, -0.6f});
              tail->AddComponent<MeshRenderer>(f.leg, f.spots);
          },
-         true},
+         Differ, 6},
+        // Its parts are drawn one by one from then on, not left out.
+        {"the animator is disabled", [](Field& f) { f.root->GetComponent<Animator>()->SetEnabled(false); }, Either, 5},
+        {"a leg leaves the model", [](Field& f) { f.legs[0]->transform().SetParent(nullptr); }, Either, 5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -154,7 +159,8 @@ TEST(StillModel, AChangeBetweenTwoStillFramesShowsInTheNextFrame) {
         const Field::Frame next = f.Prepare(nullptr);
         const Field::Frame fromScratch = f.Prepare(f.twin);
         EXPECT_EQ(next, fromScratch);
-        EXPECT_EQ(next == before, !c.changesBatches);
+        EXPECT_EQ(next.visible, c.visible);
+        if (c.batches != Either) EXPECT_EQ(next == before, c.batches == Same);
     }
 }
 
