@@ -20,6 +20,9 @@
 // each frame. A model out of view costs that one test: its parts' world matrices are not built, and
 // a pose applied only when drawn stays pending. A model in view has each part culled on its own.
 // Renderers joining or leaving a model, and parts re-parented, rebuild its list of parts.
+// A model whose parts stood still keeps what it added to each batch: the next frame adds the same
+// again, untested, while its parts' world matrices, their renderers (mesh, material, tint, shadow,
+// layer) and the view stay as they were and no pose is pending.
 //
 // Front faces wind clockwise as seen from outside (the engine's world is left-handed: +Z forward).
 #include <cstdint>
