@@ -156,6 +156,7 @@ void Renderer::Register(MeshRenderer* r) {
     if (r->_registryIndex < 0) {
         Add(_meshRenderers, r);
         _cache.emplace_back();
+        _looseStale = true;
     }
     MarkModelsAbove(r->transform());
 }
@@ -168,12 +169,15 @@ void Renderer::Unregister(MeshRenderer* r) {
         _cache.pop_back();
     }
     Remove(_meshRenderers, r);
+    _looseStale = true;
     _prepared = false;  // the prepared list may point at its mesh and material
 }
 
 void Renderer::SetModel(MeshRenderer* r, int model) {
     r->_model = model;
-    _cache[static_cast<size_t>(r->_registryIndex)].inModel = model >= 0;
+    bool& inModel = _cache[static_cast<size_t>(r->_registryIndex)].inModel;
+    _looseStale = _looseStale || inModel != (model >= 0);
+    inModel = model >= 0;
 }
 void Renderer::Register(InstanceBatch* b) { Add(_instanceBatches, b); }
 void Renderer::Unregister(InstanceBatch* b) {
@@ -321,14 +325,22 @@ void Renderer::GatherRenderers(const Frustum& frustum, const glm::vec3& eye, con
     // What a renderer's test reads lies in three objects a pointer apart; they are fetched a few
     // renderers ahead, so the misses overlap instead of following one another.
     constexpr size_t kAhead = 4;
-    const size_t n = _meshRenderers.size();
+    if (_looseStale) {
+        // In registry order, as the batches' instances have always been.
+        _loose.clear();
+        for (size_t i = 0; i < _meshRenderers.size(); ++i)
+            if (!_cache[i].inModel) _loose.push_back(_meshRenderers[i]);
+        _looseStale = false;
+    }
+    const size_t n = _loose.size();
     for (size_t i = 0; i < n; ++i) {
-        if (i + 2 * kAhead < n) __builtin_prefetch(_meshRenderers[i + 2 * kAhead]);  // its header: the owner
-        if (i + kAhead < n && !_cache[i + kAhead].inModel) Prefetch(_meshRenderers[i + kAhead]);
-        if (!_cache[i].inModel) GatherRenderer(_meshRenderers[i], frustum, eye, forward, cullingMask, false);
+        if (i + 2 * kAhead < n) __builtin_prefetch(_loose[i + 2 * kAhead]);  // its header: the owner
+        if (i + kAhead < n) Prefetch(_loose[i + kAhead]);
+        GatherRenderer(_loose[i], frustum, eye, forward, cullingMask, false);
     }
 }
 
+template <bool kRecord>
 void Renderer::GatherRenderer(MeshRenderer* r, const Frustum& frustum, const glm::vec3& eye, const glm::vec3& forward,
                               uint32_t cullingMask, bool inView) {
     const Environment& env = environment;
@@ -369,6 +381,7 @@ void Renderer::GatherRenderer(MeshRenderer* r, const Frustum& frustum, const glm
             !(_batches[static_cast<size_t>(cached)].key == key))
             cached = BatchFor(key);
         Append(Touch(cached, mesh, material), model, r->color, depth);
+        if constexpr (kRecord) _recorded.push_back({cached, mesh, material, {model, r->color}, depth});
     }
     if (r->castShadow) {
         const float above = box.min().y - env.groundHeight;
@@ -382,8 +395,10 @@ void Renderer::GatherRenderer(MeshRenderer* r, const Frustum& frustum, const glm
         m[3] = glm::vec4(box.center.x, env.groundHeight + 0.02f, box.center.z, 1);
         if (_shadowBatch < 0)
             _shadowBatch = BatchFor({_groundQuad.get(), _shadowMaterial.get(), 0, BatchKind::Shadow, 0});
-        Append(Touch(_shadowBatch, _groundQuad.get(), _shadowMaterial.get()), m,
-               Color(1, 1, 1, env.shadowStrength * fade), depth);
+        const Color tint(1, 1, 1, env.shadowStrength * fade);
+        Append(Touch(_shadowBatch, _groundQuad.get(), _shadowMaterial.get()), m, tint, depth);
+        if constexpr (kRecord)
+            _recorded.push_back({_shadowBatch, _groundQuad.get(), _shadowMaterial.get(), {m, tint}, depth});
     }
 }
 
@@ -415,6 +430,7 @@ void Renderer::ForgetModel(Model& m) {
     m.members = 0;
     m.dirty = true;
     m.usable = false;
+    m.recorded = 0;
 }
 
 void Renderer::BuildModel(Model& m, int index) {
@@ -481,6 +497,7 @@ bool Renderer::ModelReach(Model& m, Reach& reach) {
         const uint64_t version = t->worldVersion();
         n.changed = false;
         if (version != n.seen || (parent && parent->changed)) {
+            reach.moved = true;    // a parent's share moves only with a version of its own or above
             glm::vec2 here(0, 1);  // the origin's own pose is in its world matrix
             if (parent) {
                 const glm::vec2 above = parent->here;
@@ -532,6 +549,7 @@ void Renderer::GatherModels(const Frustum& frustum, const glm::vec3& eye, const 
                 if (n.renderer) __builtin_prefetch(&n.renderer->mesh);
             }
         }
+        if (ReplayModel(m)) continue;
         Animator* a = m.animator;
         Reach reach;
         if (!ModelReach(m, reach)) {
@@ -573,10 +591,101 @@ void Renderer::GatherModels(const Frustum& frustum, const glm::vec3& eye, const 
         }
         for (const ModelNode& n : m.nodes)
             if (n.renderer) Prefetch(n.renderer);
+        // Parts that stood still since the last frame are likely to stand still in the next.
+        const bool record = !reach.moved && !a->PosePending();
         a->ApplyPendingPose();
-        for (const ModelNode& n : m.nodes)
-            if (n.renderer) GatherRenderer(n.renderer, frustum, eye, forward, cullingMask, whole);
+        if (record) {
+            const int visibleBefore = _stats.visibleRenderers, culledBefore = _stats.culledRenderers;
+            _recorded.clear();
+            for (const ModelNode& n : m.nodes)
+                if (n.renderer) GatherRenderer<true>(n.renderer, frustum, eye, forward, cullingMask, whole);
+            RecordModel(m, visibleBefore, culledBefore);
+        } else {
+            for (const ModelNode& n : m.nodes)
+                if (n.renderer) GatherRenderer(n.renderer, frustum, eye, forward, cullingMask, whole);
+        }
     }
+}
+
+void Renderer::RecordModel(Model& m, int visibleBefore, int culledBefore) {
+    m.recorded = 0;
+    for (ModelNode& n : m.nodes) {
+        MeshRenderer* r = n.renderer;
+        if (!r) continue;
+        // Slots past the first add batches of their own; such a model is gathered every frame.
+        if (r->_materials.size() != 1) return;
+        n.drawnMesh = r->mesh.get();
+        n.drawnMeshVersion = n.drawnMesh ? n.drawnMesh->version() : 0;
+        n.drawnMaterial = r->_firstMaterial;
+        n.drawnColor = r->color;
+        n.drawnShadow = r->castShadow;
+        n.drawnShadowScale = r->shadowScale;
+        n.drawnLayer = r->gameObject().layer();
+        n.drawn = r->_visibleFrame == _frame;
+    }
+    // Grouped by batch, each batch's instances in the order they were added.
+    m.runs.clear();
+    m.records.clear();
+    m.recordDepths.clear();
+    for (const Recorded& rec : _recorded) {
+        bool known = false;
+        for (const ModelRun& run : m.runs) known = known || run.batch == rec.batch;
+        if (!known) m.runs.push_back({rec.batch, rec.mesh, rec.material, 0, 0, kInfinity, -kInfinity});
+    }
+    for (ModelRun& run : m.runs) {
+        run.begin = static_cast<int>(m.records.size());
+        for (const Recorded& rec : _recorded)
+            if (rec.batch == run.batch) {
+                m.records.push_back(rec.instance);
+                m.recordDepths.push_back(rec.depth);
+                run.minDepth = std::min(run.minDepth, rec.depth);
+                run.maxDepth = std::max(run.maxDepth, rec.depth);
+            }
+        run.end = static_cast<int>(m.records.size());
+    }
+    m.visibleParts = _stats.visibleRenderers - visibleBefore;
+    m.culledParts = _stats.culledRenderers - culledBefore;
+    m.recorded = _frame;
+}
+
+bool Renderer::ReplayModel(Model& m) {
+    if (m.recorded == 0 || m.recorded + 1 != _frame || _viewSince > m.recorded || m.animator->PosePending())
+        return false;
+    // The same checks as ModelReach's, and every renderer as it was drawn.
+    for (const ModelNode& n : m.nodes) {
+        const Transform* t = n.transform;
+        if (n.parent >= 0) {
+            const Transform* p = m.nodes[static_cast<size_t>(n.parent)].transform;
+            if (n.childIndex >= p->childCount() || p->GetChild(n.childIndex) != t) return false;
+        }
+        if (t->childCount() != n.children || t->worldVersion() != n.seen) return false;
+        const MeshRenderer* r = n.renderer;
+        if (!r) continue;
+        const Mesh* mesh = r->mesh.get();
+        if (mesh != n.drawnMesh || r->_firstMaterial != n.drawnMaterial || r->_materials.size() != 1 ||
+            r->color != n.drawnColor || r->castShadow != n.drawnShadow || r->shadowScale != n.drawnShadowScale ||
+            r->gameObject().layer() != n.drawnLayer)
+            return false;
+        if (mesh && (mesh->version() != n.drawnMeshVersion || mesh->bounds().center != n.meshBox.center ||
+                     mesh->bounds().extents != n.meshBox.extents))
+            return false;
+    }
+    for (const ModelNode& n : m.nodes)
+        if (n.drawn) n.renderer->_visibleFrame = _frame;
+    for (const ModelRun& run : m.runs) {
+        Batch& b = Touch(run.batch, run.mesh, run.material);
+        const auto begin = m.records.begin() + run.begin, end = m.records.begin() + run.end;
+        b.instances.insert(b.instances.end(), begin, end);
+        if (b.material && b.material->isTransparent())
+            b.depths.insert(b.depths.end(), m.recordDepths.begin() + run.begin, m.recordDepths.begin() + run.end);
+        b.minDepth = std::min(b.minDepth, run.minDepth);
+        b.maxDepth = std::max(b.maxDepth, run.maxDepth);
+        if (b.kind == BatchKind::Shadow) _shadowBatch = run.batch;
+    }
+    _stats.visibleRenderers += m.visibleParts;
+    _stats.culledRenderers += m.culledParts;
+    m.recorded = _frame;
+    return true;
 }
 
 void Renderer::GatherInstanceBatches(const Frustum& frustum, const glm::vec3& eye, const glm::vec3& forward,
@@ -747,6 +856,18 @@ void Renderer::PrepareFrame(const Viewport& viewport, Camera* camera) {
     _eye = _camera->transform().position();
     const glm::vec3 forward = _camera->transform().forward();
     const Frustum frustum = Frustum::FromViewProjection(_viewProjection);
+    const ViewKey view{_camera,
+                       _viewProjection,
+                       _eye,
+                       forward,
+                       _camera->cullingMask,
+                       environment.groundHeight,
+                       environment.shadowStrength,
+                       environment.shadowFadeHeight};
+    if (!(view == _viewKey)) {
+        _viewKey = view;
+        _viewSince = _frame;
+    }
     // Models first: one found out of view keeps a pose posed only when drawn pending, and the parts
     // of one that is no model any more are drawn one by one.
     GatherModels(frustum, _eye, forward, _camera->cullingMask);

@@ -20,6 +20,9 @@
 // each frame. A model out of view costs that one test: its parts' world matrices are not built, and
 // a pose applied only when drawn stays pending. A model in view has each part culled on its own.
 // Renderers joining or leaving a model, and parts re-parented, rebuild its list of parts.
+// A model whose parts stood still keeps what it added to each batch: the next frame adds the same
+// again, untested, while its parts' world matrices, their renderers (mesh, material, tint, shadow,
+// layer) and the view stay as they were and no pose is pending.
 //
 // Front faces wind clockwise as seen from outside (the engine's world is left-handed: +Z forward).
 #include <cstdint>
@@ -257,6 +260,24 @@ private:
         glm::vec2 here{0, 1};  // reach from the origin, scale, down to this node
         float away = 0;        // from its rest place, when posed
         bool changed = true;   // `here` moved in the last ModelReach
+        // The renderer as the model's records drew it (see Model): what its batches and its
+        // instance were made from.
+        const Mesh* drawnMesh = nullptr;
+        uint64_t drawnMeshVersion = 0;
+        const Material* drawnMaterial = nullptr;
+        Color drawnColor{0};
+        float drawnShadowScale = 0;
+        int drawnLayer = 0;
+        bool drawnShadow = false;
+        bool drawn = false;  // found in view
+    };
+    // A model's share of one batch in the frame it was recorded: instances [begin, end) of its records.
+    struct ModelRun {
+        int batch;
+        Mesh* mesh;
+        Material* material;
+        int begin, end;
+        float minDepth, maxDepth;
     };
     struct Model {
         Animator* animator = nullptr;
@@ -264,11 +285,29 @@ private:
         int members = 0;  // renderers it culls
         bool dirty = true;
         bool usable = false;  // holds renderers and no other animator
+        // What the model added to the frame `recorded`, grouped by batch: a model whose parts, their
+        // renderers and the view all stayed put since then adds the same again without being looked
+        // into. Recorded only in a frame where its parts did not move, so a walking herd pays nothing.
+        uint64_t recorded = 0;
+        std::vector<ModelRun> runs;
+        std::vector<Instance> records;
+        std::vector<float> recordDepths;
+        int visibleParts = 0, culledParts = 0;
+    };
+    // A record of the model being gathered, in the order it was added.
+    struct Recorded {
+        int batch;
+        Mesh* mesh;
+        Material* material;
+        Instance instance;
+        float depth;
     };
     // Starts fetching what a renderer's test reads, a few renderers before it is tested.
     void Prefetch(const MeshRenderer* r);
     void SetModel(MeshRenderer* r, int model);
-    // `inView`: its model lies inside the view whole, so its own test is skipped.
+    // `inView`: its model lies inside the view whole, so its own test is skipped. `kRecord`: what it
+    // adds is kept for its model too.
+    template <bool kRecord = false>
     void GatherRenderer(MeshRenderer* r, const Frustum& frustum, const glm::vec3& eye, const glm::vec3& forward,
                         uint32_t cullingMask, bool inView);
     void GatherRenderers(const Frustum& frustum, const glm::vec3& eye, const glm::vec3& forward, uint32_t cullingMask);
@@ -279,7 +318,11 @@ private:
         float radius = 0;        // about the origin, in the model's own units, holding every part
         float largestScale = 1;  // down any of its chains
         float awayFromRest = 0;  // the posed parts' distances from their rest places, summed
+        bool moved = false;      // a part's world matrix changed since the last look
     };
+    // Adds a model's records again when nothing they were made from changed; false otherwise.
+    bool ReplayModel(Model& m);
+    void RecordModel(Model& m, int visibleBefore, int culledBefore);
     // False when its parts are no longer where the list says.
     bool ModelReach(Model& m, Reach& reach);
     void MarkModelsAbove(const Transform& t);
@@ -310,6 +353,9 @@ private:
         bool inModel = false;  // a model culls it
     };
     std::vector<RendererCache> _cache;
+    // The registered renderers no model culls, in registry order; remade when that set changes.
+    std::vector<MeshRenderer*> _loose;
+    bool _looseStale = true;
     std::vector<InstanceBatch*> _instanceBatches;
     std::vector<ParticleSystem*> _particleSystems;
     std::vector<Outline*> _outlines;
@@ -317,6 +363,23 @@ private:
     // One per registered animator, at its registry index; those past the animators' count are kept
     // for their room.
     std::vector<Model> _models;
+    // The records of the model being gathered, in the order they were added.
+    std::vector<Recorded> _recorded;
+    // What the records of every model depend on outside it: the view and the shadows' light.
+    struct ViewKey {
+        const Camera* camera = nullptr;
+        glm::mat4 viewProjection{0};
+        glm::vec3 eye{0}, forward{0};
+        uint32_t cullingMask = 0;
+        float groundHeight = 0, shadowStrength = 0, shadowFadeHeight = 0;
+        bool operator==(const ViewKey& o) const {
+            return camera == o.camera && viewProjection == o.viewProjection && eye == o.eye && forward == o.forward &&
+                   cullingMask == o.cullingMask && groundHeight == o.groundHeight &&
+                   shadowStrength == o.shadowStrength && shadowFadeHeight == o.shadowFadeHeight;
+        }
+    };
+    ViewKey _viewKey;
+    uint64_t _viewSince = 0;  // the first frame prepared with the present view
 
     std::vector<Batch> _batches;
     std::unordered_map<BatchKey, int, KeyHash> _batchIndex;
