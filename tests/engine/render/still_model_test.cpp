@@ -160,7 +160,9 @@ TEST(StillModel, AChangeBetweenTwoStillFramesShowsInTheNextFrame) {
         const Field::Frame fromScratch = f.Prepare(f.twin);
         EXPECT_EQ(next, fromScratch);
         EXPECT_EQ(next.visible, c.visible);
-        if (c.batches != Either) EXPECT_EQ(next == before, c.batches == Same);
+        if (c.batches != Either) {
+            EXPECT_EQ(next == before, c.batches == Same);
+        }
     }
 }
 
