@@ -81,13 +81,30 @@ void VirtualCamera::Advance(float dt, double now) {
         const float k = 1.0f - std::exp(-3.0f * dt / followDamping);
         _viewPosition += (wanted - _viewPosition) * k;
     }
-    if (GameObject* l = _lookAt.get())
-        _viewRotation = LookRotation(_viewPosition, l->transform().position() + lookAtOffset, _viewRotation);
-    else
+    if (GameObject* l = _lookAt.get()) {
+        // The same eye and target give the same rotation: a settled camera need not build it again.
+        const glm::vec3 target = l->transform().position() + lookAtOffset;
+        if (!_lookKnown || target != _lookTarget || _viewPosition != _lookFrom) {
+            _viewRotation = LookRotation(_viewPosition, target, _viewRotation);
+            _lookTarget = target;
+            _lookFrom = _viewPosition;
+            _lookKnown = true;
+        }
+    } else {
         _viewRotation = transform().rotation();
-    // Keep the object where its view is, so gizmos and children follow.
-    transform().SetPosition(_viewPosition);
-    transform().SetRotation(_viewRotation);
+    }
+    // Keep the object where its view is, so gizmos and children follow. A pose already written, on
+    // a transform nothing has moved since (the reads above leave its parents' matrices built, so a
+    // parent's move would have raised its version), would be written again to the bit: a camera
+    // standing by costs its reads only.
+    Transform& t = transform();
+    if (t.worldVersion() != _writtenVersion || _viewPosition != _writtenPosition || _viewRotation != _writtenRotation) {
+        t.SetPosition(_viewPosition);
+        t.SetRotation(_viewRotation);
+        _writtenPosition = _viewPosition;
+        _writtenRotation = _viewRotation;
+        _writtenVersion = t.worldVersion();
+    }
 
     if (noise.amplitudeGain > 0) {
         _noiseTime += dt * noise.frequency * noise.frequencyGain;

@@ -74,6 +74,14 @@ private:
     bool _placed = false;
     float _noiseTime = 0;
     uint64_t _lastFrame = 0;
+    // What the look rotation was last built from.
+    glm::vec3 _lookTarget{0};
+    glm::vec3 _lookFrom{0};
+    bool _lookKnown = false;
+    // The pose last written to the transform, and the transform's version just after.
+    glm::vec3 _writtenPosition{0};
+    glm::quat _writtenRotation{1, 0, 0, 0};
+    uint64_t _writtenVersion = 0;
 };
 
 class CameraBrain final : public Component {
