@@ -85,6 +85,9 @@ void Herd::OnAfterUpdate() {
     struct Tower {
         const engine::Transform* tower = nullptr;
         Affine toWorld, toLocal;
+        // The second row of toWorld: a baby's own height needs only that lane, in the same sums.
+        glm::vec4 height{0.0f};
+        float heightOf(const glm::vec3& p) const { return height.x * p.x + height.y * p.y + height.z * p.z + height.w; }
         // The baby swayed last in this tower and its new local position: the one below the next
         // baby up, whose world position then comes from here rather than from its transform.
         const engine::Transform* lastBody = nullptr;
@@ -108,7 +111,9 @@ void Herd::OnAfterUpdate() {
             // Read once a frame: the sway moves only the babies on a tower, never the tower itself.
             if (t.tower != m.tower) {
                 t.tower = m.tower;
-                t.toWorld = Affine(m.tower->localToWorldMatrix());
+                const glm::mat4& toWorld = m.tower->localToWorldMatrix();
+                t.toWorld = Affine(toWorld);
+                t.height = {toWorld[0][1], toWorld[1][1], toWorld[2][1], toWorld[3][1]};
                 t.toLocal = Affine(m.tower->worldToLocalMatrix());
                 t.lastBody = nullptr;
             }
@@ -124,7 +129,7 @@ void Herd::OnAfterUpdate() {
                 below = LanesOf(m.under->position());
             const Lanes last = m.lastPos;
             Lanes target = last + 0.95f * (below - last);
-            target[1] = t.toWorld(m.body->localPosition())[1];
+            target[1] = t.heightOf(m.body->localPosition());
             const Lanes next = last + sway * (target - last);
             const Lanes local = t.toLocal(next);
             m.body->SetLocalPosition(Vec3Of(local));
