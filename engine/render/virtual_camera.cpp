@@ -100,7 +100,16 @@ void VirtualCamera::Advance(float dt, double now) {
     Transform& t = transform();
     if (t.worldVersion() != _writtenVersion || _viewPosition != _writtenPosition || _viewRotation != _writtenRotation) {
         t.SetPosition(_viewPosition);
-        t.SetRotation(_viewRotation);
+        // A rig that only carries its cameras along leaves their local rotations as they are: the one
+        // SetRotation would work out from the same view and the same parent is the one there.
+        const Transform* parent = t.parent();
+        const glm::quat parentRotation = parent ? parent->rotation() : glm::quat(1, 0, 0, 0);
+        if (_viewRotation != _writtenRotation || parentRotation != _writtenParentRotation ||
+            t.localRotation() != _writtenLocalRotation) {
+            t.SetLocalRotation(parent ? glm::inverse(parentRotation) * _viewRotation : _viewRotation);
+            _writtenParentRotation = parentRotation;
+            _writtenLocalRotation = t.localRotation();
+        }
         _writtenPosition = _viewPosition;
         _writtenRotation = _viewRotation;
         _writtenVersion = t.worldVersion();

@@ -82,6 +82,9 @@ private:
     glm::vec3 _writtenPosition{0};
     glm::quat _writtenRotation{1, 0, 0, 0};
     uint64_t _writtenVersion = 0;
+    // The parent's world rotation then, and the local rotation it gave.
+    glm::quat _writtenParentRotation{1, 0, 0, 0};
+    glm::quat _writtenLocalRotation{1, 0, 0, 0};
 };
 
 class CameraBrain final : public Component {
