@@ -78,8 +78,13 @@ void VirtualCamera::Advance(float dt, double now) {
         _placed = true;
     } else {
         // Exponential catch-up: framerate independent, closes ~95% of the gap in `followDamping` s.
-        const float k = 1.0f - std::exp(-3.0f * dt / followDamping);
-        _viewPosition += (wanted - _viewPosition) * k;
+        // A fixed frame time and the same damping give the same share every frame.
+        if (dt != _shareDt || followDamping != _shareDamping) {
+            _share = 1.0f - std::exp(-3.0f * dt / followDamping);
+            _shareDt = dt;
+            _shareDamping = followDamping;
+        }
+        _viewPosition += (wanted - _viewPosition) * _share;
     }
     if (GameObject* l = _lookAt.get()) {
         // The same eye and target give the same rotation: a settled camera need not build it again.

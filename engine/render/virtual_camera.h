@@ -74,6 +74,10 @@ private:
     bool _placed = false;
     float _noiseTime = 0;
     uint64_t _lastFrame = 0;
+    // The damping's share of the gap closed in a frame, for the frame time and damping it was worked out for.
+    float _share = 0;
+    float _shareDt = -1;
+    float _shareDamping = -1;
     // What the look rotation was last built from.
     glm::vec3 _lookTarget{0};
     glm::vec3 _lookFrom{0};
