@@ -34,7 +34,7 @@ Lanes Column(const glm::vec4& c) { return Lanes{c.x, c.y, c.z, c.w}; }
 // its order, so the results are the same to the bit. Read element by element: a tower's matrix
 // has just been built, one element at a time, and whole-column loads would wait for those stores.
 struct Affine {
-    Lanes c0{}, c1{}, c2{}, c3{};
+    Lanes c0, c1, c2, c3;
     Affine() = default;
     explicit Affine(const glm::mat4& m) : c0(Column(m[0])), c1(Column(m[1])), c2(Column(m[2])), c3(Column(m[3])) {}
     Lanes operator()(const glm::vec3& p) const { return c0 * p.x + c1 * p.y + c2 * p.z + c3; }
@@ -82,18 +82,19 @@ void Herd::OnAfterUpdate() {
     // Then the towers, in joining order, so a tower moves bottom first and each baby trails where
     // the one below is now. Members of a column come every tenth: the ten towers' chains of sums
     // interleave, where one tower after another would wait on each baby's result in turn.
+    // Only `tower` starts set: the rest is filled when a tower's first baby comes, and not read before.
     struct Tower {
         const engine::Transform* tower = nullptr;
         Affine toWorld, toLocal;
         // The second row of toWorld: a baby's own height needs only that lane, in the same sums.
-        glm::vec4 height{0.0f};
+        glm::vec4 height;
         float heightOf(const glm::vec3& p) const { return height.x * p.x + height.y * p.y + height.z * p.z + height.w; }
         // The baby swayed last in this tower and its new local position: the one below the next
         // baby up, whose world position then comes from here rather than from its transform.
-        const engine::Transform* lastBody = nullptr;
-        Lanes lastLocal{};
+        const engine::Transform* lastBody;
+        Lanes lastLocal;
     };
-    std::array<Tower, kStackColumns> towers{};
+    std::array<Tower, kStackColumns> towers;
     // Nothing a member's step does resizes the walk (only RefreshWalk does, above).
     Member* const members = _walk.data();
     const size_t count = _walk.size();
