@@ -68,6 +68,12 @@ public:
         MarkDirty();
     }
     void SetLocalScale(float s) { SetLocalScale(glm::vec3(s)); }
+    // Both at once, marked once: a cut blade's flight moves and shrinks it every frame.
+    void SetLocalPositionAndScale(const glm::vec3& p, const glm::vec3& s) {
+        _localPosition = p;
+        _localScale = s;
+        MarkDirty();
+    }
     // Degrees, applied Y then X then Z like the usual editor convention.
     glm::vec3 localEulerAngles() const;
     void SetLocalEulerAngles(const glm::vec3& degrees);

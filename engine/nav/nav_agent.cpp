@@ -245,7 +245,8 @@ void NavAgent::Turn(const glm::vec2& direction, float dt) {
     const float current = std::atan2(forward.x, forward.z);
     const float wanted = std::atan2(direction.x, direction.y);
     float delta = wanted - current;
-    delta = std::remainder(delta, 2.0f * glm::pi<float>());
+    // Within half a turn the remainder is the difference itself, to the bit: the call is for the rest.
+    if (std::fabs(delta) > glm::pi<float>()) delta = std::remainder(delta, 2.0f * glm::pi<float>());
     if (std::fabs(delta) < 1e-6f && std::fabs(forward.y) < 1e-6f) return;
     const float most = glm::radians(angularSpeed) * dt;
     t.SetRotation(glm::angleAxis(current + std::clamp(delta, -most, most), glm::vec3(0, 1, 0)));

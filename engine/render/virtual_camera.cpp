@@ -78,16 +78,47 @@ void VirtualCamera::Advance(float dt, double now) {
         _placed = true;
     } else {
         // Exponential catch-up: framerate independent, closes ~95% of the gap in `followDamping` s.
-        const float k = 1.0f - std::exp(-3.0f * dt / followDamping);
-        _viewPosition += (wanted - _viewPosition) * k;
+        // A fixed frame time and the same damping give the same share every frame.
+        if (dt != _shareDt || followDamping != _shareDamping) {
+            _share = 1.0f - std::exp(-3.0f * dt / followDamping);
+            _shareDt = dt;
+            _shareDamping = followDamping;
+        }
+        _viewPosition += (wanted - _viewPosition) * _share;
     }
-    if (GameObject* l = _lookAt.get())
-        _viewRotation = LookRotation(_viewPosition, l->transform().position() + lookAtOffset, _viewRotation);
-    else
+    if (GameObject* l = _lookAt.get()) {
+        // The same eye and target give the same rotation: a settled camera need not build it again.
+        const glm::vec3 target = l->transform().position() + lookAtOffset;
+        if (!_lookKnown || target != _lookTarget || _viewPosition != _lookFrom) {
+            _viewRotation = LookRotation(_viewPosition, target, _viewRotation);
+            _lookTarget = target;
+            _lookFrom = _viewPosition;
+            _lookKnown = true;
+        }
+    } else {
         _viewRotation = transform().rotation();
-    // Keep the object where its view is, so gizmos and children follow.
-    transform().SetPosition(_viewPosition);
-    transform().SetRotation(_viewRotation);
+    }
+    // Keep the object where its view is, so gizmos and children follow. A pose already written, on
+    // a transform nothing has moved since (the reads above leave its parents' matrices built, so a
+    // parent's move would have raised its version), would be written again to the bit: a camera
+    // standing by costs its reads only.
+    Transform& t = transform();
+    if (t.worldVersion() != _writtenVersion || _viewPosition != _writtenPosition || _viewRotation != _writtenRotation) {
+        t.SetPosition(_viewPosition);
+        // A rig that only carries its cameras along leaves their local rotations as they are: the one
+        // SetRotation would work out from the same view and the same parent is the one there.
+        const Transform* parent = t.parent();
+        const glm::quat parentRotation = parent ? parent->rotation() : glm::quat(1, 0, 0, 0);
+        if (_viewRotation != _writtenRotation || parentRotation != _writtenParentRotation ||
+            t.localRotation() != _writtenLocalRotation) {
+            t.SetLocalRotation(parent ? glm::inverse(parentRotation) * _viewRotation : _viewRotation);
+            _writtenParentRotation = parentRotation;
+            _writtenLocalRotation = t.localRotation();
+        }
+        _writtenPosition = _viewPosition;
+        _writtenRotation = _viewRotation;
+        _writtenVersion = t.worldVersion();
+    }
 
     if (noise.amplitudeGain > 0) {
         _noiseTime += dt * noise.frequency * noise.frequencyGain;

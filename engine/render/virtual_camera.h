@@ -74,6 +74,21 @@ private:
     bool _placed = false;
     float _noiseTime = 0;
     uint64_t _lastFrame = 0;
+    // The damping's share of the gap closed in a frame, for the frame time and damping it was worked out for.
+    float _share = 0;
+    float _shareDt = -1;
+    float _shareDamping = -1;
+    // What the look rotation was last built from.
+    glm::vec3 _lookTarget{0};
+    glm::vec3 _lookFrom{0};
+    bool _lookKnown = false;
+    // The pose last written to the transform, and the transform's version just after.
+    glm::vec3 _writtenPosition{0};
+    glm::quat _writtenRotation{1, 0, 0, 0};
+    uint64_t _writtenVersion = 0;
+    // The parent's world rotation then, and the local rotation it gave.
+    glm::quat _writtenParentRotation{1, 0, 0, 0};
+    glm::quat _writtenLocalRotation{1, 0, 0, 0};
 };
 
 class CameraBrain final : public Component {

@@ -48,7 +48,7 @@ float OutBounce(float t) {
 
 }  // namespace
 
-float Evaluate(Ease ease, float t) {
+float EvaluateCurve(Ease ease, float t) {
     // The ends are pinned so every curve lands exactly, whatever its rounding near them.
     if (t <= 0) return 0;
     if (t >= 1) return 1;

@@ -44,8 +44,20 @@ enum class Ease : uint8_t {
 inline constexpr int kEaseCount = static_cast<int>(Ease::InOutBounce) + 1;
 inline constexpr Ease kDefaultEase = Ease::OutQuad;
 
-// The eased progress at `t`; t <= 0 gives 0 and t >= 1 gives 1 exactly.
-float Evaluate(Ease ease, float t);
+// Every curve but the default one, for Evaluate.
+float EvaluateCurve(Ease ease, float t);
+
+// The eased progress at `t`; t <= 0 gives 0 and t >= 1 gives 1 exactly. The default ease is worked
+// out inline: the tweens, the cut blades' flights and the landing bounces ask for it every frame.
+inline float Evaluate(Ease ease, float t) {
+    if (t <= 0) return 0;
+    if (t >= 1) return 1;
+    if (ease == Ease::OutQuad) {
+        const float u = 1 - t;
+        return 1 - u * u;
+    }
+    return EvaluateCurve(ease, t);
+}
 
 // "OutQuad" and back, for tuning data that names its eases.
 const char* EaseName(Ease ease);

@@ -442,8 +442,7 @@ void GrassManager::StepFlights(float dt) {
         const double q = f.elapsed / duration;
         const float e = q < 1 ? engine::tween::Evaluate(engine::tween::kDefaultEase, static_cast<float>(q)) : 1.0f;
         const glm::vec3 scale = t.localScale();
-        t.SetLocalScale({scale.x, f.fromHeight * (1.0f - e), scale.z});
-        t.SetLocalPosition(Lerp(f.from, kMouth, e));
+        t.SetLocalPositionAndScale(Lerp(f.from, kMouth, e), {scale.x, f.fromHeight * (1.0f - e), scale.z});
         if (q >= 1) Land(static_cast<int>(i));
     }
 }

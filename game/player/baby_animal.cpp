@@ -91,6 +91,8 @@ void BabyAnimal::ResetLooks() {
     }
     SetColor(_baseColor);
     _isBouncingScale = false;
+    _bounce = Bounce{};
+    _flash = Flash{};
 }
 
 void BabyAnimal::SetColor(const engine::render::Color& color) {
@@ -130,31 +132,93 @@ void BabyAnimal::Feedback_BounceScale() {
     engine::GameObject* holder = visual.get();
     if (!holder) return;
     engine::tween::Kill(transform());
-    // A new bounce takes over from one still running rather than fighting it.
+    // The join's pop on the looks, should it still run, gives way to the bounce.
     engine::tween::Kill(holder->transform());
-    BabyAnimal* under = _babyUnderneath.get();
-    if (!under || _isBouncingScale) {
-        DoScaleBounce(holder->transform(), _baseScale, [this] { _isBouncingScale = false; });
-    } else {
-        DoScaleBounce(holder->transform(), _baseScale, [this] {
-            if (BabyAnimal* below = _babyUnderneath.get()) below->Feedback_BounceScale();
-            _isBouncingScale = false;
-        });
-        const engine::render::Color back = _baseColor;
-        const auto get = [this] { return _skinMesh ? _skinMesh->color : _baseColor; };
-        const auto set = [this](glm::vec4 c) { SetColor(c); };
-        engine::tween::Color(*this, get, set, glm::vec4(kFlashTint, kFlashTint, kFlashTint, 1.0f), kFlashDuration)
-            .Then(engine::tween::Color(*this, get, set, back, kFlashDuration));
+    const uint64_t frame = time().frameCount();
+    // A new bounce takes over from one still running rather than fighting it; one that lands while
+    // the last is still on its way up is not passed on again.
+    _bounce = Bounce{};
+    _bounce.live = true;
+    _bounce.passDown = _babyUnderneath && !_isBouncingScale;
+    _bounce.since = frame;
+    if (_bounce.passDown) {
+        _flash = Flash{};
+        _flash.live = true;
+        _flash.back = _baseColor;
+        _flash.since = frame;
     }
     _isBouncingScale = true;
+    SetFrameHooksAwake(true);
 }
 
-void BabyAnimal::DoScaleBounce(engine::Transform& target, float rest, const std::function<void()>& halfPoint) {
+// Up one phase, down two, back to rest in two, each step eased like a tween and each starting where
+// the last ended; its first step counts from the frame after the landing, as a tween made then would.
+void BabyAnimal::StepBounce(float dt) {
+    engine::GameObject* holder = visual.get();
+    if (!holder) {
+        _bounce.live = false;
+        return;
+    }
+    engine::Transform& looks = holder->transform();
+    if (!_bounce.started) {
+        _bounce.from = looks.localScale();
+        _bounce.started = true;
+    }
+    _bounce.elapsed += dt;
     const float phase = kBounceDuration / 3.0f;
-    engine::tween::Tween up = engine::tween::Scale(target, rest + kBounceOffset, phase);
-    up.OnComplete(halfPoint);
-    up.Then(engine::tween::Scale(target, rest - kBounceOffset, 2 * phase))
-        .Then(engine::tween::Scale(target, rest, 2 * phase));
+    const float t = _bounce.elapsed;
+    const float rest = _baseScale;
+    const glm::vec3 up(rest + kBounceOffset), down(rest - kBounceOffset);
+    const auto eased = [](const glm::vec3& a, const glm::vec3& b, float q) {
+        return a + (b - a) * engine::tween::Evaluate(engine::tween::kDefaultEase, q);
+    };
+    if (t < phase) {
+        looks.SetLocalScale(eased(_bounce.from, up, t / phase));
+    } else if (t < 3 * phase) {
+        looks.SetLocalScale(eased(up, down, (t - phase) / (2 * phase)));
+    } else if (t < 5 * phase) {
+        looks.SetLocalScale(eased(down, glm::vec3(rest), (t - 3 * phase) / (2 * phase)));
+    } else {
+        looks.SetLocalScale(rest);
+        _bounce.live = false;
+    }
+    if (!_bounce.halfDone && t >= phase) {
+        // At the top, the bounce goes on to the baby underneath.
+        _bounce.halfDone = true;
+        _isBouncingScale = false;
+        if (_bounce.passDown)
+            if (BabyAnimal* below = _babyUnderneath.get()) below->Feedback_BounceScale();
+    }
+}
+
+void BabyAnimal::StepFlash(float dt) {
+    if (!_flash.started) {
+        _flash.from = _skinMesh ? _skinMesh->color : _baseColor;
+        _flash.started = true;
+    }
+    _flash.elapsed += dt;
+    const glm::vec4 white(kFlashTint, kFlashTint, kFlashTint, 1.0f);
+    const float t = _flash.elapsed;
+    const auto eased = [](const glm::vec4& a, const glm::vec4& b, float q) {
+        return a + (b - a) * engine::tween::Evaluate(engine::tween::kDefaultEase, q);
+    };
+    if (t < kFlashDuration) {
+        SetColor(eased(_flash.from, white, t / kFlashDuration));
+    } else if (t < 2 * kFlashDuration) {
+        SetColor(eased(white, _flash.back, (t - kFlashDuration) / kFlashDuration));
+    } else {
+        SetColor(_flash.back);
+        _flash.live = false;
+    }
+}
+
+void BabyAnimal::OnAfterUpdate() {
+    const uint64_t frame = time().frameCount();
+    const float dt = time().deltaTime();
+    if (_bounce.live && frame != _bounce.since) StepBounce(dt);
+    if (_flash.live && frame != _flash.since) StepFlash(dt);
+    // Awake only while it bounces or flashes: a herd of hundreds costs nothing the rest of the time.
+    if (!_bounce.live && !_flash.live) SetFrameHooksAwake(false);
 }
 
 // ---------------------------------------------------------------- after the frame's updates

@@ -4,7 +4,6 @@
 // sway, and passes the bounce of a landing down the tower.
 #include <glm/glm.hpp>
 
-#include <functional>
 #include <vector>
 
 #include "engine/core/object.h"
@@ -98,8 +97,10 @@ protected:
 private:
     void TellHerd(int slot) const;
     void SetColor(const engine::render::Color& color);
-    void DoScaleBounce(engine::Transform& target, float rest, const std::function<void()>& halfPoint);
+    void StepBounce(float dt);
+    void StepFlash(float dt);
     void ResetLooks();
+    void OnAfterUpdate() override;
 
     // The path may still be cleared once when play is suspended.
     bool _oneTime = true;
@@ -110,6 +111,27 @@ private:
     engine::render::Color _baseColor{1.0f};
     engine::Ref<BabyAnimal> _babyUnderneath;
     bool _isBouncingScale = false;
+    // The landing bounce of the looks and the flash of the renderers, stepped after the frame's
+    // updates while either runs; `since` is the frame it began in, which does not step it.
+    struct Bounce {
+        bool live = false;
+        bool started = false;
+        bool halfDone = false;
+        bool passDown = false;
+        uint64_t since = 0;
+        float elapsed = 0;
+        glm::vec3 from{1.0f};
+    };
+    struct Flash {
+        bool live = false;
+        bool started = false;
+        uint64_t since = 0;
+        float elapsed = 0;
+        glm::vec4 from{1.0f};
+        glm::vec4 back{1.0f};
+    };
+    Bounce _bounce;
+    Flash _flash;
     // Every renderer of the active model, so the flash tints the whole baby.
     std::vector<engine::Ref<engine::render::MeshRenderer>> _renderers;
     int _shownSpecies = -1;

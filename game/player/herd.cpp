@@ -34,7 +34,7 @@ Lanes Column(const glm::vec4& c) { return Lanes{c.x, c.y, c.z, c.w}; }
 // its order, so the results are the same to the bit. Read element by element: a tower's matrix
 // has just been built, one element at a time, and whole-column loads would wait for those stores.
 struct Affine {
-    Lanes c0{}, c1{}, c2{}, c3{};
+    Lanes c0, c1, c2, c3;
     Affine() = default;
     explicit Affine(const glm::mat4& m) : c0(Column(m[0])), c1(Column(m[1])), c2(Column(m[2])), c3(Column(m[3])) {}
     Lanes operator()(const glm::vec3& p) const { return c0 * p.x + c1 * p.y + c2 * p.z + c3; }
@@ -82,15 +82,19 @@ void Herd::OnAfterUpdate() {
     // Then the towers, in joining order, so a tower moves bottom first and each baby trails where
     // the one below is now. Members of a column come every tenth: the ten towers' chains of sums
     // interleave, where one tower after another would wait on each baby's result in turn.
+    // Only `tower` starts set: the rest is filled when a tower's first baby comes, and not read before.
     struct Tower {
         const engine::Transform* tower = nullptr;
         Affine toWorld, toLocal;
+        // The second row of toWorld: a baby's own height needs only that lane, in the same sums.
+        glm::vec4 height;
+        float heightOf(const glm::vec3& p) const { return height.x * p.x + height.y * p.y + height.z * p.z + height.w; }
         // The baby swayed last in this tower and its new local position: the one below the next
         // baby up, whose world position then comes from here rather than from its transform.
-        const engine::Transform* lastBody = nullptr;
-        Lanes lastLocal{};
+        const engine::Transform* lastBody;
+        Lanes lastLocal;
     };
-    std::array<Tower, kStackColumns> towers{};
+    std::array<Tower, kStackColumns> towers;
     // Nothing a member's step does resizes the walk (only RefreshWalk does, above).
     Member* const members = _walk.data();
     const size_t count = _walk.size();
@@ -108,7 +112,9 @@ void Herd::OnAfterUpdate() {
             // Read once a frame: the sway moves only the babies on a tower, never the tower itself.
             if (t.tower != m.tower) {
                 t.tower = m.tower;
-                t.toWorld = Affine(m.tower->localToWorldMatrix());
+                const glm::mat4& toWorld = m.tower->localToWorldMatrix();
+                t.toWorld = Affine(toWorld);
+                t.height = {toWorld[0][1], toWorld[1][1], toWorld[2][1], toWorld[3][1]};
                 t.toLocal = Affine(m.tower->worldToLocalMatrix());
                 t.lastBody = nullptr;
             }
@@ -124,7 +130,7 @@ void Herd::OnAfterUpdate() {
                 below = LanesOf(m.under->position());
             const Lanes last = m.lastPos;
             Lanes target = last + 0.95f * (below - last);
-            target[1] = t.toWorld(m.body->localPosition())[1];
+            target[1] = t.heightOf(m.body->localPosition());
             const Lanes next = last + sway * (target - last);
             const Lanes local = t.toLocal(next);
             m.body->SetLocalPosition(Vec3Of(local));

@@ -27,6 +27,21 @@ TEST(Transform, ChildFollowsParentPoseAndScale) {
     ExpectNear(p.InverseTransformPoint(c.position()), {1, 0, 0});
 }
 
+// Position and scale set together reach a child whose world matrix was built since, and raise the
+// version like any move.
+TEST(Transform, PositionAndScaleTogetherMoveTheSubtree) {
+    engine::World w;
+    auto& p = w.CreateObject("p")->transform();
+    auto& c = w.CreateObject("c", &p)->transform();
+    c.SetLocalPosition({1, 0, 0});
+    ExpectNear(glm::vec3(c.localToWorldMatrix()[3]), {1, 0, 0});
+    const uint64_t version = c.worldVersion();
+    p.SetLocalPositionAndScale({0, 5, 0}, {3, 1, 1});
+    EXPECT_GT(c.worldVersion(), version);
+    ExpectNear(glm::vec3(c.localToWorldMatrix()[3]), {3, 5, 0});
+    ExpectNear(p.localScale(), {3, 1, 1});
+}
+
 TEST(Transform, SetParentKeepsWorldPoseUnlessAskedNot) {
     engine::World w;
     auto& p = w.CreateObject("p")->transform();

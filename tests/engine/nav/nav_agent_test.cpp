@@ -166,6 +166,35 @@ TEST_F(NavAgentTest, TurnsTowardWhereItWalksAtItsAngularSpeed) {
     EXPECT_NEAR(YawDegrees(agent->transform()), 135.0f, 0.5f);
 }
 
+// The short way round, whichever side of the half turn the difference falls: facing 170 degrees,
+// a way at -170 is 20 degrees on through 180, not 340 back.
+TEST_F(NavAgentTest, TurnsTheShortWayRound) {
+    struct Case {
+        float from, towards, after;  // yaws in degrees, `after` a quarter second at 90 degrees a second
+    };
+    const Case cases[] = {
+        {170, -170, 190},      // across the seam, forward
+        {-170, 170, -190},     // across the seam, backward
+        {10, 60, 32.5f},       // well inside half a turn
+        {-100, 100, -122.5f},  // 160 degrees back is shorter than 200 on
+    };
+    for (const Case& c : cases) {
+        NavAgent* agent = Agent({0, 0, 0});
+        agent->angularSpeed = 90;
+        agent->speed = 1;
+        agent->transform().SetRotation(glm::angleAxis(glm::radians(c.from), glm::vec3(0, 1, 0)));
+        const float way = glm::radians(c.towards);
+        agent->SetDestination({20 * std::sin(way), 0, 20 * std::cos(way)});
+        Run(0.25f);
+        const glm::vec3 f = agent->transform().rotation() * glm::vec3(0, 0, 1);
+        const float e = glm::radians(c.after);
+        EXPECT_GT(glm::dot(glm::vec2(f.x, f.z), glm::vec2(std::sin(e), std::cos(e))), 0.9999f)
+            << c.from << " towards " << c.towards << " faces " << YawDegrees(agent->transform());
+        world.Destroy(&agent->gameObject());
+        world.Step(kFrame);
+    }
+}
+
 TEST_F(NavAgentTest, DisabledAgentNeitherMovesNorTurns) {
     NavAgent* agent = Agent({0, 0, 0});
     agent->SetDestination({10, 0, 0});

@@ -149,3 +149,58 @@ TEST_F(Rig, NoiseShakesOnlyWhileItsGainIsAboveZero) {
     Frames(1);
     EXPECT_NEAR(glm::length(View() - still), 0.0f, 1e-4);
 }
+
+// A camera that has settled writes nothing more to its transform; each thing that can move its
+// view or its object afterwards must still reach both.
+TEST_F(Rig, SettledCameraAnswersEveryLaterMove) {
+    auto* rig = world.CreateObject("rig");
+    auto* o = world.CreateObject("follow", &rig->transform());
+    auto* v = o->AddComponent<VirtualCamera>();
+    v->followDamping = 0;
+    v->followOffset = {0, 4, -6};
+    v->lookAtOffset = {0, 0, 0};
+    v->SetPriority(20);
+    v->SetFollow(target);
+    v->SetLookAt(target);
+    auto* still = world.CreateObject("still", &rig->transform());
+    still->transform().SetPosition({-3, 2, 0});
+    auto* standby = still->AddComponent<VirtualCamera>();
+    standby->followDamping = 0;
+    standby->SetPriority(1);
+    Frames(3);
+
+    const auto expectAt = [&](const char* after, glm::vec3 view) {
+        const glm::vec3 at = target->transform().position();
+        const glm::vec3 d = glm::normalize(at - view);
+        EXPECT_LT(glm::length(o->transform().position() - view), 1e-4f) << after;
+        EXPECT_LT(glm::length(View() - view), 1e-4f) << after;
+        EXPECT_GT(glm::dot(o->transform().forward(), d), 0.9999f) << after;
+        EXPECT_GT(glm::dot(brain->transform().forward(), d), 0.9999f) << after;
+    };
+    expectAt("settling", {0, 4, -6});
+
+    rig->transform().SetPosition({5, 0, 0});
+    Frames(1);
+    expectAt("the rig moved", {0, 4, -6});
+    EXPECT_LT(glm::length(still->transform().position() - glm::vec3(2, 2, 0)), 1e-4f)
+        << "a camera that follows nothing rides on its rig";
+
+    target->transform().SetPosition({0, 0, 3});
+    Frames(1);
+    expectAt("the target moved", {0, 4, -3});
+
+    o->transform().SetPosition({9, 9, 9});
+    o->transform().SetRotation(glm::quat(1, 0, 0, 0));
+    Frames(1);
+    expectAt("its object was moved", {0, 4, -3});
+
+    rig->transform().SetRotation(glm::angleAxis(0.5f, glm::vec3(0, 1, 0)));
+    Frames(1);
+    expectAt("the rig turned", {0, 4, -3});
+
+    // Looking only: the eye stays, the target alone moves.
+    v->SetFollow(nullptr);
+    target->transform().SetPosition({6, 0, 3});
+    Frames(1);
+    expectAt("the look target alone moved", {0, 4, -3});
+}

@@ -133,3 +133,13 @@ TEST(Ease, NamesRoundTripAndUnknownNamesAreRefused) {
     EXPECT_FALSE(engine::tween::ParseEase("").has_value());
     EXPECT_EQ(engine::tween::kDefaultEase, Ease::OutQuad);
 }
+
+// The default ease has its own inline path: it must give what the curve table gives, to the bit,
+// or tweens of the default ease would drift from every other way of reading the curve.
+TEST(Ease, TheInlineDefaultMatchesItsCurveToTheBit) {
+    for (int i = -4; i <= 1028; ++i) {
+        const float t = static_cast<float>(i) / 1024.0f;
+        EXPECT_EQ(engine::tween::Evaluate(Ease::OutQuad, t), engine::tween::EvaluateCurve(Ease::OutQuad, t)) << t;
+    }
+    EXPECT_EQ(engine::tween::Evaluate(Ease::OutQuad, 0.3f), 1 - (1 - 0.3f) * (1 - 0.3f));
+}

@@ -315,6 +315,35 @@ TEST_F(HerdTest, LandingBounceRunsDownTheTowerWithAFlash) {
     }
 }
 
+// A bounce started again while one runs (another landing above, mid-cascade) takes it over: each
+// baby still comes to rest exactly and unflashed.
+TEST_F(HerdTest, ABounceStartedAgainMidwayTakesOverAndStillEndsAtRest) {
+    Begin();
+    Join(30);
+    PassQuietFrames();
+    Step(kSettleFrames, kDt);
+    Join(1);
+    std::vector<BabyAnimal*> tower{&Baby(30), &Baby(20), &Baby(10), &Baby(0)};
+    int restarted = 0;
+    for (int frame = 0; frame < kJumpFrames + 40; ++frame) {
+        world->Step(1.0f / 64.0f);
+        BabyAnimal& middle = *tower[2];
+        if (restarted < 3 && std::abs(middle.visual->transform().localScale().x - middle.baseScale()) > 1e-4f) {
+            middle.Feedback_BounceScale();
+            ++restarted;
+        }
+    }
+    ASSERT_EQ(restarted, 3) << "the middle of the tower bounced";
+    for (BabyAnimal* baby : tower) {
+        EXPECT_FLOAT_EQ(baby->visual->transform().localScale().x, baby->baseScale());
+        EXPECT_EQ(baby->skinMesh()->color, baby->baseColor());
+        EXPECT_FALSE(baby->isBouncingScale());
+    }
+    Step(10, kDt);
+    for (BabyAnimal* baby : tower)
+        EXPECT_EQ(baby->visual->transform().localScale(), glm::vec3(baby->baseScale())) << "nothing bounces on";
+}
+
 TEST_F(HerdTest, SavedHerdComesBackWithoutBounces) {
     Begin(25, AnimalType::DONKEY);
     ASSERT_EQ(HerdSize(), 25);
