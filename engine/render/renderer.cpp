@@ -480,8 +480,8 @@ void Renderer::BuildModel(Model& m, int index) {
 bool Renderer::ModelReach(Model& m, Reach& reach) {
     // A point of a part lies no farther from the origin than the sum of the offsets down its chain
     // plus its own distance from its part's pivot, each scaled by the scales above it, however the
-    // joints turn. A node's share is worked out again only when its own pose moved (its version
-    // rises with every local change) or its parent's share did.
+    // joints turn. A node's share is worked out again only when its own place or scale moved or its
+    // parent's share did.
     reach = {};
     for (size_t i = 0; i < m.nodes.size(); ++i) {
         ModelNode& n = m.nodes[i];
@@ -497,15 +497,23 @@ bool Renderer::ModelReach(Model& m, Reach& reach) {
         const uint64_t version = t->worldVersion();
         n.changed = false;
         if (version != n.seen || (parent && parent->changed)) {
-            reach.moved = true;    // a parent's share moves only with a version of its own or above
-            glm::vec2 here(0, 1);  // the origin's own pose is in its world matrix
-            if (parent) {
-                const glm::vec2 above = parent->here;
-                here = {above.x + above.y * glm::length(t->localPosition()), above.y * LargestOf(t->localScale())};
+            reach.moved = true;  // a parent's share moves only with a version of its own or above
+            // A version rises with every move above too (the walking herd's, each frame): the local
+            // place and scale tell whether the part's own share moved.
+            const glm::vec3& position = t->localPosition();
+            const glm::vec3& scale = t->localScale();
+            if (n.seen == 0 || position != n.place || scale != n.scale || (parent && parent->changed)) {
+                glm::vec2 here(0, 1);  // the origin's own pose is in its world matrix
+                if (parent) {
+                    const glm::vec2 above = parent->here;
+                    here = {above.x + above.y * glm::length(position), above.y * LargestOf(scale)};
+                }
+                n.changed = here != n.here;
+                n.here = here;
+                n.away = n.posed ? glm::length(position - n.rest) : 0.0f;
+                n.place = position;
+                n.scale = scale;
             }
-            n.changed = here != n.here;
-            n.here = here;
-            n.away = n.posed ? glm::length(t->localPosition() - n.rest) : 0.0f;
             n.seen = version;
         }
         reach.awayFromRest += n.away;

@@ -257,9 +257,10 @@ private:
         // whose own pose and whose parent's reach stayed put adds the same again (a herd standing
         // still, or the parts its clip leaves alone).
         uint64_t seen = 0;
-        glm::vec2 here{0, 1};  // reach from the origin, scale, down to this node
-        float away = 0;        // from its rest place, when posed
-        bool changed = true;   // `here` moved in the last ModelReach
+        glm::vec2 here{0, 1};          // reach from the origin, scale, down to this node
+        float away = 0;                // from its rest place, when posed
+        glm::vec3 place{0}, scale{1};  // the local place and scale `here` and `away` were made from
+        bool changed = true;           // `here` moved in the last ModelReach
         // The renderer as the model's records drew it (see Model): what its batches and its
         // instance were made from.
         const Mesh* drawnMesh = nullptr;

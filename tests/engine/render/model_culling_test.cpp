@@ -283,6 +283,43 @@ TEST_F(ModelCulling, AJointChangedAboveAStillPartCarriesThePartIntoView) {
     }
 }
 
+// A walking model's parts all see their versions rise every frame; a joint's own place or scale
+// changed in such a frame must still widen the reach, whichever of the two it is.
+TEST_F(ModelCulling, AJointChangedWhileItsModelWalksCarriesItsPartIntoView) {
+    struct Case {
+        const char* name;
+        std::function<void(engine::Transform&)> change;
+    };
+    const Case cases[] = {
+        {"scaled", [](engine::Transform& joint) { joint.SetLocalScale(40); }},
+        {"moved",
+         [](engine::Transform& joint) {
+             joint.SetLocalPosition({0, 0, 19.5f});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::GameObject* root = world.CreateObject("model");
+        root->transform().SetPosition({0, 0, -10});
+        engine::GameObject* joint = world.CreateObject("joint", &root->transform());
+        engine::GameObject* part = world.CreateObject("part", &joint->transform());
+        part->transform().SetLocalPosition({0, 0, 0.5f});
+        MeshRenderer* drawn = part->AddComponent<MeshRenderer>(box, coat);
+        root->AddComponent<Animator>()->SetController(Controller());
+        world.Step(0.02f);
+        for (int frame = 0; frame < 3; ++frame) {
+            root->transform().SetPosition({0.01f * static_cast<float>(frame), 0, -10});
+            Prepare();
+            ASSERT_FALSE(drawn->isVisible());
+        }
+        root->transform().SetPosition({0.05f, 0, -10});
+        c.change(joint->transform());
+        Prepare();
+        EXPECT_TRUE(drawn->isVisible()) << "the part now lies at z = 10, in view";
+        world.DestroyImmediate(root);
+    }
+}
+
 TEST_F(ModelCulling, AStillModelsBoxesFollowAMove) {
     // A renderer's world box is kept while nothing moves; a move must still be seen.
     Cow cow = MakeCow({0, 0, 10}, false);
