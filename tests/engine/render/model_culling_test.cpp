@@ -102,6 +102,32 @@ TEST_F(ModelCulling, ModelsInOutOrAcrossTheViewCountEveryPart) {
     }
 }
 
+// Swept across the view's edges and corners, a walking model draws each part exactly when the
+// part's own box is in view: the planes its sphere lies inside are the only ones a part skips.
+TEST_F(ModelCulling, AModelSweptAcrossTheEdgesAndCornersDrawsThePartsInView) {
+    engine::GameObject* stand = world.CreateObject("stand");
+    Cow cow = MakeCow({0, 0, 0});
+    cow.root->transform().SetParent(&stand->transform(), false);
+    cow.animator->SetBool("Walk", true);
+    world.Step(0.02f);
+    int across = 0;
+    for (float z : {0.8f, 10.0f}) {
+        const float edge = std::tan(glm::radians(30.0f)) * z;
+        for (float x = -edge - 1.5f; x <= edge + 1.5f; x += 0.2f)
+            for (float y = -edge - 1.5f; y <= edge + 1.5f; y += 0.3f) {
+                stand->transform().SetPosition({x, y, z});
+                world.Step(0.05f);
+                Prepare();
+                SCOPED_TRACE(testing::Message() << "at " << x << ", " << y << ", " << z);
+                ASSERT_EQ(renderer.stats().visibleRenderers + renderer.stats().culledRenderers, 5);
+                ExpectEachPartAsItsBox(cow);
+                const int visible = renderer.stats().visibleRenderers;
+                across += visible > 0 && visible < 5;
+            }
+    }
+    EXPECT_GT(across, 20) << "the sweep crosses the edges with parts in view and parts out";
+}
+
 TEST_F(ModelCulling, AModelOutOfViewKeepsItsPosePendingUntilItIsInView) {
     Cow cow = MakeCow({0, 0, -10});
     cow.animator->SetBool("Walk", true);
