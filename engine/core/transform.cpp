@@ -225,6 +225,25 @@ glm::vec3 Transform::lossyScale() const {
 const glm::mat4& Transform::localToWorldMatrix() const {
     const bool trusted = _owner->activeInHierarchy();
     if (_dirty || !trusted) {
+        if (_localRotation == glm::quat(1, 0, 0, 0)) {
+            // Unturned (a model's body, its empty holders, a part its clip only lifts): the parent's
+            // columns scaled, with no rotation matrix made nor multiplied.
+            if (_parent) {
+                const glm::mat4& p = _parent->localToWorldMatrix();
+                _world[0] = glm::vec4(glm::vec3(p[0]) * _localScale.x, 0);
+                _world[1] = glm::vec4(glm::vec3(p[1]) * _localScale.y, 0);
+                _world[2] = glm::vec4(glm::vec3(p[2]) * _localScale.z, 0);
+                _world[3] = glm::vec4(AffinePoint(p, _localPosition), 1);
+            } else {
+                _world = glm::mat4(1);
+                _world[0][0] = _localScale.x;
+                _world[1][1] = _localScale.y;
+                _world[2][2] = _localScale.z;
+                _world[3] = glm::vec4(_localPosition, 1);
+            }
+            _dirty = !trusted;
+            return _world;
+        }
         // T * R * S built directly: the columns of R scaled, the translation in the last column.
         const glm::mat3 r = glm::mat3_cast(_localRotation);
         glm::mat4 local(1);

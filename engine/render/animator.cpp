@@ -422,8 +422,9 @@ void Animator::Apply() {
     if (_state < 0) return;
     const AnimatorClip& clip = _controller->states()[static_cast<size_t>(_state)].clip;
     const std::vector<int>& parts = _stateParts[static_cast<size_t>(_state)];
-    const float u =
-        clip.loop ? std::fmod(_stateTime / clip.duration, 1.0f) : std::min(_stateTime / clip.duration, 1.0f);
+    // A cycle's fraction as the part past the whole cycles: exact, as fmod by 1 is, at a fraction of its cost.
+    const float cycles = _stateTime / clip.duration;
+    const float u = clip.loop ? cycles - std::trunc(cycles) : std::min(cycles, 1.0f);
     const float phase = kTau * u;
     auto pose = [&](size_t slot, const glm::vec3& offset, const glm::quat& turn) {
         if (slot >= parts.size() || parts[slot] < 0) return;

@@ -61,6 +61,16 @@ bool Frustum::Intersects(const Bounds& box) const {
     return true;
 }
 
+bool Frustum::Intersects(const Bounds& box, uint32_t planeMask) const {
+    for (; planeMask != 0; planeMask &= planeMask - 1) {
+        const Plane& p = planes[__builtin_ctz(planeMask)];
+        const float reach = std::abs(p.normal.x) * box.extents.x + std::abs(p.normal.y) * box.extents.y +
+                            std::abs(p.normal.z) * box.extents.z;
+        if (p.SignedDistance(box.center) < -reach) return false;
+    }
+    return true;
+}
+
 bool Frustum::Intersects(const glm::vec3& center, float radius) const {
     for (const Plane& p : planes)
         if (p.SignedDistance(center) < -radius) return false;

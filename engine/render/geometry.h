@@ -2,6 +2,8 @@
 // The small value types the renderer speaks in: colours, boxes, rays, frusta and screen rectangles.
 #include <glm/glm.hpp>
 
+#include <cstdint>
+
 namespace engine::render {
 
 // Linear RGBA, each channel 0..1.
@@ -52,10 +54,13 @@ struct Plane {
 
 // The six planes of a view volume, normals pointing inwards.
 struct Frustum {
-    Plane planes[6];  // left, right, bottom, top, near, far
+    Plane planes[6];                              // left, right, bottom, top, near, far
+    static constexpr uint32_t kAllPlanes = 0x3f;  // bit k: planes[k]
 
     static Frustum FromViewProjection(const glm::mat4& viewProjection);
     bool Intersects(const Bounds& box) const;
+    // Against the planes in `planeMask` alone: for a box known to reach inside the others.
+    bool Intersects(const Bounds& box, uint32_t planeMask) const;
     bool Intersects(const glm::vec3& center, float radius) const;
 };
 

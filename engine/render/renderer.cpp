@@ -336,13 +336,13 @@ void Renderer::GatherRenderers(const Frustum& frustum, const glm::vec3& eye, con
     for (size_t i = 0; i < n; ++i) {
         if (i + 2 * kAhead < n) __builtin_prefetch(_loose[i + 2 * kAhead]);  // its header: the owner
         if (i + kAhead < n) Prefetch(_loose[i + kAhead]);
-        GatherRenderer(_loose[i], frustum, eye, forward, cullingMask, false);
+        GatherRenderer(_loose[i], frustum, eye, forward, cullingMask, Frustum::kAllPlanes);
     }
 }
 
 template <bool kRecord>
 void Renderer::GatherRenderer(MeshRenderer* r, const Frustum& frustum, const glm::vec3& eye, const glm::vec3& forward,
-                              uint32_t cullingMask, bool inView) {
+                              uint32_t cullingMask, uint32_t planes) {
     const Environment& env = environment;
     Mesh* mesh = r->mesh.get();
     if (!mesh || mesh->indexCount() == 0 || r->_materials.empty()) return;
@@ -353,6 +353,7 @@ void Renderer::GatherRenderer(MeshRenderer* r, const Frustum& frustum, const glm
     RendererCache& c = _cache[static_cast<size_t>(r->_registryIndex)];
     const Bounds& local = mesh->bounds();
     // In a model seen whole, only a shadow needs the world box; the depth comes from the centre.
+    const bool inView = planes == 0;
     const bool needBox = !inView || r->castShadow;
     if (needBox) {
         const uint64_t version = t.worldVersion();
@@ -363,7 +364,7 @@ void Renderer::GatherRenderer(MeshRenderer* r, const Frustum& frustum, const glm
         }
     }
     const Bounds& box = c.box;
-    if (!inView && !frustum.Intersects(box)) {
+    if (!inView && !(planes == Frustum::kAllPlanes ? frustum.Intersects(box) : frustum.Intersects(box, planes))) {
         ++_stats.culledRenderers;
         return;
     }
@@ -480,8 +481,8 @@ void Renderer::BuildModel(Model& m, int index) {
 bool Renderer::ModelReach(Model& m, Reach& reach) {
     // A point of a part lies no farther from the origin than the sum of the offsets down its chain
     // plus its own distance from its part's pivot, each scaled by the scales above it, however the
-    // joints turn. A node's share is worked out again only when its own pose moved (its version
-    // rises with every local change) or its parent's share did.
+    // joints turn. A node's share is worked out again only when its own place or scale moved or its
+    // parent's share did.
     reach = {};
     for (size_t i = 0; i < m.nodes.size(); ++i) {
         ModelNode& n = m.nodes[i];
@@ -497,15 +498,23 @@ bool Renderer::ModelReach(Model& m, Reach& reach) {
         const uint64_t version = t->worldVersion();
         n.changed = false;
         if (version != n.seen || (parent && parent->changed)) {
-            reach.moved = true;    // a parent's share moves only with a version of its own or above
-            glm::vec2 here(0, 1);  // the origin's own pose is in its world matrix
-            if (parent) {
-                const glm::vec2 above = parent->here;
-                here = {above.x + above.y * glm::length(t->localPosition()), above.y * LargestOf(t->localScale())};
+            reach.moved = true;  // a parent's share moves only with a version of its own or above
+            // A version rises with every move above too (the walking herd's, each frame): the local
+            // place and scale tell whether the part's own share moved.
+            const glm::vec3& position = t->localPosition();
+            const glm::vec3& scale = t->localScale();
+            if (n.seen == 0 || position != n.place || scale != n.scale || (parent && parent->changed)) {
+                glm::vec2 here(0, 1);  // the origin's own pose is in its world matrix
+                if (parent) {
+                    const glm::vec2 above = parent->here;
+                    here = {above.x + above.y * glm::length(position), above.y * LargestOf(scale)};
+                }
+                n.changed = here != n.here;
+                n.here = here;
+                n.away = n.posed ? glm::length(position - n.rest) : 0.0f;
+                n.place = position;
+                n.scale = scale;
             }
-            n.changed = here != n.here;
-            n.here = here;
-            n.away = n.posed ? glm::length(t->localPosition() - n.rest) : 0.0f;
             n.seen = version;
         }
         reach.awayFromRest += n.away;
@@ -577,13 +586,15 @@ void Renderer::GatherModels(const Frustum& frustum, const glm::vec3& eye, const 
                 radius += (lift + reach.awayFromRest) * std::max(above, stretch * reach.largestScale);
             }
         }
-        // Out of view, in view whole, or across an edge (then each part is tested).
+        // Out of view, in view whole, or across an edge: then each part is tested against the planes
+        // the sphere crosses alone. Every part lies inside the others, and so does some point of its box.
         const glm::vec3 centre(world[3]);
-        bool whole = true, out = false;
-        for (const Plane& p : frustum.planes) {
-            const float d = p.SignedDistance(centre);
+        bool out = false;
+        uint32_t crossed = 0;
+        for (int k = 0; k < 6; ++k) {
+            const float d = frustum.planes[k].SignedDistance(centre);
             out = out || d < -radius;
-            whole = whole && d >= radius;
+            crossed |= static_cast<uint32_t>(d < radius) << k;
         }
         if (out) {
             _stats.culledRenderers += m.members;
@@ -598,11 +609,11 @@ void Renderer::GatherModels(const Frustum& frustum, const glm::vec3& eye, const 
             const int visibleBefore = _stats.visibleRenderers, culledBefore = _stats.culledRenderers;
             _recorded.clear();
             for (const ModelNode& n : m.nodes)
-                if (n.renderer) GatherRenderer<true>(n.renderer, frustum, eye, forward, cullingMask, whole);
+                if (n.renderer) GatherRenderer<true>(n.renderer, frustum, eye, forward, cullingMask, crossed);
             RecordModel(m, visibleBefore, culledBefore);
         } else {
             for (const ModelNode& n : m.nodes)
-                if (n.renderer) GatherRenderer(n.renderer, frustum, eye, forward, cullingMask, whole);
+                if (n.renderer) GatherRenderer(n.renderer, frustum, eye, forward, cullingMask, crossed);
         }
     }
 }

@@ -18,7 +18,8 @@
 // culled whole first, by a sphere about its origin that holds its parts in any turn of any joint:
 // the parts' offsets from the origin plus their meshes' half diagonals, read from their local poses
 // each frame. A model out of view costs that one test: its parts' world matrices are not built, and
-// a pose applied only when drawn stays pending. A model in view has each part culled on its own.
+// a pose applied only when drawn stays pending. A model inside the view whole draws its parts untested;
+// one across an edge has each part culled on its own, against the planes its sphere crosses alone.
 // Renderers joining or leaving a model, and parts re-parented, rebuild its list of parts.
 // A model whose parts stood still keeps what it added to each batch: the next frame adds the same
 // again, untested, while its parts' world matrices, their renderers (mesh, material, tint, shadow,
@@ -257,9 +258,10 @@ private:
         // whose own pose and whose parent's reach stayed put adds the same again (a herd standing
         // still, or the parts its clip leaves alone).
         uint64_t seen = 0;
-        glm::vec2 here{0, 1};  // reach from the origin, scale, down to this node
-        float away = 0;        // from its rest place, when posed
-        bool changed = true;   // `here` moved in the last ModelReach
+        glm::vec2 here{0, 1};          // reach from the origin, scale, down to this node
+        float away = 0;                // from its rest place, when posed
+        glm::vec3 place{0}, scale{1};  // the local place and scale `here` and `away` were made from
+        bool changed = true;           // `here` moved in the last ModelReach
         // The renderer as the model's records drew it (see Model): what its batches and its
         // instance were made from.
         const Mesh* drawnMesh = nullptr;
@@ -305,11 +307,12 @@ private:
     // Starts fetching what a renderer's test reads, a few renderers before it is tested.
     void Prefetch(const MeshRenderer* r);
     void SetModel(MeshRenderer* r, int model);
-    // `inView`: its model lies inside the view whole, so its own test is skipped. `kRecord`: what it
-    // adds is kept for its model too.
+    // `planes`: the view's planes its box is tested against (Frustum::kAllPlanes for a renderer on its
+    // own); those its model lies inside whole are left out, and none when the whole model is in view.
+    // `kRecord`: what it adds is kept for its model too.
     template <bool kRecord = false>
     void GatherRenderer(MeshRenderer* r, const Frustum& frustum, const glm::vec3& eye, const glm::vec3& forward,
-                        uint32_t cullingMask, bool inView);
+                        uint32_t cullingMask, uint32_t planes);
     void GatherRenderers(const Frustum& frustum, const glm::vec3& eye, const glm::vec3& forward, uint32_t cullingMask);
     void GatherModels(const Frustum& frustum, const glm::vec3& eye, const glm::vec3& forward, uint32_t cullingMask);
     void ForgetModel(Model& m);

@@ -1,4 +1,5 @@
 #include <glm/gtc/epsilon.hpp>
+#include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
 #include "engine/core/world.h"
@@ -256,4 +257,50 @@ TEST(Transform, LookAtPointsForwardAtTheTarget) {
     ExpectNear(t.forward(), {1, 0, 0});
     t.LookAt({0, 0, -5});
     ExpectNear(t.forward(), {0, 0, -1});
+}
+
+// A world matrix against T * R * S composed down the chain, for unturned and turned links alike,
+// with scales that differ per axis so a column scaled by the wrong factor shows.
+TEST(Transform, WorldMatrixIsTheChainOfLocalPoses) {
+    const glm::quat none(1, 0, 0, 0);
+    const glm::quat turned = glm::angleAxis(0.7f, glm::normalize(glm::vec3(1, 2, -0.5f)));
+    struct Case {
+        glm::quat root, middle, leaf;
+    };
+    const Case cases[] = {{none, none, none},   {turned, none, none},   {none, turned, none},
+                          {none, none, turned}, {turned, none, turned}, {turned, turned, turned}};
+    auto local = [](const engine::Transform& t) {
+        return glm::translate(glm::mat4(1), t.localPosition()) * glm::mat4_cast(t.localRotation()) *
+               glm::scale(glm::mat4(1), t.localScale());
+    };
+    for (const Case& c : cases) {
+        engine::World w;
+        auto& root = w.CreateObject("root")->transform();
+        auto& middle = w.CreateObject("middle", &root)->transform();
+        auto& leaf = w.CreateObject("leaf", &middle)->transform();
+        root.SetLocalPosition({3, -1, 2});
+        root.SetLocalScale(glm::vec3(2, 0.5f, -1.5f));
+        middle.SetLocalPosition({0.5f, 1, -2});
+        middle.SetLocalScale(glm::vec3(1.25f, 3, 0.75f));
+        leaf.SetLocalPosition({-1, 0.25f, 4});
+        leaf.SetLocalScale(glm::vec3(0.5f, 2, 1));
+        // First the other way round (turned where the case is not, and back), then a look: a matrix
+        // built before must not stay.
+        auto other = [&](const glm::quat& q) { return q == none ? turned : none; };
+        root.SetLocalRotation(other(c.root));
+        middle.SetLocalRotation(other(c.middle));
+        leaf.SetLocalRotation(other(c.leaf));
+        (void)leaf.localToWorldMatrix();
+        root.SetLocalRotation(c.root);
+        middle.SetLocalRotation(c.middle);
+        leaf.SetLocalRotation(c.leaf);
+        const glm::mat4 expected[] = {local(root), local(root) * local(middle),
+                                      local(root) * local(middle) * local(leaf)};
+        const engine::Transform* chain[] = {&root, &middle, &leaf};
+        for (int i = 0; i < 3; ++i)
+            for (int col = 0; col < 4; ++col)
+                for (int row = 0; row < 4; ++row)
+                    EXPECT_NEAR(chain[i]->localToWorldMatrix()[col][row], expected[i][col][row], 1e-4f)
+                        << "link " << i << " [" << col << "][" << row << "]";
+    }
 }

@@ -288,3 +288,35 @@ TEST(AnimatorControllerTable, RefusesWhatItCannotRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// A looping clip poses by where it is in its cycle: the same a cycle later, however many have passed.
+TEST(AnimatorLoop, ALoopingClipPosesTheSameEachCycle) {
+    struct Case {
+        const char* name;
+        float speed;
+    };
+    const Case cases[] = {{"forwards", 1}, {"backwards", -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::World world;
+        engine::GameObject* model = world.CreateObject("model");
+        auto controller = std::make_shared<AnimatorController>("Roller");
+        AnimatorClip roll = AnimatorClip::Roll(0.5f);
+        roll.loop = true;  // a roll's eased turn is no periodic function of the time
+        controller->AddState({"Roll", roll});
+        auto* animator = model->AddComponent<Animator>();
+        animator->SetController(controller);
+        animator->SetSpeed(c.speed);
+        world.Step(0.1f);
+        world.Step(0.1f);
+        const glm::quat first = model->transform().localRotation();
+        ASSERT_GT(std::abs(first.x), 0.1f) << "turned away from rest";
+        for (int i = 0; i < 5 * 7; ++i) world.Step(0.1f);  // seven cycles more
+        const glm::quat later = model->transform().localRotation();
+        EXPECT_NEAR(std::abs(glm::dot(first, later)), 1, 1e-4f);
+    }
+}
+
+}  // namespace

@@ -102,6 +102,32 @@ TEST_F(ModelCulling, ModelsInOutOrAcrossTheViewCountEveryPart) {
     }
 }
 
+// Swept across the view's edges and corners, a walking model draws each part exactly when the
+// part's own box is in view: the planes its sphere lies inside are the only ones a part skips.
+TEST_F(ModelCulling, AModelSweptAcrossTheEdgesAndCornersDrawsThePartsInView) {
+    engine::GameObject* stand = world.CreateObject("stand");
+    Cow cow = MakeCow({0, 0, 0});
+    cow.root->transform().SetParent(&stand->transform(), false);
+    cow.animator->SetBool("Walk", true);
+    world.Step(0.02f);
+    int across = 0;
+    for (float z : {0.8f, 10.0f}) {
+        const float edge = std::tan(glm::radians(30.0f)) * z;
+        for (float x = -edge - 1.5f; x <= edge + 1.5f; x += 0.2f)
+            for (float y = -edge - 1.5f; y <= edge + 1.5f; y += 0.3f) {
+                stand->transform().SetPosition({x, y, z});
+                world.Step(0.05f);
+                Prepare();
+                SCOPED_TRACE(testing::Message() << "at " << x << ", " << y << ", " << z);
+                ASSERT_EQ(renderer.stats().visibleRenderers + renderer.stats().culledRenderers, 5);
+                ExpectEachPartAsItsBox(cow);
+                const int visible = renderer.stats().visibleRenderers;
+                across += visible > 0 && visible < 5;
+            }
+    }
+    EXPECT_GT(across, 20) << "the sweep crosses the edges with parts in view and parts out";
+}
+
 TEST_F(ModelCulling, AModelOutOfViewKeepsItsPosePendingUntilItIsInView) {
     Cow cow = MakeCow({0, 0, -10});
     cow.animator->SetBool("Walk", true);
@@ -276,6 +302,43 @@ TEST_F(ModelCulling, AJointChangedAboveAStillPartCarriesThePartIntoView) {
         Prepare();
         Prepare();  // the reach of every node is known
         ASSERT_FALSE(drawn->isVisible());
+        c.change(joint->transform());
+        Prepare();
+        EXPECT_TRUE(drawn->isVisible()) << "the part now lies at z = 10, in view";
+        world.DestroyImmediate(root);
+    }
+}
+
+// A walking model's parts all see their versions rise every frame; a joint's own place or scale
+// changed in such a frame must still widen the reach, whichever of the two it is.
+TEST_F(ModelCulling, AJointChangedWhileItsModelWalksCarriesItsPartIntoView) {
+    struct Case {
+        const char* name;
+        std::function<void(engine::Transform&)> change;
+    };
+    const Case cases[] = {
+        {"scaled", [](engine::Transform& joint) { joint.SetLocalScale(40); }},
+        {"moved",
+         [](engine::Transform& joint) {
+             joint.SetLocalPosition({0, 0, 19.5f});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        engine::GameObject* root = world.CreateObject("model");
+        root->transform().SetPosition({0, 0, -10});
+        engine::GameObject* joint = world.CreateObject("joint", &root->transform());
+        engine::GameObject* part = world.CreateObject("part", &joint->transform());
+        part->transform().SetLocalPosition({0, 0, 0.5f});
+        MeshRenderer* drawn = part->AddComponent<MeshRenderer>(box, coat);
+        root->AddComponent<Animator>()->SetController(Controller());
+        world.Step(0.02f);
+        for (int frame = 0; frame < 3; ++frame) {
+            root->transform().SetPosition({0.01f * static_cast<float>(frame), 0, -10});
+            Prepare();
+            ASSERT_FALSE(drawn->isVisible());
+        }
+        root->transform().SetPosition({0.05f, 0, -10});
         c.change(joint->transform());
         Prepare();
         EXPECT_TRUE(drawn->isVisible()) << "the part now lies at z = 10, in view";
