@@ -46,8 +46,8 @@ PHYSICS_INLINE inline void SphereGeometry(ContactGeometry& g, const glm::vec3& o
 
 // How far past a round body's surface its near list reaches all round, when the body is still or
 // slow. A wider list is built less often when the body moves, but the field's moves ahead void it
-// as often whatever its size, and each build costs more: with the entries whose slack holds left
-// untested, a sweep through grass was cheapest near 0.75 and the game's frame near 0.6.
+// as often whatever its size, and each build costs more: a sweep through grass was cheapest near
+// 0.75 and the game's frame near 0.6.
 constexpr float kNearMargin = 0.65f;
 // Built again a little before the margin is used up, so rounding at the edge cannot matter.
 constexpr float kNearSlack = 0.01f;
@@ -80,22 +80,8 @@ constexpr LanePack kLanePack = MakeLanePack();
 constexpr uint8_t kLaneCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
 // Where a near list's padding lies: a sphere no body reaches.
 constexpr float kFarAway = 1e30f;
-// Kept off an entry's slack, so that rounding in the distance and in the travel cannot make a
-// held entry disagree with its exact test.
-constexpr float kSlackMargin = 1e-4f;
 
 using F4 = float __attribute__((vector_size(16)));
-inline F4 Sqrt4(const F4& v) {
-#if defined(__SSE__)
-    return __builtin_ia32_sqrtps(v);
-#else
-    return F4{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
-#endif
-}
-inline F4 Abs4(const F4& v) {
-    using I4 = detail::GridI4;
-    return reinterpret_cast<F4>(reinterpret_cast<I4>(v) & I4{0x7fffffff, 0x7fffffff, 0x7fffffff, 0x7fffffff});
-}
 
 // What a static files in the grid beside its extent: its sphere, if it is one.
 glm::vec4 SphereOf(const WorldShape& shape) {
@@ -547,12 +533,9 @@ void PhysicsWorld::CloseRun(NearPass& pass) {
     pass.runStart = pass.runEnd;
 }
 
-void PhysicsWorld::NearCandidate(NearPass& pass, uint32_t i, const ContactGeometry& g, bool sphere) {
+void PhysicsWorld::NearCandidate(NearPass& pass, uint32_t i, const ContactGeometry& g) {
     NearList& near = pass.near;
     NearHit& h = near.hits[i];
-    // Tested again next step unless it becomes the list's below.
-    const float slack = near.due[i];
-    near.due[i] = -1;
     if (h.object->transform().worldVersion() != h.seen) {
         _recheck.push_back(near.ids[i]);
         return;
@@ -564,7 +547,6 @@ void PhysicsWorld::NearCandidate(NearPass& pass, uint32_t i, const ContactGeomet
     ContactRecord& r = _contacts[c];
     if (r.proxy[0] == pass.body) {
         h.flags = (h.flags & ~kRunQuiet) | (quiet ? kRunQuiet : 0);
-        if (sphere) near.due[i] = slack;
         near.contact[i] = c;
         ++near.owned;
         h.serial = r.serial;
@@ -581,13 +563,12 @@ void PhysicsWorld::NearEntry(NearPass& pass, uint32_t found) {
             const glm::vec3 onA = pass.shape.a + pass.axis * near.t[i];
             ContactGeometry g;
             SphereGeometry(g, onA, pass.shape.radius, glm::vec4(near.x[i], near.y[i], near.z[i], near.r[i]));
-            NearCandidate(pass, i, g, true);
+            NearCandidate(pass, i, g);
             return;
         }
         // The list's, but not found here: moved untold (looked at again after the search, where it
         // is now) or no longer met.
         ReleaseOne(near, i, pass.last, 0);
-        near.due[i] = -1;
         if (near.hits[i].object->transform().worldVersion() != near.hits[i].seen) _recheck.push_back(near.ids[i]);
         return;
     }
@@ -601,7 +582,7 @@ void PhysicsWorld::NearEntry(NearPass& pass, uint32_t found) {
     ContactGeometry g;
     const bool overlaps = q.bounds.Intersects(pass.bounds) && ShapesOverlap(pass.shape, q.shape, &g);
     if (c == kNone) {
-        if (overlaps) NearCandidate(pass, i, g, false);
+        if (overlaps) NearCandidate(pass, i, g);
         return;
     }
     const NearHit& h = near.hits[i];
@@ -657,13 +638,8 @@ void PhysicsWorld::GatherNear(uint32_t body) {
     near.core = RoundCore{shape.a, axis, inverse, shape.radius};
     near.stamp = stamp;
     near.searched = true;
-    // No point of the core moves further than its end points; a radius changing either way moves
-    // the surface by as much.
-    near.travel += std::max(glm::length(shape.a - near.lastA), glm::length(shape.b - near.lastB)) +
-                   std::abs(shape.radius - near.lastRadius);
     near.lastA = shape.a;
     near.lastB = shape.b;
-    near.lastRadius = shape.radius;
     if (_coreCount == _cores.size()) _cores.resize(std::max<size_t>(4, _cores.size() * 2));
     const uint32_t coreIndex = _coreCount++;
     _cores[coreIndex] = near.core;
@@ -682,38 +658,27 @@ void PhysicsWorld::GatherNear(uint32_t body) {
     const F4 vx = splat(axis.x), vy = splat(axis.y), vz = splat(axis.z);
     const F4 inv = splat(inverse), radius = splat(shape.radius), zero = splat(0.0f), one = splat(1.0f);
     const I4 none = I4{1, 1, 1, 1} * static_cast<int32_t>(kNone);
-    const F4 travel = splat(near.travel), margin = splat(kSlackMargin);
     // Room for a stay of every entry, so a stay joins its run without a check.
     if (const size_t most = size_t{_runCount} + near.count; _runs.size() < most)
         _runs.resize(std::max<size_t>(64, 2 * most));
 
     // First the lanes alone, over the whole list: which entries touch (spheres), which of the
     // list's contacts touch no more, which need their own test (others), and each sphere's t along
-    // the core. An entry's distance from touching, or from no longer touching, when last tested is
-    // its slack: until the body's travel has used it up, the entry touches as it did, and a group of
-    // four whose slack holds is not tested (what touches there is the list's own contacts).
+    // the core. Every group of four is tested, every step, without a branch: leaving the groups
+    // that could not have changed untested (by how far each entry was from changing when last
+    // tested, against the body's travel since) took longer than testing them, for the branch on it,
+    // which no predictor learns while the body moves.
     const uint32_t count = near.count;
     const float *nx = near.x.data(), *ny = near.y.data(), *nz = near.z.data(), *nr = near.r.data();
     const uint32_t* contacts = near.contact.data();
     float* ts = near.t.data();
-    float* dues = near.due.data();
     uint32_t* touching = near.found.data();
     uint32_t found = 0;
     for (uint32_t base = 0; base < count; base += 4) {
         I4 own;
         std::memcpy(&own, contacts + base, sizeof own);
         const uint32_t owned = detail::LaneBits(own != none);
-        F4 due;
-        load(dues + base, due);
         const int32_t b = static_cast<int32_t>(base);
-        if (!detail::LaneBits(reinterpret_cast<I4>(due <= travel))) {
-            I4 out;
-            std::memcpy(&out, kLanePack.lanes[owned], sizeof out);
-            out += I4{b, b, b, b};
-            std::memcpy(touching + found, &out, sizeof out);
-            found += kLaneCount[owned];
-            continue;
-        }
         F4 px, py, pz, pr;
         load(nx + base, px);
         load(ny + base, py);
@@ -732,13 +697,6 @@ void PhysicsWorld::GatherNear(uint32_t body) {
         const uint32_t spheres = detail::LaneBits(sphere & (d2 < reach * reach));
         const uint32_t others = ~detail::LaneBits(sphere) & 15u;
         const uint32_t ends = owned & ~spheres;
-        // Others are tested every step (their lanes' slack means nothing); so is a sphere that
-        // touches without being the list's, which the loop below marks.
-        const F4 slack = Abs4(Sqrt4(d2) - reach);
-        due = travel + slack - margin;
-        due =
-            reinterpret_cast<F4>((reinterpret_cast<I4>(due) & sphere) | (reinterpret_cast<I4>(splat(-1.0f)) & ~sphere));
-        std::memcpy(dues + base, &due, sizeof due);
         // Without a branch: how many of the four go on is what a predictor cannot learn.
         const uint32_t take = spheres | others | ends;
         I4 out;
@@ -860,8 +818,6 @@ void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
     near.trigger = body.trigger;
     near.lastA = shape.a;
     near.lastB = shape.b;
-    near.lastRadius = shape.radius;
-    near.travel = 0;
     const float reach = shape.radius + margin;
     near.region = Bounds{glm::min(pa, pb) - glm::vec3(reach), glm::max(pa, pb) + glm::vec3(reach)};
     const WorldShape wide = pa == pb ? WorldShape::Sphere(pa, reach) : WorldShape::Capsule(pa, pb, reach);
@@ -870,21 +826,21 @@ void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
     uint32_t n = 0;
     // Where the entries go, read again only when the arrays grow.
     struct {
-        float *x, *y, *z, *r, *due;
+        float *x, *y, *z, *r;
         uint32_t *ids, *contact;
         NearHit* hits;
     } to{};
     const auto room = [&near, &to](size_t needed) {
         if (needed > near.ids.size()) {
             const size_t size = std::max<size_t>(64, needed * 2);
-            for (auto* lane : {&near.x, &near.y, &near.z, &near.r, &near.t, &near.due}) lane->resize(size, -1.0f);
+            for (auto* lane : {&near.x, &near.y, &near.z, &near.r, &near.t}) lane->resize(size, -1.0f);
             near.ids.resize(size);
             near.contact.resize(size, kNone);
             near.hits.resize(size);
             near.found.resize(size);
         }
-        to = {near.x.data(),   near.y.data(),   near.z.data(),       near.r.data(),
-              near.due.data(), near.ids.data(), near.contact.data(), near.hits.data()};
+        to = {near.x.data(),   near.y.data(),       near.z.data(),   near.r.data(),
+              near.ids.data(), near.contact.data(), near.hits.data()};
     };
     room(4);
     const auto add = [&](uint32_t id, float x, float y, float z, float r) PHYSICS_INLINE {
@@ -893,7 +849,6 @@ void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
         to.z[n] = z;
         to.r[n] = r;
         to.ids[n] = id;
-        to.due[n] = 0;
         const Proxy& q = _proxies[id];
         NearHit& h = to.hits[n];
         h.object = q.object;
@@ -950,7 +905,6 @@ void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
     for (uint32_t i = n; i < ((n + 3u) & ~3u); ++i) {
         near.x[i] = near.y[i] = near.z[i] = kFarAway;
         near.r[i] = 0;
-        near.due[i] = kFarAway;
         near.contact[i] = kNone;
     }
     // Those let go for good leave with the geometry they were last found with.
@@ -984,7 +938,6 @@ void PhysicsWorld::StaticRemoved(uint32_t id, const Bounds& bounds) {
         // Where no lane finds it; its place in the order changes nothing.
         near.x[i] = near.y[i] = near.z[i] = kFarAway;
         near.r[i] = 0;
-        near.due[i] = kFarAway;
         near.ids[i] = kNone;
     }
 }

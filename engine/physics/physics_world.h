@@ -23,9 +23,7 @@
 //
 // How a moving collider meets the statics. A round one (sphere, capsule) keeps a near list: the
 // statics within a margin of its volume, found by one query of the grid and kept in flat arrays,
-// so a step tests that short list, four at a time, instead of the grid; and of the list only the
-// groups of four where an entry's slack is used up: its distance from touching, or from no longer
-// touching, at its last test, against how far the body's end points (and radius) have gone since.
+// so a step tests that short list, four at a time and all of it, instead of the grid.
 // A collider on its way reaches ahead instead, along the way it went, with a narrower margin: most
 // of what a margin all round holds lies beside and behind it. The list is built again when an end
 // point of the collider's core has strayed from the list's core, or its radius grown, by the
@@ -218,10 +216,7 @@ private:
         std::vector<uint32_t> ids;
         std::vector<uint32_t> contact;  // the list's own contact with the entry, or kNone
         std::vector<NearHit> hits;
-        std::vector<float> t;  // a step's: each sphere's closest point along the core
-        // When each entry is tested again: the list's travel by which the body may have moved far
-        // enough to change whether it touches (see GatherNear); below 0, every step.
-        std::vector<float> due;
+        std::vector<float> t;         // a step's: each sphere's closest point along the core
         std::vector<uint32_t> found;  // a step's: the entries to look at (bit 31: test the shape, or an end)
         uint32_t count = 0;
         uint32_t owned = 0;  // entries whose contact is the list's
@@ -232,13 +227,11 @@ private:
         float radius = 0;              // the body's at the build
         Bounds region;                 // the bounds of that reach
         RoundCore core;                // the body's at the last search
-        glm::vec3 lastA{0}, lastB{0};  // its segment's end points then, and its radius
-        float lastRadius = 0;
-        float travel = 0;       // how far a point of the body can have moved since the build
-        uint32_t stamp = 0;     // that search's
-        bool searched = false;  // core holds one
-        uint64_t added = 0;     // the world's componentsAdded() when the entries' quiet flags were read
-        bool trigger = false;   // the body's at the build: the pairs' kind follows from it
+        glm::vec3 lastA{0}, lastB{0};  // its segment's end points then: the way it went follows
+        uint32_t stamp = 0;            // that search's
+        bool searched = false;         // core holds one
+        uint64_t added = 0;            // the world's componentsAdded() when the entries' quiet flags were read
+        bool trigger = false;          // the body's at the build: the pairs' kind follows from it
         bool valid = false;
     };
 
@@ -283,7 +276,7 @@ private:
     // What the search's common path leaves: an entry that begins, ends, moved untold, or is no sphere.
     void NearEntry(NearPass& pass, uint32_t found);
     // A candidate the list does not answer for yet: its own checks, then the contact found or begun.
-    void NearCandidate(NearPass& pass, uint32_t i, const ContactGeometry& geometry, bool sphere);
+    void NearCandidate(NearPass& pass, uint32_t i, const ContactGeometry& geometry);
     // The stays found since the last event become one event.
     void CloseRun(NearPass& pass);
     // The list lets its contacts go, as found by its last search (their body's side from its core),

@@ -111,7 +111,7 @@ std::vector<MoveCase> MoveCases() {
          [](int s) {
              return Pose{{-1, 0.5f, 1}, 50.0f * s, 0.6f};
          }},
-        // The centre stays put while the ends sweep: an entry's slack goes by the ends' travel.
+        // The centre stays put while the ends sweep: the list is built again by the ends' travel.
         {"a long body turning slowly on the spot", 90,
          [](int s) {
              return Pose{{0.2f, 0.5f, -0.3f}, 2.5f * s, 0.25f};
@@ -321,9 +321,8 @@ void PrintTo(const HeldCase& c, std::ostream* os) { *os << c.name; }
 
 class NearListHeld : public NearListTest, public ::testing::WithParamInterface<HeldCase> {};
 
-// A blade deep inside the body has slack to spare, so its stays are not tested again for a while;
-// moved by a hook without MarkMoved, it is still seen where it is at the next step, as any touching
-// static is.
+// A blade deep inside the body, moved by a hook without MarkMoved, is still seen where it is at the
+// next step, as any touching static is.
 TEST_P(NearListHeld, BladeDeepInsideMovedUntoldByAHookIsSeenWhereItIsNextStep) {
     const HeldCase& c = GetParam();
     GameObject* deep = nullptr;
