@@ -15,6 +15,14 @@
 
 namespace Tarvek {
 
+namespace {
+// From a to b by q in [0, 1], eased as a tween with the default ease would be.
+template <class V>
+V Eased(const V& a, const V& b, float q) {
+    return a + (b - a) * engine::tween::Evaluate(engine::tween::kDefaultEase, q);
+}
+}  // namespace
+
 // ---------------------------------------------------------------- creation and joining
 
 void BabyAnimal::OnCreate() {
@@ -169,15 +177,12 @@ void BabyAnimal::StepBounce(float dt) {
     const float t = _bounce.elapsed;
     const float rest = _baseScale;
     const glm::vec3 up(rest + kBounceOffset), down(rest - kBounceOffset);
-    const auto eased = [](const glm::vec3& a, const glm::vec3& b, float q) {
-        return a + (b - a) * engine::tween::Evaluate(engine::tween::kDefaultEase, q);
-    };
     if (t < phase) {
-        looks.SetLocalScale(eased(_bounce.from, up, t / phase));
+        looks.SetLocalScale(Eased(_bounce.from, up, t / phase));
     } else if (t < 3 * phase) {
-        looks.SetLocalScale(eased(up, down, (t - phase) / (2 * phase)));
+        looks.SetLocalScale(Eased(up, down, (t - phase) / (2 * phase)));
     } else if (t < 5 * phase) {
-        looks.SetLocalScale(eased(down, glm::vec3(rest), (t - 3 * phase) / (2 * phase)));
+        looks.SetLocalScale(Eased(down, glm::vec3(rest), (t - 3 * phase) / (2 * phase)));
     } else {
         looks.SetLocalScale(rest);
         _bounce.live = false;
@@ -199,13 +204,10 @@ void BabyAnimal::StepFlash(float dt) {
     _flash.elapsed += dt;
     const glm::vec4 white(kFlashTint, kFlashTint, kFlashTint, 1.0f);
     const float t = _flash.elapsed;
-    const auto eased = [](const glm::vec4& a, const glm::vec4& b, float q) {
-        return a + (b - a) * engine::tween::Evaluate(engine::tween::kDefaultEase, q);
-    };
     if (t < kFlashDuration) {
-        SetColor(eased(_flash.from, white, t / kFlashDuration));
+        SetColor(Eased(_flash.from, white, t / kFlashDuration));
     } else if (t < 2 * kFlashDuration) {
-        SetColor(eased(white, _flash.back, (t - kFlashDuration) / kFlashDuration));
+        SetColor(Eased(white, _flash.back, (t - kFlashDuration) / kFlashDuration));
     } else {
         SetColor(_flash.back);
         _flash.live = false;

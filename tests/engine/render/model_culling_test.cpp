@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/render/animator.h"
 #include "render_fixture.h"
@@ -23,6 +24,13 @@ struct Cow {
     MeshRenderer* body = nullptr;
     MeshRenderer* legs[4] = {};
     Animator* animator = nullptr;
+};
+
+// A model at z = -10 whose part hangs below a joint, its animator stepped once.
+struct JointModel {
+    engine::GameObject* root = nullptr;
+    engine::GameObject* joint = nullptr;
+    MeshRenderer* drawn = nullptr;
 };
 
 class ModelCulling : public SceneTest {
@@ -60,6 +68,19 @@ protected:
         cow.animator->poseWhenDrawn = posedWhenDrawn;
         cow.animator->SetController(Controller());
         return cow;
+    }
+
+    JointModel MakeJointModel() {
+        JointModel m;
+        m.root = world.CreateObject("model");
+        m.root->transform().SetPosition({0, 0, -10});
+        m.joint = world.CreateObject("joint", &m.root->transform());
+        engine::GameObject* part = world.CreateObject("part", &m.joint->transform());
+        part->transform().SetLocalPosition({0, 0, 0.5f});
+        m.drawn = part->AddComponent<MeshRenderer>(box, coat);
+        m.root->AddComponent<Animator>()->SetController(Controller());
+        world.Step(0.02f);
+        return m;
     }
 
     void Prepare() { renderer.PrepareFrame(viewport); }
@@ -274,75 +295,55 @@ TEST_F(ModelCulling, ChangesToAModelOutOfViewAreSeen) {
     }
 }
 
-// A part's share of its model's reach is kept while its pose stays; a joint above it scaled or moved
-// while its own matrix is unread (the model culled whole) leaves the part's version as it was, and
-// the part must still be reached through its parent.
-TEST_F(ModelCulling, AJointChangedAboveAStillPartCarriesThePartIntoView) {
-    struct Case {
-        const char* name;
-        std::function<void(engine::Transform&)> change;
-    };
-    const Case cases[] = {
+// A joint of a model out of view, scaled or moved: either way the part below it then lies at
+// z = 10, in view.
+struct JointCase {
+    const char* name;
+    std::function<void(engine::Transform&)> change;
+};
+std::vector<JointCase> JointCases() {
+    return {
         {"scaled", [](engine::Transform& joint) { joint.SetLocalScale(40); }},
         {"moved",
          [](engine::Transform& joint) {
              joint.SetLocalPosition({0, 0, 19.5f});
          }},
     };
-    for (const Case& c : cases) {
+}
+
+// A part's share of its model's reach is kept while its pose stays; a joint above it scaled or moved
+// while its own matrix is unread (the model culled whole) leaves the part's version as it was, and
+// the part must still be reached through its parent.
+TEST_F(ModelCulling, AJointChangedAboveAStillPartCarriesThePartIntoView) {
+    for (const JointCase& c : JointCases()) {
         SCOPED_TRACE(c.name);
-        engine::GameObject* root = world.CreateObject("model");
-        root->transform().SetPosition({0, 0, -10});
-        engine::GameObject* joint = world.CreateObject("joint", &root->transform());
-        engine::GameObject* part = world.CreateObject("part", &joint->transform());
-        part->transform().SetLocalPosition({0, 0, 0.5f});
-        MeshRenderer* drawn = part->AddComponent<MeshRenderer>(box, coat);
-        root->AddComponent<Animator>()->SetController(Controller());
-        world.Step(0.02f);
+        const JointModel m = MakeJointModel();
         Prepare();
         Prepare();  // the reach of every node is known
-        ASSERT_FALSE(drawn->isVisible());
-        c.change(joint->transform());
+        ASSERT_FALSE(m.drawn->isVisible());
+        c.change(m.joint->transform());
         Prepare();
-        EXPECT_TRUE(drawn->isVisible()) << "the part now lies at z = 10, in view";
-        world.DestroyImmediate(root);
+        EXPECT_TRUE(m.drawn->isVisible()) << "the part now lies at z = 10, in view";
+        world.DestroyImmediate(m.root);
     }
 }
 
 // A walking model's parts all see their versions rise every frame; a joint's own place or scale
 // changed in such a frame must still widen the reach, whichever of the two it is.
 TEST_F(ModelCulling, AJointChangedWhileItsModelWalksCarriesItsPartIntoView) {
-    struct Case {
-        const char* name;
-        std::function<void(engine::Transform&)> change;
-    };
-    const Case cases[] = {
-        {"scaled", [](engine::Transform& joint) { joint.SetLocalScale(40); }},
-        {"moved",
-         [](engine::Transform& joint) {
-             joint.SetLocalPosition({0, 0, 19.5f});
-         }},
-    };
-    for (const Case& c : cases) {
+    for (const JointCase& c : JointCases()) {
         SCOPED_TRACE(c.name);
-        engine::GameObject* root = world.CreateObject("model");
-        root->transform().SetPosition({0, 0, -10});
-        engine::GameObject* joint = world.CreateObject("joint", &root->transform());
-        engine::GameObject* part = world.CreateObject("part", &joint->transform());
-        part->transform().SetLocalPosition({0, 0, 0.5f});
-        MeshRenderer* drawn = part->AddComponent<MeshRenderer>(box, coat);
-        root->AddComponent<Animator>()->SetController(Controller());
-        world.Step(0.02f);
+        const JointModel m = MakeJointModel();
         for (int frame = 0; frame < 3; ++frame) {
-            root->transform().SetPosition({0.01f * static_cast<float>(frame), 0, -10});
+            m.root->transform().SetPosition({0.01f * static_cast<float>(frame), 0, -10});
             Prepare();
-            ASSERT_FALSE(drawn->isVisible());
+            ASSERT_FALSE(m.drawn->isVisible());
         }
-        root->transform().SetPosition({0.05f, 0, -10});
-        c.change(joint->transform());
+        m.root->transform().SetPosition({0.05f, 0, -10});
+        c.change(m.joint->transform());
         Prepare();
-        EXPECT_TRUE(drawn->isVisible()) << "the part now lies at z = 10, in view";
-        world.DestroyImmediate(root);
+        EXPECT_TRUE(m.drawn->isVisible()) << "the part now lies at z = 10, in view";
+        world.DestroyImmediate(m.root);
     }
 }
 

@@ -59,6 +59,15 @@ protected:
         for (int i = 0; i < count; ++i) player->onBabyRequested.Invoke(type);
     }
     BabyAnimal& Baby(int n) { return *player->babies.at(static_cast<size_t>(n)); }
+    // A settled herd of thirty, then one more joining on top of column 0 (babies 0, 10, 20): the
+    // tower from the new baby down to the ground.
+    std::vector<BabyAnimal*> LandOnColumnZero() {
+        Join(30);
+        PassQuietFrames();
+        Step(kSettleFrames, kDt);
+        Join(1);
+        return {&Baby(30), &Baby(20), &Baby(10), &Baby(0)};
+    }
     int HerdSize() const { return static_cast<int>(player->babies.size()); }
 };
 
@@ -287,12 +296,7 @@ INSTANTIATE_TEST_SUITE_P(Heights, Jumps,
 
 TEST_F(HerdTest, LandingBounceRunsDownTheTowerWithAFlash) {
     Begin();
-    Join(30);
-    PassQuietFrames();
-    Step(kSettleFrames, kDt);
-    // Column 0 holds babies 0, 10, 20; baby 30 lands on top of it.
-    Join(1);
-    std::vector<BabyAnimal*> tower{&Baby(30), &Baby(20), &Baby(10), &Baby(0)};
+    const std::vector<BabyAnimal*> tower = LandOnColumnZero();
     std::vector<int> firstBounce(tower.size(), -1);
     bool flashedBelow = false, groundFlashed = false;
     const auto bright = [](const glm::vec4& tint) { return tint.r > 1.5f && tint.g > 1.5f && tint.b > 1.5f; };
@@ -319,11 +323,7 @@ TEST_F(HerdTest, LandingBounceRunsDownTheTowerWithAFlash) {
 // baby still comes to rest exactly and unflashed.
 TEST_F(HerdTest, ABounceStartedAgainMidwayTakesOverAndStillEndsAtRest) {
     Begin();
-    Join(30);
-    PassQuietFrames();
-    Step(kSettleFrames, kDt);
-    Join(1);
-    std::vector<BabyAnimal*> tower{&Baby(30), &Baby(20), &Baby(10), &Baby(0)};
+    const std::vector<BabyAnimal*> tower = LandOnColumnZero();
     int restarted = 0;
     for (int frame = 0; frame < kJumpFrames + 40; ++frame) {
         world->Step(1.0f / 64.0f);
