@@ -158,6 +158,13 @@ void PhysicsWorld::Unregister(Collider& collider) {
         const uint32_t edge = x.contactHead;
         EndContact(edge >> 1, static_cast<int>(edge & 1));
     }
+    // Its waiting exits hold it by a Ref from now on: the other side's hear whether it was destroyed.
+    for (uint32_t i = 0; i < _exitCount; ++i)
+        for (int s = 0; s < 2; ++s)
+            if (ExitRecord& e = _exits[i]; e.proxy[s] == id && e.serial[s] == x.serial) {
+                e.left[s] = Ref<Collider>(&collider);
+                _exitsHeld = true;
+            }
     if (x.moving) RemoveBody(id);
     x.collider = nullptr;
     x.queued = false;
@@ -1010,13 +1017,16 @@ uint32_t PhysicsWorld::NewContact(uint32_t p, uint32_t q, const ContactGeometry&
 
 void PhysicsWorld::EndContact(uint32_t c, int leftSide) {
     ++_ended;
-    const uint32_t x = static_cast<uint32_t>(_exits.size());
-    _exits.emplace_back();
-    ExitRecord& e = _exits.back();
+    // Every field written: the slots are kept, their Refs empty (Deliver resets any it set).
+    if (_exitCount == _exits.size()) _exits.resize(std::max<size_t>(16, _exits.size() * 2));
+    const uint32_t x = _exitCount++;
+    ExitRecord& e = _exits[x];
     ContactRecord& r = _contacts[c];
     for (int s = 0; s < 2; ++s) {
-        e.side[s] = Ref<Collider>(r.collider[s]);
-        e.serial[s] = r.collider[s]->_serial;
+        e.side[s] = r.collider[s];
+        e.object[s] = r.object[s];
+        e.proxy[s] = r.proxy[s];
+        e.serial[s] = _proxies[r.proxy[s]].serial;
         // Only a side that heard the contact begin hears it end.
         e.hears[s] = s != leftSide && r.heard[s];
     }
@@ -1198,25 +1208,27 @@ void PhysicsWorld::Deliver() {
     _eventCount = 0;
     _runCount = 0;
     _coreCount = 0;
-    _exits.clear();
+    if (_exitsHeld)
+        for (uint32_t i = 0; i < _exitCount; ++i) _exits[i].left[0].Reset(), _exits[i].left[1].Reset();
+    _exitCount = 0;
+    _exitsHeld = false;
 }
 
 void PhysicsWorld::DeliverExit(uint32_t x) {
     for (int s = 0; s < 2; ++s) {
         const ExitRecord& e = _exits[x];
         if (!e.hears[s]) continue;
-        const uint32_t serial = e.serial[s];
         // Still the same registration: a side that left since hears nothing more.
-        const auto hears = [this, x, s, serial] {
-            Collider* me = _exits[x].side[s].get();
-            return me && me->_physics == this && me->_serial == serial;
-        };
+        const auto hears = [this, x, s] { return ExitSideHere(_exits[x], s); };
         if (!hears()) continue;
-        Collider* self = e.side[s].get();
+        Collider* self = e.side[s];
+        GameObject& object = *e.object[s];
+        // The receiving collider alone on its object (a blade): nobody listens.
+        if (object.componentCount() == 1) continue;
+        Collider* other = ExitSide(e, s ^ 1);
         // Held here: a hook ending another contact may move _exits.
         const ContactGeometry geometry = e.geometry;
-        const Contact contact(e.side[s ^ 1].get(), self, geometry, s == 1);
-        GameObject& object = self->gameObject();
+        const Contact contact(other, other ? e.object[s ^ 1] : nullptr, self, geometry, s == 1);
         // The body whose listeners were looked up last (the ridden animal) is not asked again.
         if (ListenersCached(object))
             ContactDispatch::ToList(_listeners.data(), _listeners.size(), ContactDispatch::Kind::Exit, e.trigger,

@@ -144,6 +144,7 @@ private:
         bool moving = false;
         bool queued = false;  // waits in _moved
         bool shapeDirty = false;
+        uint32_t serial = 0;  // which registration; beside the contact list an exit reads with it
         WorldShape shape;
         // The rest.
         Bounds bounds;
@@ -152,7 +153,6 @@ private:
         uint64_t chain = 0;                // its ancestors' fingerprint, to notice a re-parent
         uint32_t bodySlot = kNone;         // index in _bodies
         uint32_t bodiesSeen = kNone;       // _bodyChanges when last classified
-        uint32_t serial = 0;
         uint32_t queryMark = 0;
     };
 
@@ -235,11 +235,18 @@ private:
         bool valid = false;
     };
 
+    // A contact that ended, waiting for delivery. Its sides are known by their proxy and the
+    // registration they had: while that holds, the collider is alive and the raw pointers are good,
+    // so an exit reads neither collider. A side that leaves while its exit waits is held by a Ref
+    // from then on (Unregister), which tells a collider only disabled from one destroyed.
     struct ExitRecord {
-        Ref<Collider> side[2];
-        uint32_t serial[2] = {0, 0};  // registration each side had when the contact ended
-        bool hears[2] = {true, true};
-        bool trigger = false;
+        Collider* side[2];
+        GameObject* object[2];
+        uint32_t proxy[2];
+        uint32_t serial[2];     // registration each side had when the contact ended
+        Ref<Collider> left[2];  // set when that side left since
+        bool hears[2];
+        bool trigger;
         ContactGeometry geometry;
     };
 
@@ -316,6 +323,13 @@ private:
     inline void
     DeliverOpen(const Event& event);
     void DeliverExit(uint32_t exit);
+    // Whether side `s` of exit `x` is still the registration it was when the contact ended.
+    bool ExitSideHere(const ExitRecord& e, int s) const {
+        const Proxy& p = _proxies[e.proxy[s]];
+        return p.collider && p.serial == e.serial[s];
+    }
+    // That side's collider, null once destroyed.
+    Collider* ExitSide(const ExitRecord& e, int s) const { return ExitSideHere(e, s) ? e.side[s] : e.left[s].get(); }
     // The stays _runs[from, to) in order, each checked as DeliverOpen checks one.
     void DeliverRun(uint32_t from, uint32_t to, const RoundCore* core);
     // One of them, the careful way; the moving side's part left out when it was heard already.
@@ -359,7 +373,9 @@ private:
     std::vector<RoundCore> _cores;  // the runs' bodies' cores, the first _coreCount
     uint32_t _coreCount = 0;
     std::vector<uint32_t> _released;  // a rebuild's: the contacts the old list let go
-    std::vector<ExitRecord> _exits;
+    std::vector<ExitRecord> _exits;   // the first _exitCount wait
+    uint32_t _exitCount = 0;
+    bool _exitsHeld = false;  // one of them holds a Ref
     // The listeners of the object last delivered to as a body, with its component count and the
     // world's componentsAdded() when they were looked up: while both hold, so does the list (a
     // component erased lowers the count, one added raises the world's count).

@@ -226,14 +226,23 @@ TEST_F(PhysicsTest, HookDestroyingTheOtherNowStopsItsEventsAndEndsTheContact) {
     EXPECT_EQ(physics.contactCount(), 0);
 }
 
-// The exit was queued by the search and the static is destroyed before its turn: the exit names
-// nobody, and the destroyed side is never read again.
-TEST_F(PhysicsTest, StaticDestroyedNowWhileItsExitWaitsIsNamedByNobody) {
+// The exit was queued by the search and the static leaves before its turn: the exit names it while
+// it lives (disabled, deactivated) and nobody once destroyed, whose side is never read again.
+struct WaitingExitCase {
+    const char* name;
+    Leave how;
+    const char* named;  // in the ball's exit
+};
+
+class WaitingExitTest : public PhysicsTest, public ::testing::WithParamInterface<WaitingExitCase> {};
+
+TEST_P(WaitingExitTest, StaticLeavingWhileItsExitWaitsIsNamedWhileItLives) {
+    const WaitingExitCase& c = GetParam();
     GameObject* ball = nullptr;
     GameObject* wall = nullptr;
-    ball = Ball("ball", {0, 0, 0}, 0.5f, true, false, [&](const std::string& hook, const Contact& c) {
-        if (hook == "CollisionStay" && wall && c.gameObject != wall) {
-            world.DestroyImmediate(wall);
+    ball = Ball("ball", {0, 0, 0}, 0.5f, true, false, [&](const std::string& hook, const Contact& contact) {
+        if (hook == "CollisionStay" && wall && contact.gameObject != wall) {
+            DoLeave(world, wall, c.how);
             wall = nullptr;
         }
     });
@@ -242,10 +251,19 @@ TEST_F(PhysicsTest, StaticDestroyedNowWhileItsExitWaitsIsNamedByNobody) {
     Step();
     // Off the wall, still on the rock: the rock's stay comes before the wall's exit.
     ball->transform().SetPosition({-0.6f, 0, 0});
-    EXPECT_EQ(StepAndTake(), (Strings{"ball CollisionStay rock", "rock CollisionStay ball", "ball CollisionExit -"}));
+    EXPECT_EQ(StepAndTake(), (Strings{"ball CollisionStay rock", "rock CollisionStay ball",
+                                      std::string("ball CollisionExit ") + c.named}));
     EXPECT_EQ(StepAndTake(), (Strings{"ball CollisionStay rock", "rock CollisionStay ball"}));
     EXPECT_EQ(physics.contactCount(), 1);
 }
+
+INSTANTIATE_TEST_SUITE_P(Contacts, WaitingExitTest,
+                         ::testing::Values(WaitingExitCase{"Disabled", Leave::DisableCollider, "wall"},
+                                           WaitingExitCase{"Deactivated", Leave::Deactivate, "wall"},
+                                           WaitingExitCase{"DestroyedNow", Leave::DestroyImmediate, "-"}),
+                         [](const ::testing::TestParamInfo<WaitingExitCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(PhysicsTest, HookDestroyingTheOtherLaterLetsItHearThisStep) {
     Ball("ball", {0, 0, 0}, 0.5f, true, false, [&](const std::string& hook, const Contact& c) {
