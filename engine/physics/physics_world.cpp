@@ -353,6 +353,7 @@ void PhysicsWorld::Step() {
 
 void PhysicsWorld::FindContacts() {
     ++_stamp;
+    _foundNow = 0;
     Flush();
 
     // Moving colliders are re-read when their transform says they moved.
@@ -397,8 +398,15 @@ void PhysicsWorld::FindContacts() {
 
     _addedAtSearch = _world->componentsAdded();
 
-    // What was not found again has ended, unless a near list answers for it: the stamps sit side by
-    // side, four compared at a time.
+    // What was not found again has ended, unless a near list answers for it. Most steps, all of it
+    // is what the lists let go as no longer found, and ends without a sweep.
+    const size_t ending = _live.size() - _ownedLive - _foundNow;
+    if (ending == 0 || EndReleased(ending)) {
+        _ending.clear();
+        return;
+    }
+    _ending.clear();
+    // Otherwise a sweep: the stamps sit side by side, four compared at a time.
     using I4 = detail::GridI4;
     const uint32_t now = _stamp;
     const I4 nows = I4{1, 1, 1, 1} * static_cast<int32_t>(now);
@@ -417,6 +425,35 @@ void PhysicsWorld::FindContacts() {
         else
             ++i;
     }
+}
+
+bool PhysicsWorld::EndReleased(size_t ending) {
+    // _ending may name a contact twice, or one found or ended since: only the distinct ones that are
+    // live, not found and not a list's count, and they must be all of those the sweep would end.
+    constexpr size_t kMost = 32;
+    if (ending > kMost || _ending.size() > 4 * kMost) return false;
+    uint32_t ends[kMost];
+    size_t n = 0;
+    for (const uint32_t c : _ending) {
+        const ContactRecord& r = _contacts[c];
+        if (r.live == kNone || _found[r.live] == _stamp || _found[r.live] == kOwned) continue;
+        if (std::find(ends, ends + n, c) != ends + n) continue;
+        if (n == ending) return false;
+        ends[n++] = c;
+    }
+    if (n != ending) return false;
+    // In the sweep's order: it ends what it meets going up _live, and each end moves the last entry
+    // into the place it left, which it looks at next; so the next to end is always the one placed
+    // lowest now.
+    for (; n > 0; --n) {
+        size_t lowest = 0;
+        for (size_t k = 1; k < n; ++k)
+            if (_contacts[ends[k]].live < _contacts[ends[lowest]].live) lowest = k;
+        const uint32_t c = ends[lowest];
+        ends[lowest] = ends[n - 1];
+        EndContact(c, -1);
+    }
+    return true;
 }
 
 void PhysicsWorld::Gather(uint32_t body) {
@@ -445,7 +482,7 @@ void PhysicsWorld::Gather(uint32_t body) {
         if (const uint32_t head = q.contactHead; head != kNone && (head & 1)) {
             ContactRecord& r = _contacts[head >> 1];
             if (r.proxy[0] == body && _found[r.live] != _stamp && r.trigger == pairTrigger) {
-                _found[r.live] = _stamp;
+                SetFound(r.live, _stamp);
                 fill(r.geometry);
                 Queue({head >> 1, r.serial, ContactDispatch::Kind::Stay, pairTrigger});
                 return;
@@ -557,7 +594,7 @@ void PhysicsWorld::NearCandidate(NearPass& pass, uint32_t i, const ContactGeomet
         near.contact[i] = c;
         ++near.owned;
         h.serial = r.serial;
-        _found[r.live] = kOwned;
+        SetFound(r.live, kOwned);
     }
 }
 
@@ -756,7 +793,8 @@ void PhysicsWorld::ReleaseOne(NearList& near, uint32_t i, const RoundCore& core,
     --near.owned;
     ContactRecord& r = _contacts[c];
     if (r.live == kNone || r.serial != near.hits[i].serial) return;
-    _found[r.live] = stamp;
+    SetFound(r.live, stamp);
+    if (stamp != _stamp) _ending.push_back(c);
     // A sphere's body side follows from the core; any other's was written whole by its last find.
     if (near.r[i] >= 0) r.geometry = core.Against(r.geometry);
 }
@@ -786,7 +824,7 @@ void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
             if (const uint32_t c = near.contact[i]; c != kNone) {
                 const ContactRecord& r = _contacts[c];
                 if (r.live == kNone || r.serial != near.hits[i].serial) continue;
-                _found[r.live] = near.stamp;
+                SetFound(r.live, near.stamp);
                 // Bit 31 on any other than a sphere: its geometry was written whole by its last find.
                 _released.push_back(c | (near.r[i] < 0 ? 1u << 31 : 0u));
             }
@@ -877,7 +915,7 @@ void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
         ++near.owned;
         h.serial = record.serial;
         h.flags |= q.object->componentCount() == 1 ? kRunQuiet : 0;
-        _found[record.live] = kOwned;
+        SetFound(record.live, kOwned);
         if (r < 0) return;
         // The sphere's side as it is filed now.
         record.geometry.onB = glm::vec3(x, y, z);
@@ -914,11 +952,14 @@ void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
         near.r[i] = 0;
         near.contact[i] = kNone;
     }
-    // Those let go for good leave with the geometry they were last found with.
-    for (const uint32_t c : _released) {
-        if (c >> 31) continue;
+    // Those let go for good leave with the geometry they were last found with, and end after the
+    // search unless found there.
+    for (const uint32_t released : _released) {
+        const uint32_t c = released & ~(1u << 31);
         ContactRecord& r = _contacts[c];
-        if (_found[r.live] != kOwned) r.geometry = near.core.Against(r.geometry);
+        if (_found[r.live] == kOwned) continue;
+        if (!(released >> 31)) r.geometry = near.core.Against(r.geometry);
+        if (_found[r.live] != _stamp) _ending.push_back(c);
     }
 }
 
@@ -974,7 +1015,7 @@ uint32_t PhysicsWorld::Touch(uint32_t moving, uint32_t other, const ContactGeome
     if (c != kNone) {
         ContactRecord& r = _contacts[c];
         if (_found[r.live] == _stamp) return c;  // two moving colliders find each other once each
-        _found[r.live] = _stamp;
+        SetFound(r.live, _stamp);
         r.geometry = r.proxy[0] == moving ? geometry : geometry.Swapped();
         if (r.trigger == trigger) {
             Queue({c, r.serial, ContactDispatch::Kind::Stay, trigger, quiet});
@@ -1010,6 +1051,7 @@ uint32_t PhysicsWorld::NewContact(uint32_t p, uint32_t q, const ContactGeometry&
     r.live = static_cast<uint32_t>(_live.size());
     _live.push_back(c);
     _found.push_back(_stamp);
+    ++_foundNow;
     Link(c, 0);
     Link(c, 1);
     return c;
@@ -1037,6 +1079,8 @@ void PhysicsWorld::EndContact(uint32_t c, int leftSide) {
     Unlink(c, 0);
     Unlink(c, 1);
     const uint32_t last = _live.back();
+    if (_found[r.live] == kOwned) --_ownedLive;
+    if (_found[r.live] == _stamp) --_foundNow;
     _live[r.live] = last;
     _found[r.live] = _found.back();
     _contacts[last].live = r.live;

@@ -273,6 +273,18 @@ private:
 
     // Contacts
     void FindContacts();
+    // Ends the `ending` contacts the search left unfound when _ending names them all, as the sweep
+    // would; false (nothing done) otherwise.
+    bool EndReleased(size_t ending);
+    // Every write of _found goes here, keeping the counts the end of the search reads.
+    void SetFound(uint32_t live, uint32_t value) {
+        const uint32_t old = _found[live];
+        if (old == kOwned) --_ownedLive;
+        if (old == _stamp) --_foundNow;
+        if (value == kOwned) ++_ownedLive;
+        if (value == _stamp) ++_foundNow;
+        _found[live] = value;
+    }
     void Gather(uint32_t body);
     void GatherNear(uint32_t body);
     // The statics a search queued in _recheck (touching, moved untold): re-read and tested again.
@@ -362,9 +374,12 @@ private:
     std::vector<uint32_t> _reclassify;
     std::vector<ContactRecord> _contacts;
     std::vector<uint32_t> _freeContacts;
-    std::vector<uint32_t> _live;   // open contacts
-    std::vector<uint32_t> _found;  // per entry of _live: the last step that found it, read in one sweep
-    std::vector<Event> _events;    // waiting for delivery: the first _eventCount
+    std::vector<uint32_t> _live;    // open contacts
+    std::vector<uint32_t> _found;   // per entry of _live: the last step that found it, read in one sweep
+    uint32_t _ownedLive = 0;        // entries of _found that are kOwned
+    uint32_t _foundNow = 0;         // and those that are this step's
+    std::vector<uint32_t> _ending;  // contacts the lists let go unfound during this search
+    std::vector<Event> _events;     // waiting for delivery: the first _eventCount
     size_t _eventCount = 0;
     // The stays found by near lists: contacts, in runs that events point to, the first _runCount.
     // Only the search writes it, so it holds still while hooks run.
