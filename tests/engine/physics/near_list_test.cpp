@@ -185,6 +185,56 @@ INSTANTIATE_TEST_SUITE_P(
         return name;
     });
 
+// Contacts no list owns end among those the lists let go: a box body (tested against the grid each
+// step) and two round bodies that cross each other and the box, all in the same field. Each must
+// touch exactly what overlaps it after every step, the others' bodies included.
+TEST_F(NearListTest, BodiesWithAndWithoutListsTouchExactlyWhatOverlapsTogether) {
+    Field(6, 0.5f);
+    struct Mover {
+        GameObject* object;
+        engine::Collider* shape;
+        Touches* touches;
+        std::function<glm::vec3(int)> at;
+    };
+    std::vector<Mover> movers;
+    const auto add = [&](const char* name, std::function<glm::vec3(int)> at, auto make) {
+        GameObject* o = Object(name, at(0));
+        engine::Collider* shape = make(o);
+        o->AddComponent<engine::KinematicBody>();
+        movers.push_back({o, shape, o->AddComponent<Touches>(), std::move(at)});
+    };
+    add(
+        "capsule", [](int s) { return glm::vec3(-4 + 0.2f * s, 0.5f, 0.4f); },
+        [](GameObject* o) { return o->AddComponent<engine::CapsuleCollider>(0.5f, 2.0f, engine::Axis::X); });
+    add(
+        "ball", [](int s) { return glm::vec3(4 - 0.2f * s, 0.4f, 0.6f); },
+        [](GameObject* o) { return o->AddComponent<engine::SphereCollider>(0.6f); });
+    add(
+        "cart", [](int s) { return glm::vec3(0.3f, 0.4f, -4 + 0.2f * s); },
+        [](GameObject* o) { return o->AddComponent<engine::BoxCollider>(glm::vec3(0.8f, 0.5f, 0.8f)); });
+    int touched = 0, bodiesMet = 0;
+    for (int s = 0; s <= 40; ++s) {
+        for (Mover& m : movers) {
+            m.object->transform().SetPosition(m.at(s));
+            m.touches->heard = 0;
+        }
+        Step();
+        for (Mover& m : movers) {
+            auto want = Overlapping(*m.shape);
+            for (Mover& other : movers)
+                if (&other != &m && engine::ShapesOverlap(m.shape->worldShape(), other.shape->worldShape())) {
+                    want.insert(other.shape);
+                    ++bodiesMet;
+                }
+            ASSERT_EQ(m.touches->touching, want) << m.object->name() << ", step " << s;
+            ASSERT_EQ(m.touches->heard, static_cast<int>(want.size())) << m.object->name() << ", step " << s;
+            touched += static_cast<int>(want.size());
+        }
+    }
+    EXPECT_GT(touched, 40) << "the bodies went through grass";
+    EXPECT_GT(bodiesMet, 0) << "the bodies met";
+}
+
 // A stay's point and normal follow the body as it slides past a blade, turning as it goes.
 TEST_F(NearListTest, StaysGiveThePointAndNormalOfWhereTheBodyIsNow) {
     GameObject* animal = Object("animal", {-1, 0.5f, 0});
