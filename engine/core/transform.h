@@ -108,6 +108,8 @@ public:
     // Rises each time the world matrix changes (own move, a parent's move, a re-parent), so a
     // system can tell what moved without being told.
     uint64_t worldVersion() const { return _worldVersion; }
+    // Where it is kept, for a search that prefetches it.
+    const void* worldVersionAddress() const { return &_worldVersion; }
 
 private:
     friend class GameObject;

@@ -194,6 +194,10 @@ public:
     // and bodies, whose hooks do nothing. `out` is cleared first.
     static void Listeners(const GameObject& object, std::vector<Component*>& out);
 
+    // Whether a component may still hear: made, and not destroyed.
+    static bool Live(const Component& c) { return !c._gone && c._created; }
+    static bool Gone(const Component& c) { return c._gone; }
+
     // One listener of such a list, if it is still live.
 #if defined(__GNUC__) || defined(__clang__)
     __attribute__((always_inline))

@@ -505,8 +505,7 @@ void PhysicsWorld::Gather(uint32_t body) {
             for (uint32_t m = hits.spheres; m; m &= m - 1) __builtin_prefetch(&_proxies[hits.ids[__builtin_ctz(m)]]);
             for (uint32_t m = hits.spheres; m; m &= m - 1) {
                 const Proxy& q = _proxies[hits.ids[__builtin_ctz(m)]];
-                // The version is the transform's last field.
-                __builtin_prefetch(reinterpret_cast<const char*>(&q.object->transform() + 1) - sizeof(uint64_t));
+                __builtin_prefetch(q.object->transform().worldVersionAddress());
                 if (q.contactHead != kNone) __builtin_prefetch(&_contacts[q.contactHead >> 1]);
             }
             for (uint32_t m = hits.spheres | hits.others; m; m &= m - 1) {
@@ -1188,23 +1187,26 @@ void PhysicsWorld::DeliverRunEntry(uint32_t entry, bool bodyHeard, const RoundCo
 
 void PhysicsWorld::DeliverRun(uint32_t from, uint32_t to, const RoundCore* core) {
     // A contact ends during delivery only by EndContact, which takes it off _live and counts it, and
-    // no contact begins until the next search: an entry still live is the contact it was when found.
+    // no contact begins until the next search: an entry still live is the contact it was when found,
+    // and the records stay where they are.
+    const ContactRecord* const records = _contacts.data();
     for (uint32_t k = from; k < to;) {
         // While nothing has changed since delivery began (no contact ended, no component added
-        // anywhere) and the body's components are as they were when its listeners were looked up,
-        // every entry is still open, the body's one listener is the one looked up, and a lone blade
-        // still has nobody to hear: the checks come down to those three counts, read after each
-        // call. Otherwise an entry goes the careful way, which also looks the listeners up again.
+        // anywhere) and the body's one listener lives, every entry is still open, that listener is
+        // the body's only one, and a lone blade still has nobody to hear: the checks come down to
+        // two counts and the listener's state, read after each call. A component leaves its
+        // object's list only when the frame frees what was destroyed, never while hooks run, and
+        // one destroyed meanwhile is marked gone at once. After any change an entry goes the
+        // careful way, which also looks the listeners up again.
         const uint64_t added = _world->componentsAdded();
-        const ContactRecord& first = _contacts[_runs[k].contact & kRunContact];
+        const ContactRecord& first = records[_runs[k].contact & kRunContact];
         // The body's object is compared before it is read: the run's contact being open, it lives.
         if (_ended != _endedAtDelivery || added != _addedAtSearch || _listeners.size() != 1 ||
             _listeningAdded != added || first.object[0] != _listening ||
-            _listening->componentCount() != _listeningCount) {
+            _listening->componentCount() != _listeningCount || !ContactDispatch::Live(*_listeners[0])) {
             DeliverRunEntry(_runs[k++].contact, false, core);
             continue;
         }
-        const GameObject& body = *_listening;
         Component& listener = *_listeners[0];
         // One contact for the rest of the run: a stay sets the other side and its geometry. What
         // the checks compare is read from the members after each call rather than held across it,
@@ -1215,18 +1217,19 @@ void PhysicsWorld::DeliverRun(uint32_t from, uint32_t to, const RoundCore* core)
         for (; e != end; ++e) {
             contact.collider = e->collider;
             contact.gameObject = e->object;
-            contact._geometry = &_contacts[e->contact & kRunContact].geometry;
+            contact._geometry = &records[e->contact & kRunContact].geometry;
             // A sphere's collision stay, the bulk, tells the hook apart from the rest with one test.
             if (!(e->contact & (kRunTrigger | kRunWhole))) [[likely]] {
-                ContactDispatch::ToOne(listener, ContactDispatch::Kind::Stay, false, contact);
+                ContactDispatch::Call(listener, ContactDispatch::Kind::Stay, false, contact);
             } else {
                 contact._core = e->contact & kRunWhole ? nullptr : core;
-                ContactDispatch::ToOne(listener, ContactDispatch::Kind::Stay, (e->contact & kRunTrigger) != 0, contact);
+                ContactDispatch::Call(listener, ContactDispatch::Kind::Stay, (e->contact & kRunTrigger) != 0, contact);
                 contact._core = core;
             }
-            // The ended count first: the body gone ends this contact, and then `body` may be too.
+            // The ended count first: the body gone ends this contact, and then its listener may be too. A
+            // listener once made stays made.
             if (_ended != _endedAtDelivery || _world->componentsAdded() != _addedAtSearch ||
-                body.componentCount() != _listeningCount) {
+                ContactDispatch::Gone(listener)) {
                 DeliverRunEntry(e->contact, true, core);
                 ++e;
                 break;

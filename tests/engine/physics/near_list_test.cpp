@@ -633,7 +633,8 @@ struct MidDeliveryCase {
     std::function<void(engine::World&, GameObject* animal, GameObject* last, Journal*)> act;
     // What the second step and the third deliver; "*" stands for the stays of the blades before
     // the last, in their order, "heard" for the stays up to the one whose hook acted, "last" for
-    // the last blade's name.
+    // the last blade's name, "rest twice" for each stay after the one whose hook acted heard by
+    // two listeners, "all twice" for every stay so.
     Strings second, third;
 };
 
@@ -667,6 +668,11 @@ TEST_P(NearListMidDelivery, LaterStaysOfTheStepFollowWhatTheHookDid) {
             if (line == "*" || line == "heard") {
                 const size_t n = line == "*" ? order.size() - 1 : static_cast<size_t>(actAt) + 1;
                 for (size_t i = 0; i < n; ++i) out.push_back("animal CollisionStay " + order[i]);
+                continue;
+            }
+            if (line == "rest twice" || line == "all twice") {
+                for (size_t i = line == "all twice" ? 0 : static_cast<size_t>(actAt) + 1; i < order.size(); ++i)
+                    out.insert(out.end(), 2, "animal CollisionStay " + order[i]);
                 continue;
             }
             std::string l = line;
@@ -707,6 +713,18 @@ INSTANTIATE_TEST_SUITE_P(
                             },
                             {"*", "animal CollisionStay last", "last CollisionStay animal"},
                             {"*", "animal CollisionStay last", "last CollisionStay animal"}},
+            MidDeliveryCase{"DestroyingTheBodysListenerNow",
+                            [](engine::World& w, GameObject* animal, GameObject*, Journal*) {
+                                w.DestroyImmediate(animal->GetComponent<ContactLog>());
+                            },
+                            {"heard"},
+                            {}},
+            MidDeliveryCase{"GivingTheBodyASecondListener",
+                            [](engine::World&, GameObject* animal, GameObject*, Journal* journal) {
+                                animal->AddComponent<ContactLog>(journal);
+                            },
+                            {"heard", "rest twice"},
+                            {"all twice"}},
             MidDeliveryCase{"DisablingTheBodysCollider",
                             [](engine::World&, GameObject* animal, GameObject*,
                                Journal*) { animal->GetComponent<engine::Collider>()->SetEnabled(false); },
