@@ -1195,9 +1195,10 @@ void PhysicsWorld::DeliverRun(uint32_t from, uint32_t to, const RoundCore* core)
         // anywhere) and the body's one listener lives, every entry is still open, that listener is
         // the body's only one, and a lone blade still has nobody to hear: the checks come down to
         // two counts and the listener's state, read after each call. A component leaves its
-        // object's list only when the frame frees what was destroyed, never while hooks run, and
-        // one destroyed meanwhile is marked gone at once. After any change an entry goes the
-        // careful way, which also looks the listeners up again.
+        // object's list only when the world frees what was destroyed: at the frame's end, or in a
+        // scene load or a quit outside a frame, which add components or end the body's contacts,
+        // counted first. One destroyed meanwhile is marked gone at once. After any change an
+        // entry goes the careful way, which also looks the listeners up again.
         const uint64_t added = _world->componentsAdded();
         const ContactRecord& first = records[_runs[k].contact & kRunContact];
         // The body's object is compared before it is read: the run's contact being open, it lives.
