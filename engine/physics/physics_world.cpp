@@ -7,6 +7,7 @@
 #include "engine/core/log.h"
 #include "engine/core/transform.h"
 #include "engine/core/world.h"
+#include "engine/physics/near_lanes.h"
 
 namespace engine {
 
@@ -62,26 +63,8 @@ constexpr float kAheadSteps = 12.0f;
 constexpr float kAheadMost = 1.2f;
 constexpr float kAheadAlign = 0.95f;  // the cosine between the way and the axis it takes as along it
 
-// For the lanes a group of four keeps (bits 0-3) and which of them are no sphere (bits 4-7): the
-// kept lanes' numbers in order, bit 31 set on those that are no sphere.
-struct LanePack {
-    uint32_t lanes[256][4];
-};
-constexpr LanePack MakeLanePack() {
-    LanePack p{};
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t n = 0;
-        for (uint32_t k = 0; k < 4; ++k)
-            if (i >> k & 1) p.lanes[i][n++] = k | (i >> (k + 4) & 1) << 31;
-    }
-    return p;
-}
-constexpr LanePack kLanePack = MakeLanePack();
-constexpr uint8_t kLaneCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
 // Where a near list's padding lies: a sphere no body reaches.
 constexpr float kFarAway = 1e30f;
-
-using F4 = float __attribute__((vector_size(16)));
 
 // What a static files in the grid beside its extent: its sphere, if it is one.
 glm::vec4 SphereOf(const WorldShape& shape) {
@@ -693,61 +676,23 @@ void PhysicsWorld::GatherNear(uint32_t body) {
     // keeps what it needs in registers.
     NearPass pass{near,  body,   shape, axis,      inverse,   bounds,   trigger,
                   meets, filter, last,  coreIndex, _runCount, _runCount};
-    // Four lanes at a time, by the grid's arithmetic (Grid::Block::Round), so both agree to the bit.
-    using I4 = detail::GridI4;
-    const auto load = [](const float* from, F4& to) { std::memcpy(&to, from, sizeof to); };
-    const auto splat = [](float v) { return F4{v, v, v, v}; };
-    const F4 ax = splat(shape.a.x), ay = splat(shape.a.y), az = splat(shape.a.z);
-    const F4 vx = splat(axis.x), vy = splat(axis.y), vz = splat(axis.z);
-    const F4 inv = splat(inverse), radius = splat(shape.radius), zero = splat(0.0f), one = splat(1.0f);
-    const I4 none = I4{1, 1, 1, 1} * static_cast<int32_t>(kNone);
     // Room for a stay of every entry, so a stay joins its run without a check.
     if (const size_t most = size_t{_runCount} + near.count; _runs.size() < most)
         _runs.resize(std::max<size_t>(64, 2 * most));
 
     // First the lanes alone, over the whole list: which entries touch (spheres), which of the
     // list's contacts touch no more, which need their own test (others), and each sphere's t along
-    // the core. Every group of four is tested, every step, without a branch: leaving the groups
-    // that could not have changed untested (by how far each entry was from changing when last
-    // tested, against the body's travel since) took longer than testing them, for the branch on it,
-    // which no predictor learns while the body moves.
+    // the core. Every group is tested, every step, without a branch: leaving the groups that could
+    // not have changed untested (by how far each entry was from changing when last tested, against
+    // the body's travel since) took longer than testing them, for the branch on it, which no
+    // predictor learns while the body moves.
     const uint32_t count = near.count;
-    const float *nx = near.x.data(), *ny = near.y.data(), *nz = near.z.data(), *nr = near.r.data();
     const uint32_t* contacts = near.contact.data();
-    float* ts = near.t.data();
+    const detail::LaneQuery query{shape.a.x, shape.a.y, shape.a.z, axis.x, axis.y, axis.z, inverse, shape.radius};
+    const detail::LaneArrays arrays{near.x.data(), near.y.data(), near.z.data(),    near.r.data(),
+                                    contacts,      near.t.data(), near.found.data()};
     uint32_t* touching = near.found.data();
-    uint32_t found = 0;
-    for (uint32_t base = 0; base < count; base += 4) {
-        I4 own;
-        std::memcpy(&own, contacts + base, sizeof own);
-        const uint32_t owned = detail::LaneBits(own != none);
-        const int32_t b = static_cast<int32_t>(base);
-        F4 px, py, pz, pr;
-        load(nx + base, px);
-        load(ny + base, py);
-        load(nz + base, pz);
-        load(nr + base, pr);
-        F4 t = ((px - ax) * vx + (py - ay) * vy + (pz - az) * vz) * inv;
-        const I4 below = t < zero;
-        t = reinterpret_cast<F4>(reinterpret_cast<I4>(t) & ~below);
-        const I4 above = one < t;
-        t = reinterpret_cast<F4>((reinterpret_cast<I4>(one) & above) | (reinterpret_cast<I4>(t) & ~above));
-        std::memcpy(ts + base, &t, sizeof t);
-        const F4 dx = (ax + vx * t) - px, dy = (ay + vy * t) - py, dz = (az + vz * t) - pz;
-        const F4 reach = radius + pr;
-        const I4 sphere = pr >= zero;
-        const F4 d2 = dx * dx + dy * dy + dz * dz;
-        const uint32_t spheres = detail::LaneBits(sphere & (d2 < reach * reach));
-        const uint32_t others = ~detail::LaneBits(sphere) & 15u;
-        const uint32_t ends = owned & ~spheres;
-        // Without a branch: how many of the four go on is what a predictor cannot learn.
-        const uint32_t take = spheres | others | ends;
-        I4 out;
-        std::memcpy(&out, kLanePack.lanes[take | (others | ends) << 4], sizeof out);
-        out += I4{b, b, b, b};
-        std::memcpy(touching + found, &out, sizeof out);
-        found += kLaneCount[take];
-    }
+    const uint32_t found = detail::NearLanes(query, arrays, count);
     // A sphere the list's contact touches still, the bulk of a sweep, costs its checks and its place
     // in the run: its geometry waits for a hook to ask.
     NearHit* const hits = near.hits.data();

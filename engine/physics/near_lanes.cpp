@@ -1,0 +1,146 @@
+#include "engine/physics/near_lanes.h"
+
+#include <cstring>
+
+#include "engine/physics/grid.h"
+
+#if defined(__GNUC__) || defined(__clang__)
+#define LANES_INLINE __attribute__((always_inline))
+#else
+#define LANES_INLINE
+#endif
+
+namespace engine::detail {
+namespace {
+
+// For the lanes a group of four keeps (bits 0-3) and which of them are no sphere (bits 4-7): the
+// kept lanes' numbers in order, bit 31 set on those that are no sphere.
+struct LanePack {
+    uint32_t lanes[256][4];
+};
+constexpr LanePack MakeLanePack() {
+    LanePack p{};
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t n = 0;
+        for (uint32_t k = 0; k < 4; ++k)
+            if (i >> k & 1) p.lanes[i][n++] = k | (i >> (k + 4) & 1) << 31;
+    }
+    return p;
+}
+constexpr LanePack kLanePack = MakeLanePack();
+constexpr uint8_t kLaneCount[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+
+using F4 = float __attribute__((vector_size(16)));
+using F8 = float __attribute__((vector_size(32)));
+using I8 = int32_t __attribute__((vector_size(32)));
+
+// Bit k: lane k is all ones, for four lanes or eight.
+template <class I>
+LANES_INLINE inline uint32_t BitsOf(const I& lanes) {
+    if constexpr (sizeof(I) == 16) {
+        return LaneBits(lanes);
+    } else {
+        GridI4 low, high;
+        std::memcpy(&low, &lanes, sizeof low);
+        std::memcpy(&high, reinterpret_cast<const char*>(&lanes) + sizeof low, sizeof high);
+        return LaneBits(low) | LaneBits(high) << 4;
+    }
+}
+
+// Entries [from, to) of a list, in groups of as many lanes as F holds, by the grid's arithmetic
+// (Grid::Block::Round) in the same order, so every width agrees with it to the bit: the entries
+// that go on (a sphere that touches, one of the list's contacts that no longer does, anything no
+// sphere, bit 31 on the last two) are appended to `found` after the `found` already there, in
+// order. Returns the new count.
+template <class F, class I>
+LANES_INLINE inline uint32_t LanesOf(const LaneQuery& q, const LaneArrays& a, uint32_t from, uint32_t to,
+                                uint32_t found) {
+    constexpr uint32_t kWidth = sizeof(F) / sizeof(float);
+    // Filled in place: a vector this wide is no value to pass where the caller's target lacks it.
+    F ax, ay, az, vx, vy, vz, inv, radius, zero, one;
+    I none;
+    for (uint32_t k = 0; k < kWidth; ++k) {
+        ax[k] = q.ax, ay[k] = q.ay, az[k] = q.az;
+        vx[k] = q.vx, vy[k] = q.vy, vz[k] = q.vz;
+        inv[k] = q.inverse, radius[k] = q.radius, zero[k] = 0.0f, one[k] = 1.0f;
+        none[k] = -1;  // an entry with no contact
+    }
+    const auto load = [](const auto* from, auto& to) { std::memcpy(&to, from, sizeof to); };
+    constexpr uint32_t kAll = (1u << kWidth) - 1;
+    for (uint32_t base = from; base < to; base += kWidth) {
+        I own;
+        load(a.contacts + base, own);
+        const uint32_t owned = BitsOf(own != none);
+        F px, py, pz, pr;
+        load(a.x + base, px);
+        load(a.y + base, py);
+        load(a.z + base, pz);
+        load(a.r + base, pr);
+        F t = ((px - ax) * vx + (py - ay) * vy + (pz - az) * vz) * inv;
+        const I below = t < zero;
+        t = reinterpret_cast<F>(reinterpret_cast<I>(t) & ~below);
+        const I above = one < t;
+        t = reinterpret_cast<F>((reinterpret_cast<I>(one) & above) | (reinterpret_cast<I>(t) & ~above));
+        std::memcpy(a.t + base, &t, sizeof t);
+        const F dx = (ax + vx * t) - px, dy = (ay + vy * t) - py, dz = (az + vz * t) - pz;
+        const F reach = radius + pr;
+        const I sphere = pr >= zero;
+        const F d2 = dx * dx + dy * dy + dz * dz;
+        const uint32_t spheres = BitsOf(sphere & (d2 < reach * reach));
+        const uint32_t others = ~BitsOf(sphere) & kAll;
+        const uint32_t ends = owned & ~spheres;
+        // Without a branch: how many of the lanes go on is what a predictor cannot learn.
+        const uint32_t take = spheres | others | ends, flagged = others | ends;
+        for (uint32_t h = 0; h < kWidth; h += 4) {
+            const uint32_t t4 = take >> h & 15u;
+            const int32_t b = static_cast<int32_t>(base + h);
+            GridI4 out;
+            std::memcpy(&out, kLanePack.lanes[t4 | (flagged >> h & 15u) << 4], sizeof out);
+            out += GridI4{b, b, b, b};
+            std::memcpy(a.found + found, &out, sizeof out);
+            found += kLaneCount[t4];
+        }
+    }
+    return found;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define GRAZE_NEAR_LANES_8 1
+// The same operations, none fused (AVX2 without FMA), so the same bits. The list is padded to
+// four, so a last four may remain.
+__attribute__((target("avx2"))) uint32_t Lanes8(const LaneQuery& q, const LaneArrays& a, uint32_t count) {
+    const uint32_t eights = count & ~7u;
+    const uint32_t found = LanesOf<F8, I8>(q, a, 0, eights, 0);
+    return LanesOf<F4, GridI4>(q, a, eights, count, found);
+}
+
+NearLanesFn Choose() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? &Lanes8 : &NearLanes4;
+}
+#endif
+
+}  // namespace
+
+uint32_t NearLanes4(const LaneQuery& q, const LaneArrays& a, uint32_t count) {
+    return LanesOf<F4, GridI4>(q, a, 0, count, 0);
+}
+
+NearLanesFn NearLanes8() {
+#ifdef GRAZE_NEAR_LANES_8
+    return __builtin_cpu_supports("avx2") ? &Lanes8 : nullptr;
+#else
+    return nullptr;
+#endif
+}
+
+uint32_t NearLanes(const LaneQuery& q, const LaneArrays& a, uint32_t count) {
+#ifdef GRAZE_NEAR_LANES_8
+    static const NearLanesFn chosen = Choose();
+    return chosen(q, a, count);
+#else
+    return NearLanes4(q, a, count);
+#endif
+}
+
+}  // namespace engine::detail
