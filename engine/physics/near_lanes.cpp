@@ -54,7 +54,7 @@ LANES_INLINE inline uint32_t BitsOf(const I& lanes) {
 // order. Returns the new count.
 template <class F, class I>
 LANES_INLINE inline uint32_t LanesOf(const LaneQuery& q, const LaneArrays& a, uint32_t from, uint32_t to,
-                                uint32_t found) {
+                                     uint32_t found) {
     constexpr uint32_t kWidth = sizeof(F) / sizeof(float);
     // Filled in place: a vector this wide is no value to pass where the caller's target lacks it.
     F ax, ay, az, vx, vy, vz, inv, radius, zero, one;
@@ -66,22 +66,28 @@ LANES_INLINE inline uint32_t LanesOf(const LaneQuery& q, const LaneArrays& a, ui
         none[k] = -1;  // an entry with no contact
     }
     const auto load = [](const auto* from, auto& to) { std::memcpy(&to, from, sizeof to); };
+    // Held here: the stores below are byte copies, after which the arrays' addresses would
+    // otherwise be read again.
+    const float *xs = a.x, *ys = a.y, *zs = a.z, *rs = a.r;
+    const uint32_t* contacts = a.contacts;
+    float* ts = a.t;
+    uint32_t* out = a.found;
     constexpr uint32_t kAll = (1u << kWidth) - 1;
     for (uint32_t base = from; base < to; base += kWidth) {
         I own;
-        load(a.contacts + base, own);
+        load(contacts + base, own);
         const uint32_t owned = BitsOf(own != none);
         F px, py, pz, pr;
-        load(a.x + base, px);
-        load(a.y + base, py);
-        load(a.z + base, pz);
-        load(a.r + base, pr);
+        load(xs + base, px);
+        load(ys + base, py);
+        load(zs + base, pz);
+        load(rs + base, pr);
         F t = ((px - ax) * vx + (py - ay) * vy + (pz - az) * vz) * inv;
         const I below = t < zero;
         t = reinterpret_cast<F>(reinterpret_cast<I>(t) & ~below);
         const I above = one < t;
         t = reinterpret_cast<F>((reinterpret_cast<I>(one) & above) | (reinterpret_cast<I>(t) & ~above));
-        std::memcpy(a.t + base, &t, sizeof t);
+        std::memcpy(ts + base, &t, sizeof t);
         const F dx = (ax + vx * t) - px, dy = (ay + vy * t) - py, dz = (az + vz * t) - pz;
         const F reach = radius + pr;
         const I sphere = pr >= zero;
@@ -91,15 +97,17 @@ LANES_INLINE inline uint32_t LanesOf(const LaneQuery& q, const LaneArrays& a, ui
         const uint32_t ends = owned & ~spheres;
         // Without a branch: how many of the lanes go on is what a predictor cannot learn.
         const uint32_t take = spheres | others | ends, flagged = others | ends;
-        for (uint32_t h = 0; h < kWidth; h += 4) {
+        const auto pack = [&](uint32_t h) LANES_INLINE {
             const uint32_t t4 = take >> h & 15u;
             const int32_t b = static_cast<int32_t>(base + h);
-            GridI4 out;
-            std::memcpy(&out, kLanePack.lanes[t4 | (flagged >> h & 15u) << 4], sizeof out);
-            out += GridI4{b, b, b, b};
-            std::memcpy(a.found + found, &out, sizeof out);
+            GridI4 lanes;
+            std::memcpy(&lanes, kLanePack.lanes[t4 | (flagged >> h & 15u) << 4], sizeof lanes);
+            lanes += GridI4{b, b, b, b};
+            std::memcpy(out + found, &lanes, sizeof lanes);
             found += kLaneCount[t4];
-        }
+        };
+        pack(0);
+        if constexpr (kWidth == 8) pack(4);
     }
     return found;
 }

@@ -32,8 +32,8 @@ struct Pass {
 Pass PassOf(engine::detail::NearLanesFn lanes, const LaneQuery& q, const List& list) {
     const auto count = static_cast<uint32_t>(list.x.size());
     Pass out{std::vector<uint32_t>(count + 4, 0xdeadbeef), std::vector<float>(count, -7.0f)};
-    const LaneArrays arrays{list.x.data(), list.y.data(), list.z.data(), list.r.data(),
-                            list.contacts.data(), out.t.data(), out.found.data()};
+    const LaneArrays arrays{list.x.data(),        list.y.data(), list.z.data(),   list.r.data(),
+                            list.contacts.data(), out.t.data(),  out.found.data()};
     out.found.resize(lanes(q, arrays, count));
     return out;
 }
@@ -87,8 +87,8 @@ TEST_P(NearLanesTest, FindsWhatTheShapesOverlapAndFlagsTheRest) {
     const Probe& p = GetParam();
     const List list = ListAround(p, 7);
     const Pass pass = PassOf(&engine::detail::NearLanes4, QueryOf(p), list);
-    const engine::WorldShape body = p.a == p.b ? engine::WorldShape::Sphere(p.a, p.radius)
-                                               : engine::WorldShape::Capsule(p.a, p.b, p.radius);
+    const engine::WorldShape body =
+        p.a == p.b ? engine::WorldShape::Sphere(p.a, p.radius) : engine::WorldShape::Capsule(p.a, p.b, p.radius);
     std::vector<uint32_t> want;
     int touching = 0;
     for (uint32_t i = 0; i < list.x.size(); ++i) {
