@@ -4,6 +4,10 @@
 
 #include "engine/physics/grid.h"
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#include <immintrin.h>
+#endif
+
 #if defined(__GNUC__) || defined(__clang__)
 #define LANES_INLINE __attribute__((always_inline))
 #else
@@ -122,8 +126,60 @@ __attribute__((target("avx2"))) uint32_t Lanes8(const LaneQuery& q, const LaneAr
     return LanesOf<F4, GridI4>(q, a, eights, count, found);
 }
 
+// Sixteen where there is AVX-512, in its own words: its comparisons give masks, and a mask
+// compresses the lanes that go on in one instruction. The same operations in the same order as
+// LanesOf, none fused (this file is built without contraction), so the same bits; the rest of the
+// list, under sixteen, goes by eight and four.
+__attribute__((target("avx512f"))) uint32_t Lanes16(const LaneQuery& q, const LaneArrays& a, uint32_t count) {
+    const __m512 ax = _mm512_set1_ps(q.ax), ay = _mm512_set1_ps(q.ay), az = _mm512_set1_ps(q.az);
+    const __m512 vx = _mm512_set1_ps(q.vx), vy = _mm512_set1_ps(q.vy), vz = _mm512_set1_ps(q.vz);
+    const __m512 inv = _mm512_set1_ps(q.inverse), radius = _mm512_set1_ps(q.radius);
+    const __m512 zero = _mm512_setzero_ps(), one = _mm512_set1_ps(1.0f);
+    const __m512i none = _mm512_set1_epi32(-1), flag = _mm512_set1_epi32(static_cast<int32_t>(1u << 31));
+    const __m512i lanes = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const float *xs = a.x, *ys = a.y, *zs = a.z, *rs = a.r;
+    const uint32_t* contacts = a.contacts;
+    float* ts = a.t;
+    uint32_t* out = a.found;
+    const uint32_t sixteens = count & ~15u;
+    uint32_t found = 0;
+    for (uint32_t base = 0; base < sixteens; base += 16) {
+        const __mmask16 owned = _mm512_cmpneq_epi32_mask(_mm512_loadu_si512(contacts + base), none);
+        const __m512 px = _mm512_loadu_ps(xs + base), py = _mm512_loadu_ps(ys + base);
+        const __m512 pz = _mm512_loadu_ps(zs + base), pr = _mm512_loadu_ps(rs + base);
+        __m512 t = _mm512_mul_ps(_mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(_mm512_sub_ps(px, ax), vx),
+                                                             _mm512_mul_ps(_mm512_sub_ps(py, ay), vy)),
+                                               _mm512_mul_ps(_mm512_sub_ps(pz, az), vz)),
+                                 inv);
+        t = _mm512_mask_mov_ps(t, _mm512_cmp_ps_mask(t, zero, _CMP_LT_OQ), zero);
+        t = _mm512_mask_mov_ps(t, _mm512_cmp_ps_mask(one, t, _CMP_LT_OQ), one);
+        _mm512_storeu_ps(ts + base, t);
+        const __m512 dx = _mm512_sub_ps(_mm512_add_ps(ax, _mm512_mul_ps(vx, t)), px);
+        const __m512 dy = _mm512_sub_ps(_mm512_add_ps(ay, _mm512_mul_ps(vy, t)), py);
+        const __m512 dz = _mm512_sub_ps(_mm512_add_ps(az, _mm512_mul_ps(vz, t)), pz);
+        const __m512 reach = _mm512_add_ps(radius, pr);
+        const __mmask16 sphere = _mm512_cmp_ps_mask(pr, zero, _CMP_GE_OQ);
+        const __m512 d2 =
+            _mm512_add_ps(_mm512_add_ps(_mm512_mul_ps(dx, dx), _mm512_mul_ps(dy, dy)), _mm512_mul_ps(dz, dz));
+        const auto spheres =
+            static_cast<uint32_t>(_mm512_mask_cmp_ps_mask(sphere, d2, _mm512_mul_ps(reach, reach), _CMP_LT_OQ));
+        const uint32_t others = ~static_cast<uint32_t>(sphere) & 0xffffu;
+        const uint32_t ends = owned & ~spheres;
+        const auto take = static_cast<__mmask16>(spheres | others | ends);
+        __m512i ids = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(base)), lanes);
+        ids = _mm512_mask_or_epi32(ids, static_cast<__mmask16>(others | ends), ids, flag);
+        // Written whole, the lanes that go on first: `found` has room past the list for it.
+        _mm512_storeu_si512(out + found, _mm512_maskz_compress_epi32(take, ids));
+        found += static_cast<uint32_t>(__builtin_popcount(take));
+    }
+    const uint32_t eights = count & ~7u;
+    found = LanesOf<F8, I8>(q, a, sixteens, eights, found);
+    return LanesOf<F4, GridI4>(q, a, eights, count, found);
+}
+
 NearLanesFn Choose() {
     __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f")) return &Lanes16;
     return __builtin_cpu_supports("avx2") ? &Lanes8 : &NearLanes4;
 }
 #endif
@@ -137,6 +193,14 @@ uint32_t NearLanes4(const LaneQuery& q, const LaneArrays& a, uint32_t count) {
 NearLanesFn NearLanes8() {
 #ifdef GRAZE_NEAR_LANES_8
     return __builtin_cpu_supports("avx2") ? &Lanes8 : nullptr;
+#else
+    return nullptr;
+#endif
+}
+
+NearLanesFn NearLanes16() {
+#ifdef GRAZE_NEAR_LANES_8
+    return __builtin_cpu_supports("avx512f") ? &Lanes16 : nullptr;
 #else
     return nullptr;
 #endif

@@ -687,6 +687,8 @@ void PhysicsWorld::GatherNear(uint32_t body) {
     // the body's travel since) took longer than testing them, for the branch on it, which no
     // predictor learns while the body moves.
     const uint32_t count = near.count;
+    // The widest lanes write sixteen entries at a time.
+    if (near.found.size() < size_t{count} + 16) near.found.resize(size_t{count} + 16);
     const uint32_t* contacts = near.contact.data();
     const detail::LaneQuery query{shape.a.x, shape.a.y, shape.a.z, axis.x, axis.y, axis.z, inverse, shape.radius};
     const detail::LaneArrays arrays{near.x.data(), near.y.data(), near.z.data(),    near.r.data(),

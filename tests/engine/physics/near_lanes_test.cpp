@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "engine/physics/contacts.h"
@@ -31,7 +32,7 @@ struct Pass {
 
 Pass PassOf(engine::detail::NearLanesFn lanes, const LaneQuery& q, const List& list) {
     const auto count = static_cast<uint32_t>(list.x.size());
-    Pass out{std::vector<uint32_t>(count + 4, 0xdeadbeef), std::vector<float>(count, -7.0f)};
+    Pass out{std::vector<uint32_t>(count + 16, 0xdeadbeef), std::vector<float>(count, -7.0f)};
     const LaneArrays arrays{list.x.data(),        list.y.data(), list.z.data(),   list.r.data(),
                             list.contacts.data(), out.t.data(),  out.found.data()};
     out.found.resize(lanes(q, arrays, count));
@@ -42,6 +43,10 @@ struct Probe {
     const char* name;
     glm::vec3 a, b;  // the core; a == b for a sphere
     float radius;
+    // A blade whose surface the probe's touches exactly (in floats, every value exact), or none
+    // when its radius is 0: touching is not overlapping.
+    glm::vec3 tie{0};
+    float tieRadius = 0;
 };
 
 LaneQuery QueryOf(const Probe& p) {
@@ -66,6 +71,14 @@ List ListAround(const Probe& p, uint32_t seed) {
         list.r.push_back(random() % 6 == 0 ? -1.0f : 0.1f);
         list.contacts.push_back(random() % 3 == 0 ? static_cast<uint32_t>(i) : kNoContact);
     }
+    if (p.tieRadius > 0)
+        for (int i = 0; i < 3; ++i) {
+            // The tie itself, then one just inside it, one just outside.
+            const float nudge = i == 0 ? 0.0f : i == 1 ? 1e-3f : -1e-3f;
+            list.x.push_back(p.tie.x), list.y.push_back(p.tie.y), list.z.push_back(p.tie.z);
+            list.r.push_back(p.tieRadius + nudge);
+            list.contacts.push_back(i == 2 ? 5u : kNoContact);
+        }
     while (list.x.size() % 4) {
         list.x.push_back(1e30f), list.y.push_back(1e30f), list.z.push_back(1e30f);
         list.r.push_back(0), list.contacts.push_back(kNoContact);
@@ -74,10 +87,10 @@ List ListAround(const Probe& p, uint32_t seed) {
 }
 
 const Probe kProbes[] = {
-    {"capsule along x", {-1, 1.2f, 0}, {1, 1.2f, 0}, 1.5f},
+    {"capsule along x", {-1, 1.25f, 0}, {1, 1.25f, 0}, 1.5f, {0, -0.375f, 0}, 0.125f},
     {"capsule at 45 degrees", {-0.7f, 1.2f, -0.7f}, {0.7f, 1.2f, 0.7f}, 1.5f},
     {"capsule upright", {0.3f, 0, 0.2f}, {0.3f, 2, 0.2f}, 0.5f},
-    {"sphere", {0.1f, 0.4f, -0.2f}, {0.1f, 0.4f, -0.2f}, 1.1f},
+    {"sphere", {0.5f, 0.5f, -0.25f}, {0.5f, 0.5f, -0.25f}, 1.0f, {1.75f, 0.5f, -0.25f}, 0.25f},
     {"short capsule off the lattice", {0.013f, 0.9f, 0.007f}, {0.113f, 0.9f, 0.057f}, 0.8f},
 };
 
@@ -108,25 +121,32 @@ TEST_P(NearLanesTest, FindsWhatTheShapesOverlapAndFlagsTheRest) {
     EXPECT_GT(touching, 10) << p.name << ": the probe lies among the blades";
 }
 
-TEST_P(NearLanesTest, EightLanesGiveTheBitsOfFour) {
-    const engine::detail::NearLanesFn eight = engine::detail::NearLanes8();
-    if (!eight) GTEST_SKIP() << "no eight lanes on this processor";
+// Each wider path on lists whose length is a multiple of four only, of eight, and of sixteen, so
+// every narrower path takes the rest.
+TEST_P(NearLanesTest, WiderLanesGiveTheBitsOfFour) {
     const Probe& p = GetParam();
-    for (uint32_t seed = 1; seed <= 5; ++seed) {
-        List list = ListAround(p, seed);
-        // Lists whose length is a multiple of four but not of eight take both widths.
-        if (seed % 2) {
-            for (auto* v : {&list.x, &list.y, &list.z}) v->insert(v->end(), 4, 1e30f);
-            list.r.insert(list.r.end(), 4, 0.0f);
-            list.contacts.insert(list.contacts.end(), 4, kNoContact);
+    const std::pair<const char*, engine::detail::NearLanesFn> widths[] = {{"eight", engine::detail::NearLanes8()},
+                                                                          {"sixteen", engine::detail::NearLanes16()}};
+    int tried = 0;
+    for (const auto& [name, lanes] : widths) {
+        if (!lanes) continue;
+        for (uint32_t seed = 1; seed <= 6; ++seed) {
+            List list = ListAround(p, seed);
+            for (uint32_t more = 0; more < 4 * (seed % 4); ++more) {
+                for (auto* v : {&list.x, &list.y, &list.z}) v->push_back(1e30f);
+                list.r.push_back(0.0f);
+                list.contacts.push_back(kNoContact);
+            }
+            const Pass four = PassOf(&engine::detail::NearLanes4, QueryOf(p), list);
+            const Pass wide = PassOf(lanes, QueryOf(p), list);
+            EXPECT_EQ(wide.found, four.found) << p.name << ", " << name << " lanes, seed " << seed;
+            ASSERT_EQ(wide.t.size(), four.t.size());
+            EXPECT_EQ(std::memcmp(wide.t.data(), four.t.data(), four.t.size() * sizeof(float)), 0)
+                << p.name << ", " << name << " lanes, seed " << seed << ": the t along the core differs";
+            ++tried;
         }
-        const Pass four = PassOf(&engine::detail::NearLanes4, QueryOf(p), list);
-        const Pass wide = PassOf(eight, QueryOf(p), list);
-        EXPECT_EQ(wide.found, four.found) << p.name << ", seed " << seed;
-        ASSERT_EQ(wide.t.size(), four.t.size());
-        EXPECT_EQ(std::memcmp(wide.t.data(), four.t.data(), four.t.size() * sizeof(float)), 0)
-            << p.name << ", seed " << seed << ": the t along the core differs";
     }
+    if (!tried) GTEST_SKIP() << "no wider lanes on this processor";
 }
 
 INSTANTIATE_TEST_SUITE_P(Lanes, NearLanesTest, ::testing::ValuesIn(kProbes), [](const auto& info) {
