@@ -954,10 +954,11 @@ uint32_t PhysicsWorld::FindContact(uint32_t p, uint32_t q) const {
 
 uint32_t PhysicsWorld::Touch(uint32_t moving, uint32_t other, const ContactGeometry& geometry, bool trigger,
                              bool quiet) {
-    // A static usually touches one body: its first contact is the one.
+    // A static usually touches one body: its first contact is the one, and without one it has none.
     const uint32_t head = _proxies[other].contactHead;
-    uint32_t c =
-        head != kNone && _contacts[head >> 1].proxy[(head & 1) ^ 1] == moving ? head >> 1 : FindContact(moving, other);
+    uint32_t c = head == kNone                                          ? kNone
+                 : _contacts[head >> 1].proxy[(head & 1) ^ 1] == moving ? head >> 1
+                                                                        : FindContact(moving, other);
     if (c != kNone) {
         ContactRecord& r = _contacts[c];
         if (_found[r.live] == _stamp) return c;  // two moving colliders find each other once each
