@@ -567,9 +567,20 @@ void PhysicsWorld::NearCandidate(NearPass& pass, uint32_t i, const ContactGeomet
         return;
     }
     if (pass.filter && !(pass.meets & LayerMask::Bit(h.object->layer()))) return;
-    CloseRun(pass);
     const bool quiet = h.object->componentCount() == 1;
-    const uint32_t c = Touch(pass.body, near.ids[i], g, pass.trigger || (h.flags & kRunTrigger), quiet);
+    const bool trigger = pass.trigger || (h.flags & kRunTrigger);
+    uint32_t c;
+    if (_proxies[near.ids[i]].contactHead == kNone) {
+        // Touching nothing yet, the bulk: its contact begins, and the enter joins the run in its place.
+        c = NewContact(pass.body, near.ids[i], g, trigger);
+        RunEntry& e = _runs[pass.runEnd++];
+        e.collider = h.collider;
+        e.object = h.object;
+        e.contact = c | kRunEnter | (quiet ? kRunQuiet : 0) | (trigger ? kRunTrigger : 0);
+    } else {
+        CloseRun(pass);
+        c = Touch(pass.body, near.ids[i], g, trigger, quiet);
+    }
     ContactRecord& r = _contacts[c];
     if (r.proxy[0] == pass.body) {
         h.flags = (h.flags & ~kRunQuiet) | (quiet ? kRunQuiet : 0);
@@ -1117,27 +1128,33 @@ void PhysicsWorld::DeliverOpen(const Event& event) {
 }
 
 void PhysicsWorld::DeliverRunEntry(uint32_t entry, bool bodyHeard, const RoundCore* core) {
-    if (entry & kRunWhole) core = nullptr;
+    if (entry & (kRunWhole | kRunEnter)) core = nullptr;
     const uint32_t c = entry & kRunContact;
     const bool trigger = entry & kRunTrigger;
+    const bool enter = entry & kRunEnter;
+    const ContactDispatch::Kind kind = enter ? ContactDispatch::Kind::Enter : ContactDispatch::Kind::Stay;
     const auto open = [this, c] { return _contacts[c].live != kNone; };
     if (!open()) return;
-    if (!bodyHeard) DeliverToBody(_contacts[c], ContactDispatch::Kind::Stay, trigger, open, core);
+    if (!bodyHeard) {
+        if (enter) _contacts[c].heard[0] = true;
+        DeliverToBody(_contacts[c], kind, trigger, open, core);
+    }
+    if (!open()) return;
+    if (enter) _contacts[c].heard[1] = true;
     // A blade found alone with its collider, and nothing added anywhere since: nobody listens.
     if ((entry & kRunQuiet) && _world->componentsAdded() == _addedAtSearch) return;
-    if (!open()) return;
     const ContactRecord& r = _contacts[c];
     GameObject& object = *r.object[1];
     if (object.componentCount() == 1) return;
     const Contact contact(r.collider[0], r.object[0], r.collider[1], r.geometry, true, core);
-    ContactDispatch::ToObject(object, ContactDispatch::Kind::Stay, trigger, contact, open, _proxies[r.proxy[1]].body);
+    ContactDispatch::ToObject(object, kind, trigger, contact, open, _proxies[r.proxy[1]].body);
 }
 
 void PhysicsWorld::DeliverRun(uint32_t from, uint32_t to, const RoundCore* core) {
     // A contact ends during delivery only by EndContact, which takes it off _live and counts it, and
     // no contact begins until the next search: an entry still live is the contact it was when found,
     // and the records stay where they are.
-    const ContactRecord* const records = _contacts.data();
+    ContactRecord* const records = _contacts.data();
     for (uint32_t k = from; k < to;) {
         // While nothing has changed since delivery began (no contact ended, no component added
         // anywhere) and the body's one listener lives, every entry is still open, that listener is
@@ -1168,11 +1185,15 @@ void PhysicsWorld::DeliverRun(uint32_t from, uint32_t to, const RoundCore* core)
             contact.gameObject = e->object;
             contact._geometry = &records[e->contact & kRunContact].geometry;
             // A sphere's collision stay, the bulk, tells the hook apart from the rest with one test.
-            if (!(e->contact & (kRunTrigger | kRunWhole))) [[likely]] {
+            if (!(e->contact & (kRunTrigger | kRunWhole | kRunEnter))) [[likely]] {
                 ContactDispatch::Call(listener, ContactDispatch::Kind::Stay, false, contact);
             } else {
-                contact._core = e->contact & kRunWhole ? nullptr : core;
-                ContactDispatch::Call(listener, ContactDispatch::Kind::Stay, (e->contact & kRunTrigger) != 0, contact);
+                const bool enter = e->contact & kRunEnter;
+                // The body's side heard the contact begin, before its hook runs (which may end it).
+                if (enter) records[e->contact & kRunContact].heard[0] = true;
+                contact._core = e->contact & (kRunWhole | kRunEnter) ? nullptr : core;
+                ContactDispatch::Call(listener, enter ? ContactDispatch::Kind::Enter : ContactDispatch::Kind::Stay,
+                                      (e->contact & kRunTrigger) != 0, contact);
                 contact._core = core;
             }
             // The ended count first: the body gone ends this contact, and then its listener may be too. A
@@ -1183,7 +1204,8 @@ void PhysicsWorld::DeliverRun(uint32_t from, uint32_t to, const RoundCore* core)
                 ++e;
                 break;
             }
-            if (!(e->contact & kRunQuiet)) DeliverRunEntry(e->contact, true, core);
+            // The other side: an enter's is told it was heard even where nobody listens.
+            if (!(e->contact & kRunQuiet) || (e->contact & kRunEnter)) DeliverRunEntry(e->contact, true, core);
         }
         k = static_cast<uint32_t>(e - _runs.data());
     }

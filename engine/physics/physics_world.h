@@ -40,12 +40,12 @@
 // list lets it go (its end, a rebuild, a change near it). Any other shape is tested every step and
 // its stay writes its whole geometry.
 //
-// How the finds are delivered. Enters, exits and the stays of pairs of moving colliders are one
-// queued event each; a near list's stays found in a row are one event for the run, over an array
-// of their contacts that only the search writes. A run calls the body's listener for each stay in
-// turn and, while no contact has ended, no component was added and the body's components are as
-// they were (three counts read after each call), needs no other check; after any change the rest
-// of it is delivered stay by stay with every check of one event.
+// How the finds are delivered. Exits, and the enters and stays of pairs of moving colliders, are
+// one queued event each; a near list's stays found in a row, with the enters of statics that
+// touched nothing before, are one event for the run, over an array of their contacts that only
+// the search writes. A run calls the body's listener for each in turn and, while no contact has
+// ended, no component was added and the listener lives (read after each call), needs no other
+// check; after any change the rest of it is delivered one by one with every check of one event.
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -185,11 +185,12 @@ private:
     static constexpr uint32_t kRunQuiet = 1u << 31;    // as Event::quiet
     static constexpr uint32_t kRunTrigger = 1u << 30;  // a trigger pair
     static constexpr uint32_t kRunWhole = 1u << 29;    // no sphere: its geometry is written whole
-    static constexpr uint32_t kRunContact = kRunWhole - 1;
+    static constexpr uint32_t kRunEnter = 1u << 28;    // the contact begins: an enter, its geometry whole
+    static constexpr uint32_t kRunContact = kRunEnter - 1;
     struct RunEntry {
         Collider* collider;  // the static's, and its object
         GameObject* object;
-        uint32_t contact;  // with kRunQuiet, kRunTrigger and kRunWhole
+        uint32_t contact;  // with kRunQuiet, kRunTrigger, kRunWhole and kRunEnter
     };
 
     // A round body's near list (see GatherNear): the statics within a margin of its volume as it
