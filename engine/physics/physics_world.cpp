@@ -413,28 +413,33 @@ void PhysicsWorld::FindContacts() {
 bool PhysicsWorld::EndReleased(size_t ending) {
     // _ending may name a contact twice, or one found or ended since: only the distinct ones that are
     // live, not found and not a list's count, and they must be all of those the sweep would end.
+    // They are kept by their place in _live, lowest first.
     constexpr size_t kMost = 32;
     if (ending > kMost || _ending.size() > 4 * kMost) return false;
-    uint32_t ends[kMost];
+    uint32_t at[kMost];
     size_t n = 0;
     for (const uint32_t c : _ending) {
-        const ContactRecord& r = _contacts[c];
-        if (r.live == kNone || _found[r.live] == _stamp || _found[r.live] == kOwned) continue;
-        if (std::find(ends, ends + n, c) != ends + n) continue;
+        const uint32_t live = _contacts[c].live;
+        if (live == kNone || _found[live] == _stamp || _found[live] == kOwned) continue;
+        size_t k = n;
+        while (k > 0 && at[k - 1] > live) --k;
+        if (k > 0 && at[k - 1] == live) continue;
         if (n == ending) return false;
-        ends[n++] = c;
+        for (size_t m = n++; m > k; --m) at[m] = at[m - 1];
+        at[k] = live;
     }
     if (n != ending) return false;
     // In the sweep's order: it ends what it meets going up _live, and each end moves the last entry
-    // into the place it left, which it looks at next; so the next to end is always the one placed
-    // lowest now.
-    for (; n > 0; --n) {
-        size_t lowest = 0;
-        for (size_t k = 1; k < n; ++k)
-            if (_contacts[ends[k]].live < _contacts[ends[lowest]].live) lowest = k;
-        const uint32_t c = ends[lowest];
-        ends[lowest] = ends[n - 1];
-        EndContact(c, -1);
+    // into the place it left, which it looks at next. So the places are taken lowest first, and
+    // when the last entry was one of them it is the next, in the place just left.
+    for (size_t i = 0; i < n;) {
+        const uint32_t place = at[i];
+        const bool lastMoves = at[n - 1] == _live.size() - 1 && n - 1 > i;
+        EndContact(_live[place], -1);
+        if (lastMoves)
+            --n;  // at[i] names the entry moved into `place`
+        else
+            ++i;
     }
     return true;
 }
