@@ -819,15 +819,26 @@ void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
     // The old list's contacts are let go, found at its last search, and taken up again by the new
     // one where they are on it; those that are not cannot touch the body and end after this search.
     _released.clear();
-    if (near.valid)
-        for (uint32_t i = 0; i < near.count; ++i)
-            if (const uint32_t c = near.contact[i]; c != kNone) {
+    if (near.valid) {
+        // Four looked at a time, as ReleaseNear does: a list owns about half its entries.
+        using I4 = detail::GridI4;
+        const I4 none = I4{1, 1, 1, 1} * static_cast<int32_t>(kNone);
+        const uint32_t* contacts = near.contact.data();
+        for (uint32_t base = 0, left = near.owned; left && base < near.count; base += 4) {
+            I4 four;
+            std::memcpy(&four, contacts + base, sizeof four);
+            for (uint32_t m = detail::LaneBits(four != none); m; m &= m - 1) {
+                const uint32_t i = base + static_cast<uint32_t>(__builtin_ctz(m));
+                const uint32_t c = contacts[i];
+                --left;
                 const ContactRecord& r = _contacts[c];
                 if (r.live == kNone || r.serial != near.hits[i].serial) continue;
                 SetFound(r.live, near.stamp);
                 // Bit 31 on any other than a sphere: its geometry was written whole by its last find.
                 _released.push_back(c | (near.r[i] < 0 ? 1u << 31 : 0u));
             }
+        }
+    }
     // The list's core: the body's, stretched ahead when the body is on its way (last step's
     // travel of its middle, from the last search's end points).
     glm::vec3 pa = shape.a, pb = shape.b;
@@ -892,6 +903,20 @@ void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
         float *x = near.x.data(), *y = near.y.data(), *z = near.z.data(), *r = near.r.data();
         uint32_t* ids = near.ids.data();
         uint32_t k = n;
+        if (!hits.others) {
+            for (uint32_t m = hits.spheres; m; m &= m - 1) {
+                const uint32_t i = static_cast<uint32_t>(__builtin_ctz(m));
+                const uint32_t id = hits.ids[i];
+                __builtin_prefetch(&proxies[id]);
+                x[k] = hits.x[i];
+                y[k] = hits.y[i];
+                z[k] = hits.z[i];
+                r[k] = hits.r[i];
+                ids[k++] = id;
+            }
+            n = k;
+            return;
+        }
         for (uint32_t m = hits.spheres | hits.others; m; m &= m - 1) {
             const uint32_t i = static_cast<uint32_t>(__builtin_ctz(m));
             if (hits.spheres >> i & 1) {
