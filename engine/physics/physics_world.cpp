@@ -893,8 +893,8 @@ void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
     const float length2 = glm::dot(axis, axis);
     const Grid::RoundProbe probe{pa, axis, length2 > 1e-12f ? 1.0f / length2 : 0.0f, wide.radius};
     // First the entries alone, from the grid's own arrays, in the grid's order (so contacts are
-    // found in the order a query of the grid would give), each proxy asked for as it is met; what
-    // the proxies say is read after the query, when most have arrived.
+    // found in the order a query of the grid would give); what their proxies say after, in a loop
+    // of its own. Asking for each proxy as the query met it took longer than waiting on it.
     uint32_t n = 0;
     const Proxy* const proxies = _proxies.data();
     _grid.QueryRound(near.region, probe, [&](const Grid::RoundHits& hits) PHYSICS_INLINE {
@@ -906,13 +906,11 @@ void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
         if (!hits.others) {
             for (uint32_t m = hits.spheres; m; m &= m - 1) {
                 const uint32_t i = static_cast<uint32_t>(__builtin_ctz(m));
-                const uint32_t id = hits.ids[i];
-                __builtin_prefetch(&proxies[id]);
                 x[k] = hits.x[i];
                 y[k] = hits.y[i];
                 z[k] = hits.z[i];
                 r[k] = hits.r[i];
-                ids[k++] = id;
+                ids[k++] = hits.ids[i];
             }
             n = k;
             return;
@@ -920,13 +918,11 @@ void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
         for (uint32_t m = hits.spheres | hits.others; m; m &= m - 1) {
             const uint32_t i = static_cast<uint32_t>(__builtin_ctz(m));
             if (hits.spheres >> i & 1) {
-                const uint32_t id = hits.ids[i];
-                __builtin_prefetch(&proxies[id]);
                 x[k] = hits.x[i];
                 y[k] = hits.y[i];
                 z[k] = hits.z[i];
                 r[k] = hits.r[i];
-                ids[k++] = id;
+                ids[k++] = hits.ids[i];
             } else if (const uint32_t id = hits.entries[i].id; ShapesOverlap(wide, proxies[id].shape)) {
                 x[k] = y[k] = z[k] = 0;
                 r[k] = Grid::kNoSphere.w;
