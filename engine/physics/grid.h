@@ -283,7 +283,7 @@ Grid::Block::Round(int colX, int colZ, bool anyColumn, const Bounds& area, const
     const F4 inv = splat(p.inverse), radius = splat(p.radius), zero = splat(0.0f), one = splat(1.0f);
     const I4 colXs = {colX, colX, colX, colX}, colZs = {colZ, colZ, colZ, colZ};
     const bool whole = anyColumn | (((strays & filled) == 0) & (homeX == colX) & (homeZ == colZ));
-    const I4 any = whole ? I4{-1, -1, -1, -1} : I4{0, 0, 0, 0};
+    if (whole) inColumn = ~0u;
     for (uint32_t i = 0; i < kBlockEntries; i += 4) {
         F4 px, py, pz, pr;
         I4 qx, qz;
@@ -299,15 +299,15 @@ Grid::Block::Round(int colX, int colZ, bool anyColumn, const Bounds& area, const
         std::memcpy(tOut + i, &t, sizeof t);
         const F4 dx = (ax + vx * t) - px, dy = (ay + vy * t) - py, dz = (az + vz * t) - pz;
         const F4 reach = radius + pr;
-        I4 in = any;
+        I4 hit = (pr >= zero) & ((dx * dx + dy * dy + dz * dz) < reach * reach);
         if (!whole) {
             load(&cx[i], qx);
             load(&cz[i], qz);
-            in = (qx == colXs) & (qz == colZs);
+            const I4 in = (qx == colXs) & (qz == colZs);
+            hit &= in;
+            inColumn |= LaneBits(in) << i;
         }
-        const I4 hit = in & (pr >= zero) & ((dx * dx + dy * dy + dz * dz) < reach * reach);
         mask |= LaneBits(hit) << i;
-        inColumn |= LaneBits(in) << i;
     }
     hits.spheres = mask & filled;
     // The rare entries that are no sphere (a capsule blade, a box) take the extent test one by one.
@@ -319,8 +319,12 @@ Grid::Block::Round(int colX, int colZ, bool anyColumn, const Bounds& area, const
 }
 
 template <class Visit>
-void Grid::RoundInBucket(uint32_t bucket, int colX, int colZ, bool anyColumn, const Bounds& area,
-                         const RoundProbe& probe, const Visit& visit) const {
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((always_inline))
+#endif
+inline void
+Grid::RoundInBucket(uint32_t bucket, int colX, int colZ, bool anyColumn, const Bounds& area, const RoundProbe& probe,
+                    const Visit& visit) const {
     float t[kBlockEntries];
     for (uint32_t b = _heads[bucket]; b != kNone;) {
         const Block& block = _blocks[b];
