@@ -151,7 +151,7 @@ private:
                 homeZ = e.cz;
                 strays = 0;
                 for (uint32_t i = 1; i < kBlockEntries; ++i)
-                    strays |= static_cast<uint32_t>((cx[i] != homeX) | (cz[i] != homeZ)) << i;
+                    strays |= static_cast<uint32_t>(cx[i] != homeX || cz[i] != homeZ) << i;
             } else {
                 strays = (strays & ~(1u << slot)) | static_cast<uint32_t>((e.cx != homeX) | (e.cz != homeZ)) << slot;
             }
