@@ -382,6 +382,57 @@ TEST(Grid, RoundQueryPassesOverOnlyWhatItsProbeCannotReach) {
     }
 }
 
+// A column beyond the probe's reach is still read for the entries that are no sphere while the
+// grid holds any: the count that says so must follow every way one is filed, changed and taken out.
+TEST(Grid, RoundQueryReportsABoxInAColumnItsProbeCannotReach) {
+    Grid grid(1.0f);
+    uint32_t id = 0;
+    for (float x = -3; x < 3; x += 0.25f)
+        for (float z = -3; z < 3; z += 0.25f) {
+            const glm::vec3 c(x, 0.4f, z);
+            grid.Insert(id++, Box(c, 0.1f), glm::vec4(c, 0.1f));
+        }
+    const uint32_t box = id;
+    // The probe's area reaches into the corner column (-2, -2); its reach keeps 1.9 from the
+    // column's middle, further than its radius and the column's widened half diagonal.
+    const glm::vec3 a(0, 0.4f, 0), b(0.4f, 0.4f, 0.4f);
+    const float radius = 1.0f;
+    const glm::vec3 axis = b - a;
+    const Grid::RoundProbe probe{a, axis, 1 / glm::dot(axis, axis), radius};
+    const Bounds area = engine::WorldShape::Capsule(a, b, radius).bounds();
+    const auto reported = [&] {
+        bool seen = false;
+        grid.QueryRound(area, probe, [&](const Grid::RoundHits& h) {
+            for (uint32_t m = h.others; m; m &= m - 1) seen |= h.entries[__builtin_ctz(m)].id == box;
+        });
+        return seen;
+    };
+    const Bounds corner = Box({-1.05f, 0.4f, -1.05f}, 0.1f);
+    const glm::vec4 asSphere(-1.05f, 0.4f, -1.05f, 0.1f);
+    ASSERT_TRUE(corner.Intersects(area));
+    grid.Insert(box, corner, asSphere);
+    EXPECT_FALSE(reported()) << "a sphere out of reach";
+    grid.Update(box, corner);
+    EXPECT_TRUE(reported()) << "made a box in its column";
+    grid.Update(box, corner, asSphere);
+    EXPECT_FALSE(reported()) << "a sphere again";
+    grid.Update(box, corner);
+    EXPECT_TRUE(reported()) << "a box again";
+    grid.Update(box, Box({-1.1f, 0.4f, -0.95f}, 0.1f));
+    EXPECT_TRUE(reported()) << "moved into the next column";
+    grid.Update(box, corner);
+    EXPECT_TRUE(reported()) << "moved back";
+    grid.Remove(box);
+    EXPECT_FALSE(reported()) << "taken out";
+    grid.Insert(box, corner);
+    grid.Remove(0);  // a hole filled from the chain's head
+    EXPECT_TRUE(reported()) << "filed again";
+    grid.SetCellSize(1.0f);
+    EXPECT_TRUE(reported()) << "after the grid is filed again";
+    for (uint32_t i = 1; i < box; ++i) grid.Remove(i);
+    EXPECT_TRUE(reported()) << "alone";
+}
+
 TEST(Grid, BadCellSizeIsRefused) {
     engine::log::MemorySink sink;
     Grid grid(0.0f);
