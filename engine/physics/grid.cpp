@@ -44,6 +44,7 @@ void Grid::SetCellSize(float cellSize) {
     _sizes.fill(0);
     _maxHalf = 0;
     _count = 0;
+    _plainFiled = 0;
     for (auto& w : _where) w = Where{};
     _cell = cellSize;
     _inverseCell = 1.0f / cellSize;
@@ -65,8 +66,12 @@ Grid::Entry Grid::MakeEntry(uint32_t id, const Bounds& bounds, const glm::vec4& 
     e.minY = bounds.min.y;
     e.maxY = bounds.max.y;
     e.id = id;
-    const float half = std::max(e.maxX - e.minX, e.maxZ - e.minZ) * 0.5f;
     const float midX = (e.minX + e.maxX) * 0.5f, midZ = (e.minZ + e.maxZ) * 0.5f;
+    float half = std::max(e.maxX - e.minX, e.maxZ - e.minZ) * 0.5f;
+    // A sphere counts as far as it reaches from the extent's centre, should it stick out: a round
+    // query passes over columns by that size (QueryRound).
+    if (e.isSphere())
+        half = std::max({half, std::abs(sphere.x - midX) + sphere.w, std::abs(sphere.z - midZ) + sphere.w});
     if (!std::isfinite(half) || !std::isfinite(midX) || !std::isfinite(midZ) || half > _cell) {
         e.cx = e.cz = 0;
         e.sizeBin = kNone;
@@ -128,6 +133,7 @@ void Grid::File(const Entry& e) {
     Block& block = _blocks[head];
     _where[e.id] = Where{bucket, head, block.count};
     block.Set(block.count++, e);
+    _plainFiled += !e.isSphere();
 }
 
 void Grid::Extend(const Entry& e) {
@@ -154,6 +160,7 @@ void Grid::Unplace(uint32_t id) {
         // The chain's last filed entry, at its head, fills the hole.
         Block& at = _blocks[w.block];
         CountSize(at.entries[w.slot].sizeBin, -1);
+        _plainFiled -= !at.entries[w.slot].isSphere();
         const uint32_t headIndex = _heads[w.bucket];
         Block& head = _blocks[headIndex];
         const uint32_t last = head.count - 1;
@@ -195,6 +202,7 @@ void Grid::Update(uint32_t id, const Bounds& bounds, const glm::vec4& sphere) {
                 CountSize(old.sizeBin, -1);
                 CountSize(e.sizeBin, +1);
             }
+            _plainFiled += static_cast<int>(!e.isSphere()) - static_cast<int>(!old.isSphere());
             block.Set(w.slot, e);
             Extend(e);
             return;
@@ -216,6 +224,7 @@ void Grid::Grow() {
     _mask = _mask * 2 + 1;
     ++_shift;
     _heads.assign(static_cast<size_t>(_mask + 1) * (_mask + 1), kNone);
+    _plainFiled = 0;
     _freeBlocks.clear();
     for (uint32_t b = static_cast<uint32_t>(_blocks.size()); b-- > 0;) _freeBlocks.push_back(b);
     for (const Entry& e : all) File(e);

@@ -18,7 +18,9 @@
 // Memory. A bucket is a chain of fixed blocks drawn from one pool and given back when they empty, so
 // entries moving between columns (a field's rows moved ahead as the player advances) allocate
 // nothing once the pool has held as many blocks as the busiest moment needed.
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -92,7 +94,9 @@ public:
     // Query's entries in Query's order (the bits of spheres | others, ascending), a block at a time,
     // with the sphere test done in the grid's own arrays: visit(const RoundHits&). Sphere entries it
     // misses are never visited, nor are the entries of the spheres it hits read. A block at a time
-    // lets the caller fetch what it needs of all the hits before it works on the first.
+    // lets the caller fetch what it needs of all the hits before it works on the first. A column
+    // the probe cannot reach is tested no further than its entries that are no sphere, and not read
+    // at all while every entry filed in a column is a sphere.
     template <class Visit>
     void QueryRound(const Bounds& area, const RoundProbe& probe, const Visit& visit) const;
 
@@ -126,6 +130,11 @@ private:
         uint32_t plain = 0;  // bit i: entry i is no sphere
         uint32_t count = 0;
         uint32_t next = kNone;
+        // The column of entry 0, and the entries filed in another (bit i): a block of one column,
+        // which is every block while the field is narrower than the table, is tested without
+        // comparing each entry's column.
+        int32_t homeX = 0, homeZ = 0;
+        uint32_t strays = 0;
 
         void Set(uint32_t slot, const Entry& e) {
             entries[slot] = e;
@@ -137,6 +146,15 @@ private:
             cx[slot] = e.cx;
             cz[slot] = e.cz;
             ids[slot] = e.id;
+            if (slot == 0) {
+                homeX = e.cx;
+                homeZ = e.cz;
+                strays = 0;
+                for (uint32_t i = 1; i < kBlockEntries; ++i)
+                    strays |= static_cast<uint32_t>(cx[i] != homeX || cz[i] != homeZ) << i;
+            } else {
+                strays = (strays & ~(1u << slot)) | static_cast<uint32_t>((e.cx != homeX) | (e.cz != homeZ)) << slot;
+            }
         }
         // The block's RoundHits for entries in column (x, z) (any column when `anyColumn`); `t` is
         // where the lanes' t go.
@@ -163,6 +181,10 @@ private:
     template <class Visit>
     void RoundInBucket(uint32_t bucket, int colX, int colZ, bool anyColumn, const Bounds& area, const RoundProbe& probe,
                        const Visit& visit) const;
+    // The plain entries of column (x, z) whose extent meets the area: what a round query owes of a
+    // column its probe cannot reach.
+    template <class Visit>
+    void PlainInBucket(uint32_t bucket, int colX, int colZ, const Bounds& area, const Visit& visit) const;
     void Extend(const Entry& e);
     void Unplace(uint32_t id);
     void CountSize(uint32_t bin, int delta);
@@ -172,6 +194,7 @@ private:
     float _inverseCell = 1.0f;
     float _maxHalf = 0;
     int _count = 0;
+    int _plainFiled = 0;           // entries that are no sphere, filed in a column
     uint32_t _mask = 0;            // table side − 1
     uint32_t _shift = 0;           // log2 of the table side
     std::vector<uint32_t> _heads;  // per bucket: its chain's first block, or kNone
@@ -259,7 +282,8 @@ Grid::Block::Round(int colX, int colZ, bool anyColumn, const Bounds& area, const
     const F4 vx = splat(p.axis.x), vy = splat(p.axis.y), vz = splat(p.axis.z);
     const F4 inv = splat(p.inverse), radius = splat(p.radius), zero = splat(0.0f), one = splat(1.0f);
     const I4 colXs = {colX, colX, colX, colX}, colZs = {colZ, colZ, colZ, colZ};
-    const I4 any = anyColumn ? I4{-1, -1, -1, -1} : I4{0, 0, 0, 0};
+    const bool whole = anyColumn | (((strays & filled) == 0) & (homeX == colX) & (homeZ == colZ));
+    if (whole) inColumn = ~0u;
     for (uint32_t i = 0; i < kBlockEntries; i += 4) {
         F4 px, py, pz, pr;
         I4 qx, qz;
@@ -267,8 +291,6 @@ Grid::Block::Round(int colX, int colZ, bool anyColumn, const Bounds& area, const
         load(&y[i], py);
         load(&z[i], pz);
         load(&r[i], pr);
-        load(&cx[i], qx);
-        load(&cz[i], qz);
         F4 t = ((px - ax) * vx + (py - ay) * vy + (pz - az) * vz) * inv;
         const I4 below = t < zero;
         t = reinterpret_cast<F4>(reinterpret_cast<I4>(t) & ~below);
@@ -277,10 +299,15 @@ Grid::Block::Round(int colX, int colZ, bool anyColumn, const Bounds& area, const
         std::memcpy(tOut + i, &t, sizeof t);
         const F4 dx = (ax + vx * t) - px, dy = (ay + vy * t) - py, dz = (az + vz * t) - pz;
         const F4 reach = radius + pr;
-        const I4 in = any | ((qx == colXs) & (qz == colZs));
-        const I4 hit = in & (pr >= zero) & ((dx * dx + dy * dy + dz * dz) < reach * reach);
+        I4 hit = (pr >= zero) & ((dx * dx + dy * dy + dz * dz) < reach * reach);
+        if (!whole) {
+            load(&cx[i], qx);
+            load(&cz[i], qz);
+            const I4 in = (qx == colXs) & (qz == colZs);
+            hit &= in;
+            inColumn |= LaneBits(in) << i;
+        }
         mask |= LaneBits(hit) << i;
-        inColumn |= LaneBits(in) << i;
     }
     hits.spheres = mask & filled;
     // The rare entries that are no sphere (a capsule blade, a box) take the extent test one by one.
@@ -292,13 +319,40 @@ Grid::Block::Round(int colX, int colZ, bool anyColumn, const Bounds& area, const
 }
 
 template <class Visit>
-void Grid::RoundInBucket(uint32_t bucket, int colX, int colZ, bool anyColumn, const Bounds& area,
-                         const RoundProbe& probe, const Visit& visit) const {
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((always_inline))
+#endif
+inline void
+Grid::RoundInBucket(uint32_t bucket, int colX, int colZ, bool anyColumn, const Bounds& area, const RoundProbe& probe,
+                    const Visit& visit) const {
     float t[kBlockEntries];
     for (uint32_t b = _heads[bucket]; b != kNone;) {
         const Block& block = _blocks[b];
         const RoundHits hits = block.Round(colX, colZ, anyColumn, area, probe, t);
         if (hits.spheres | hits.others) visit(hits);
+        b = block.next;
+    }
+}
+
+template <class Visit>
+void Grid::PlainInBucket(uint32_t bucket, int colX, int colZ, const Bounds& area, const Visit& visit) const {
+    for (uint32_t b = _heads[bucket]; b != kNone;) {
+        const Block& block = _blocks[b];
+        RoundHits hits{block.entries.data(),
+                       block.ids.data(),
+                       block.x.data(),
+                       block.y.data(),
+                       block.z.data(),
+                       block.r.data(),
+                       nullptr,
+                       0,
+                       0};
+        for (uint32_t rest = block.plain & ((1u << block.count) - 1u); rest; rest &= rest - 1) {
+            const uint32_t i = static_cast<uint32_t>(__builtin_ctz(rest));
+            const Entry& e = block.entries[i];
+            hits.others |= static_cast<uint32_t>((e.cx == colX) & (e.cz == colZ) & e.Overlaps(area)) << i;
+        }
+        if (hits.others) visit(hits);
         b = block.next;
     }
 }
@@ -317,8 +371,40 @@ void Grid::QueryRound(const Bounds& area, const RoundProbe& probe, const Visit& 
             RoundInBucket(bucket, 0, 0, true, area, probe, visit);
         return;
     }
+    // A column the probe cannot reach holds no sphere it overlaps. Why: what is filed in column
+    // (x, z) has its extent's centre in the column and its half size, counting a sphere's reach
+    // from that centre (MakeEntry), at most _maxHalf, so it lies within the column's square widened
+    // by _maxHalf, and that square within `corner` of the column's middle. The probe is the segment
+    // a + axis·t, t in [0, 1] (the lanes clamp t, whatever `inverse` says), grown by its radius; in
+    // x/z no point of it comes nearer the middle than the flat segment does, less the radius. So
+    // when the flat segment keeps further than radius + corner from the middle, no sphere of the
+    // column comes within the radius plus its own. `slack` keeps that true of the lanes' rounded
+    // arithmetic, and of this test's, however far from the origin the field has gone.
+    const float half = 0.5f * _cell;
+    const float corner = (half + _maxHalf) * 1.41422f;
+    const float vx = probe.axis.x, vz = probe.axis.z;
+    const float flat2 = vx * vx + vz * vz;
+    const float flatInverse = flat2 > 0 ? 1.0f / flat2 : 0.0f;
+    const float span = std::max(std::max(std::abs(probe.a.x), std::abs(probe.a.x + vx)),
+                                std::max(std::abs(probe.a.z), std::abs(probe.a.z + vz)));
+    const float slack = 1e-5f * (span + probe.radius + corner + _cell);
+    const float far = probe.radius + corner + slack;
+    const float far2 = far * far;
+    const bool spheresOnly = _plainFiled == 0;
+    const auto reaches = [&](int x, int z) {
+        const float px = (static_cast<float>(x) * _cell + half) - probe.a.x;
+        const float pz = (static_cast<float>(z) * _cell + half) - probe.a.z;
+        const float t = std::clamp((px * vx + pz * vz) * flatInverse, 0.0f, 1.0f);
+        const float dx = px - vx * t, dz = pz - vz * t;
+        return !(dx * dx + dz * dz >= far2);
+    };
     for (int z = z0; z <= z1; ++z)
-        for (int x = x0; x <= x1; ++x) RoundInBucket(Bucket(x, z), x, z, false, area, probe, visit);
+        for (int x = x0; x <= x1; ++x) {
+            if (reaches(x, z))
+                RoundInBucket(Bucket(x, z), x, z, false, area, probe, visit);
+            else if (!spheresOnly)
+                PlainInBucket(Bucket(x, z), x, z, area, visit);
+        }
 }
 
 }  // namespace engine

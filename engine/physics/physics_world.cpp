@@ -781,15 +781,26 @@ void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
     // The old list's contacts are let go, found at its last search, and taken up again by the new
     // one where they are on it; those that are not cannot touch the body and end after this search.
     _released.clear();
-    if (near.valid)
-        for (uint32_t i = 0; i < near.count; ++i)
-            if (const uint32_t c = near.contact[i]; c != kNone) {
+    if (near.valid) {
+        // Four looked at a time, as ReleaseNear does: a list owns about half its entries.
+        using I4 = detail::GridI4;
+        const I4 none = I4{1, 1, 1, 1} * static_cast<int32_t>(kNone);
+        const uint32_t* contacts = near.contact.data();
+        for (uint32_t base = 0, left = near.owned; left && base < near.count; base += 4) {
+            I4 four;
+            std::memcpy(&four, contacts + base, sizeof four);
+            for (uint32_t m = detail::LaneBits(four != none); m; m &= m - 1) {
+                const uint32_t i = base + static_cast<uint32_t>(__builtin_ctz(m));
+                const uint32_t c = contacts[i];
+                --left;
                 const ContactRecord& r = _contacts[c];
                 if (r.live == kNone || r.serial != near.hits[i].serial) continue;
                 SetFound(r.live, near.stamp);
                 // Bit 31 on any other than a sphere: its geometry was written whole by its last find.
                 _released.push_back(c | (near.r[i] < 0 ? 1u << 31 : 0u));
             }
+        }
+    }
     // The list's core: the body's, stretched ahead when the body is on its way (last step's
     // travel of its middle, from the last search's end points).
     glm::vec3 pa = shape.a, pb = shape.b;
@@ -830,83 +841,96 @@ void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
     const WorldShape wide = pa == pb ? WorldShape::Sphere(pa, reach) : WorldShape::Capsule(pa, pb, reach);
     // The arrays are kept at their size and written in place; they double when a list outgrows
     // them, with room left for the padding.
-    uint32_t n = 0;
-    // Where the entries go, read again only when the arrays grow.
-    struct {
-        float *x, *y, *z, *r;
-        uint32_t *ids, *contact;
-        NearHit* hits;
-    } to{};
-    const auto room = [&near, &to](size_t needed) {
-        if (needed > near.ids.size()) {
-            const size_t size = std::max<size_t>(64, needed * 2);
-            for (auto* lane : {&near.x, &near.y, &near.z, &near.r, &near.t}) lane->resize(size, -1.0f);
-            near.ids.resize(size);
-            near.contact.resize(size, kNone);
-            near.hits.resize(size);
-            near.found.resize(size);
-        }
-        to = {near.x.data(),   near.y.data(),       near.z.data(),   near.r.data(),
-              near.ids.data(), near.contact.data(), near.hits.data()};
+    const auto room = [&near](size_t needed) {
+        if (needed <= near.ids.size()) return;
+        const size_t size = std::max<size_t>(64, needed * 2);
+        for (auto* lane : {&near.x, &near.y, &near.z, &near.r, &near.t}) lane->resize(size, -1.0f);
+        near.ids.resize(size);
+        near.contact.resize(size, kNone);
+        near.hits.resize(size);
+        near.found.resize(size);
     };
     room(4);
-    const auto add = [&](uint32_t id, float x, float y, float z, float r) PHYSICS_INLINE {
-        to.x[n] = x;
-        to.y[n] = y;
-        to.z[n] = z;
-        to.r[n] = r;
-        to.ids[n] = id;
-        const Proxy& q = _proxies[id];
-        NearHit& h = to.hits[n];
+    const glm::vec3 axis = pb - pa;
+    const float length2 = glm::dot(axis, axis);
+    const Grid::RoundProbe probe{pa, axis, length2 > 1e-12f ? 1.0f / length2 : 0.0f, wide.radius};
+    // First the entries alone, from the grid's own arrays, in the grid's order (so contacts are
+    // found in the order a query of the grid would give); what their proxies say after, in a loop
+    // of its own. Asking for each proxy as the query met it took longer than waiting on it.
+    uint32_t n = 0;
+    const Proxy* const proxies = _proxies.data();
+    _grid.QueryRound(near.region, probe, [&](const Grid::RoundHits& hits) PHYSICS_INLINE {
+        // Room for the whole block at once (a mask holds 32), and for the padding.
+        if (n + 32 + 4 > near.ids.size()) room(n + 32 + 4);
+        float *x = near.x.data(), *y = near.y.data(), *z = near.z.data(), *r = near.r.data();
+        uint32_t* ids = near.ids.data();
+        uint32_t k = n;
+        if (!hits.others) {
+            for (uint32_t m = hits.spheres; m; m &= m - 1) {
+                const uint32_t i = static_cast<uint32_t>(__builtin_ctz(m));
+                x[k] = hits.x[i];
+                y[k] = hits.y[i];
+                z[k] = hits.z[i];
+                r[k] = hits.r[i];
+                ids[k++] = hits.ids[i];
+            }
+            n = k;
+            return;
+        }
+        for (uint32_t m = hits.spheres | hits.others; m; m &= m - 1) {
+            const uint32_t i = static_cast<uint32_t>(__builtin_ctz(m));
+            if (hits.spheres >> i & 1) {
+                x[k] = hits.x[i];
+                y[k] = hits.y[i];
+                z[k] = hits.z[i];
+                r[k] = hits.r[i];
+                ids[k++] = hits.ids[i];
+            } else if (const uint32_t id = hits.entries[i].id; ShapesOverlap(wide, proxies[id].shape)) {
+                x[k] = y[k] = z[k] = 0;
+                r[k] = Grid::kNoSphere.w;
+                ids[k++] = id;
+            }
+        }
+        n = k;
+    });
+    // A static usually touches one body: its first contact is the one, if any. A sphere's becomes
+    // the list's when the body is its first side and the kind still holds.
+    const auto takeUp = [&](uint32_t k, const Proxy& q) {
+        const uint32_t head = q.contactHead;
+        const uint32_t id = near.ids[k];
+        const uint32_t c = (head & 1) && _contacts[head >> 1].proxy[0] == bodyId ? head >> 1 : FindContact(bodyId, id);
+        if (c == kNone) return;
+        ContactRecord& record = _contacts[c];
+        if (record.proxy[0] != bodyId || record.trigger != (body.trigger || q.trigger)) return;
+        NearHit& h = near.hits[k];
+        near.contact[k] = c;
+        ++near.owned;
+        h.serial = record.serial;
+        h.flags |= q.object->componentCount() == 1 ? kRunQuiet : 0;
+        SetFound(record.live, kOwned);
+        const float r = near.r[k];
+        if (r < 0) return;
+        // The sphere's side as it is filed now.
+        record.geometry.onB = glm::vec3(near.x[k], near.y[k], near.z[k]);
+        record.geometry.radiusB = r;
+        record.geometry.fallbackNormal = glm::vec3(0, 1, 0);
+    };
+    // Then what each needs of its proxy, and the contacts it takes up.
+    const uint32_t* ids = near.ids.data();
+    uint32_t* owned = near.contact.data();
+    NearHit* hits = near.hits.data();
+    for (uint32_t k = 0; k < n; ++k) {
+        const uint32_t id = ids[k];
+        const Proxy& q = proxies[id];
+        NearHit& h = hits[k];
         h.object = q.object;
         h.collider = q.collider;
         h.seen = q.version;
         // Whether it is alone on its object matters only once it is the list's.
         h.flags = q.trigger ? kRunTrigger : 0;
-        uint32_t& owned = to.contact[n++];
-        owned = kNone;
-        // A static usually touches one body: its first contact is the one, if any. A sphere's
-        // becomes the list's when the body is its first side and the kind still holds.
-        const uint32_t head = q.contactHead;
-        if (head == kNone) return;
-        const uint32_t c = (head & 1) && _contacts[head >> 1].proxy[0] == bodyId ? head >> 1 : FindContact(bodyId, id);
-        if (c == kNone) return;
-        ContactRecord& record = _contacts[c];
-        if (record.proxy[0] != bodyId || record.trigger != (body.trigger || q.trigger)) return;
-        owned = c;
-        ++near.owned;
-        h.serial = record.serial;
-        h.flags |= q.object->componentCount() == 1 ? kRunQuiet : 0;
-        SetFound(record.live, kOwned);
-        if (r < 0) return;
-        // The sphere's side as it is filed now.
-        record.geometry.onB = glm::vec3(x, y, z);
-        record.geometry.radiusB = r;
-        record.geometry.fallbackNormal = glm::vec3(0, 1, 0);
-    };
-    const glm::vec3 axis = pb - pa;
-    const float length2 = glm::dot(axis, axis);
-    const Grid::RoundProbe probe{pa, axis, length2 > 1e-12f ? 1.0f / length2 : 0.0f, wide.radius};
-    // In the grid's order, so contacts are found in the order a query of the grid would give.
-    _grid.QueryRound(near.region, probe, [&](const Grid::RoundHits& hits) PHYSICS_INLINE {
-        const uint32_t all = hits.spheres | hits.others;
-        // Room for the whole block at once (a mask holds 32), and for the padding.
-        room(n + 32 + 4);
-        if (!hits.others) {
-            for (uint32_t m = hits.spheres; m; m &= m - 1) {
-                const uint32_t i = static_cast<uint32_t>(__builtin_ctz(m));
-                add(hits.ids[i], hits.x[i], hits.y[i], hits.z[i], hits.r[i]);
-            }
-            return;
-        }
-        for (uint32_t m = all; m; m &= m - 1) {
-            const uint32_t i = static_cast<uint32_t>(__builtin_ctz(m));
-            if (hits.spheres >> i & 1)
-                add(hits.ids[i], hits.x[i], hits.y[i], hits.z[i], hits.r[i]);
-            else if (ShapesOverlap(wide, _proxies[hits.entries[i].id].shape))
-                add(hits.entries[i].id, 0, 0, 0, Grid::kNoSphere.w);
-        }
-    });
+        owned[k] = kNone;
+        if (q.contactHead != kNone) takeUp(k, q);
+    }
     near.count = n;
     // Whole lanes of four: the padding is a point far away, which no lane finds.
     for (uint32_t i = n; i < ((n + 3u) & ~3u); ++i) {

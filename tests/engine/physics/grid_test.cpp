@@ -260,6 +260,179 @@ TEST(Grid, RoundQueryAgreesWithQueryAndTheExactTestInOrder) {
     check("refilled");
 }
 
+// A round query passes over the columns its probe cannot reach, before reading them: it must
+// still give exactly what a scan of every column of its area would, in that order. The answer is
+// worked out here from a plain Query over a wider area (the same columns in the same order, and
+// more), filtered by what the round query promises, and checked against the entries as filed.
+TEST(Grid, RoundQueryPassesOverOnlyWhatItsProbeCannotReach) {
+    struct Filed {
+        Bounds bounds;
+        glm::vec4 sphere;
+    };
+    struct Field {
+        const char* name;
+        glm::vec2 origin;  // where the field lies in x/z
+        float spacing;     // of the blades
+        float radius;      // of the blades, and up to that much again at random
+        float offset;      // how far a sphere may lie from its extent's centre
+        float boxes;       // the share of entries that are no sphere
+        int oversize;      // entries wider than two columns
+    };
+    const Field fields[] = {
+        {"blades a quarter apart", {0, 0}, 0.25f, 0.1f, 0, 0, 0},
+        {"blades larger than half a cell", {0, 0}, 0.5f, 0.45f, 0, 0, 0},
+        {"spheres beside their extent", {0, 0}, 0.3f, 0.05f, 0.3f, 0, 0},
+        {"blades among boxes and oversize entries", {0, 0}, 0.25f, 0.1f, 0, 0.2f, 3},
+        {"blades far from the origin", {-9000.3f, 6000.6f}, 0.25f, 0.1f, 0, 0, 0},
+    };
+    struct Probe {
+        const char* name;
+        glm::vec3 a, b;  // from the field's origin
+        float radius;
+    };
+    const Probe probes[] = {
+        {"sphere", {0.3f, 1, -0.2f}, {0.3f, 1, -0.2f}, 1.8f},
+        {"sphere centred on a column corner", {1, 0.5f, 1}, {1, 0.5f, 1}, 1.5f},
+        {"capsule at 45 degrees", {-1, 1.2f, -1}, {0.56f, 1.2f, 0.56f}, 1.8f},
+        {"capsule at 45 degrees the other way", {2.3f, 0.4f, -1.7f}, {-1.2f, 0.4f, 1.8f}, 1.1f},
+        {"capsule at 45 degrees over column corners", {-2, 0.4f, -2}, {2, 0.4f, 2}, 0.7f},
+        {"capsule along x", {-3, 1, 0.5f}, {2, 1, 0.5f}, 1.2f},
+        {"steep capsule", {1.5f, -2, 1.5f}, {1.7f, 3, 1.3f}, 0.9f},
+        {"long thin capsule", {-4.6f, 0.4f, -3.9f}, {3.8f, 0.5f, 4.4f}, 0.3f},
+    };
+    for (const Field& f : fields) {
+        Grid grid(1.0f);
+        std::vector<Filed> filed;
+        uint32_t seed = 2024;
+        const auto next = [&] {
+            seed = seed * 1664525u + 1013904223u;
+            return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+        };
+        const auto file = [&](const Bounds& bounds, const glm::vec4& sphere) {
+            grid.Insert(static_cast<uint32_t>(filed.size()), bounds, sphere);
+            filed.push_back({bounds, sphere});
+        };
+        for (float x = -6; x < 6; x += f.spacing)
+            for (float z = -6; z < 6; z += f.spacing) {
+                const glm::vec3 c(f.origin.x + x, 0.4f, f.origin.y + z);
+                if (next() < f.boxes) {
+                    file(Box(c, 0.05f + next() * 0.3f), Grid::kNoSphere);
+                    continue;
+                }
+                const float r = f.radius * (1 + next());
+                const glm::vec3 beside = glm::vec3(next() * 2 - 1, 0, next() * 2 - 1) * f.offset;
+                file(Box(c, r), glm::vec4(c + beside, r));
+            }
+        for (int i = 0; i < f.oversize; ++i) {
+            const glm::vec3 c(f.origin.x + next() * 8 - 4, 0, f.origin.y + next() * 8 - 4);
+            file(Box(c, 2.5f), i % 2 ? glm::vec4(c, 2.5f) : Grid::kNoSphere);
+        }
+        ASSERT_EQ(grid.oversizeCount(), f.oversize) << f.name;
+
+        for (const Probe& p : probes) {
+            const glm::vec3 origin(f.origin.x, 0, f.origin.y);
+            const glm::vec3 a = origin + p.a, b = origin + p.b;
+            const glm::vec3 axis = b - a;
+            const float length2 = glm::dot(axis, axis);
+            const Grid::RoundProbe probe{a, axis, length2 > 1e-12f ? 1 / length2 : 0.0f, p.radius};
+            const Bounds area = engine::WorldShape::Capsule(a, b, p.radius).bounds();
+            const float widen = grid.maxHalfSize();
+            const int x0 = grid.Column(area.min.x - widen), x1 = grid.Column(area.max.x + widen);
+            const int z0 = grid.Column(area.min.z - widen), z1 = grid.Column(area.max.z + widen);
+            const auto hits = [&](const glm::vec4& sphere) {
+                const glm::vec3 c(sphere);
+                const float t = std::clamp(glm::dot(c - a, axis) * probe.inverse, 0.0f, 1.0f);
+                const glm::vec3 d = a + axis * t - c;
+                const float reach = p.radius + sphere.w;
+                return glm::dot(d, d) < reach * reach;
+            };
+            // Every column of the area and then some, so every entry they hold, in their order.
+            Bounds wider = area;
+            wider.min -= glm::vec3(3, 1e9f, 3);
+            wider.max += glm::vec3(3, 1e9f, 3);
+            std::vector<uint32_t> want, got;
+            grid.Query(wider, [&](const Grid::Entry& e) {
+                int cx, cz;
+                if (!grid.ColumnOf(e.id, cx, cz)) {
+                    if (e.Overlaps(area)) want.push_back(e.id);
+                } else if (cx >= x0 && cx <= x1 && cz >= z0 && cz <= z1 &&
+                           (e.isSphere() ? hits(e.sphere) : e.Overlaps(area))) {
+                    want.push_back(e.id);
+                }
+            });
+            grid.QueryRound(area, probe, [&](const Grid::RoundHits& h) {
+                for (uint32_t i = 0; i < 32; ++i)
+                    if ((h.spheres | h.others) >> i & 1) got.push_back(h.entries[i].id);
+            });
+            EXPECT_EQ(got, want) << f.name << ": " << p.name;
+            // And by the entries as filed, whatever the grid's own bookkeeping says.
+            size_t spheres = 0;
+            for (uint32_t id = 0; id < filed.size(); ++id) {
+                const Filed& e = filed[id];
+                const bool sphere = e.sphere.w >= 0;
+                int cx, cz;
+                const bool inColumn = grid.ColumnOf(id, cx, cz);
+                const bool expected = sphere && inColumn ? hits(e.sphere) : e.bounds.Intersects(area);
+                spheres += sphere && inColumn && expected;
+                EXPECT_EQ(std::count(got.begin(), got.end(), id), expected ? 1 : 0)
+                    << f.name << ": " << p.name << ": entry " << id;
+            }
+            EXPECT_GT(spheres, 0u) << f.name << ": " << p.name << " touches nothing";
+        }
+    }
+}
+
+// A column beyond the probe's reach is still read for the entries that are no sphere while the
+// grid holds any: the count that says so must follow every way one is filed, changed and taken out.
+TEST(Grid, RoundQueryReportsABoxInAColumnItsProbeCannotReach) {
+    Grid grid(1.0f);
+    uint32_t id = 0;
+    for (float x = -3; x < 3; x += 0.25f)
+        for (float z = -3; z < 3; z += 0.25f) {
+            const glm::vec3 c(x, 0.4f, z);
+            grid.Insert(id++, Box(c, 0.1f), glm::vec4(c, 0.1f));
+        }
+    const uint32_t box = id;
+    // The probe's area reaches into the corner column (-2, -2); its reach keeps 1.9 from the
+    // column's middle, further than its radius and the column's widened half diagonal.
+    const glm::vec3 a(0, 0.4f, 0), b(0.4f, 0.4f, 0.4f);
+    const float radius = 1.0f;
+    const glm::vec3 axis = b - a;
+    const Grid::RoundProbe probe{a, axis, 1 / glm::dot(axis, axis), radius};
+    const Bounds area = engine::WorldShape::Capsule(a, b, radius).bounds();
+    const auto reported = [&] {
+        bool seen = false;
+        grid.QueryRound(area, probe, [&](const Grid::RoundHits& h) {
+            for (uint32_t m = h.others; m; m &= m - 1) seen |= h.entries[__builtin_ctz(m)].id == box;
+        });
+        return seen;
+    };
+    const Bounds corner = Box({-1.05f, 0.4f, -1.05f}, 0.1f);
+    const glm::vec4 asSphere(-1.05f, 0.4f, -1.05f, 0.1f);
+    ASSERT_TRUE(corner.Intersects(area));
+    grid.Insert(box, corner, asSphere);
+    EXPECT_FALSE(reported()) << "a sphere out of reach";
+    grid.Update(box, corner);
+    EXPECT_TRUE(reported()) << "made a box in its column";
+    grid.Update(box, corner, asSphere);
+    EXPECT_FALSE(reported()) << "a sphere again";
+    grid.Update(box, corner);
+    EXPECT_TRUE(reported()) << "a box again";
+    grid.Update(box, Box({-1.1f, 0.4f, -0.95f}, 0.1f));
+    EXPECT_TRUE(reported()) << "moved into the next column";
+    grid.Update(box, corner);
+    EXPECT_TRUE(reported()) << "moved back";
+    grid.Remove(box);
+    EXPECT_FALSE(reported()) << "taken out";
+    grid.Insert(box, corner);
+    grid.Remove(0);  // a hole filled from the chain's head
+    EXPECT_TRUE(reported()) << "filed again";
+    grid.SetCellSize(1.0f);
+    EXPECT_TRUE(reported()) << "after the grid is filed again";
+    for (uint32_t i = 1; i < box; ++i) grid.Remove(i);
+    EXPECT_TRUE(reported()) << "alone";
+}
+
 TEST(Grid, BadCellSizeIsRefused) {
     engine::log::MemorySink sink;
     Grid grid(0.0f);
