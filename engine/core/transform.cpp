@@ -299,8 +299,16 @@ void Transform::MarkSubtreeDirty() {
     for (Transform* c : _activeChildren) c->MarkDirty();
 }
 
+void Transform::Watch() {
+    if (_watchers != 0xffff) ++_watchers;
+    CountWatchedMove();
+}
+
+void Transform::CountWatchedMove() { ++_owner->_world->_watchedMoves; }
+
 void Transform::MarkActiveDirty() {
     ++_worldVersion;
+    if (_watchers) CountWatchedMove();
     _inverseDirty = true;
     _dirty = true;
     for (Transform* c : _activeChildren) c->MarkActiveDirty();

@@ -110,17 +110,28 @@ public:
     uint64_t worldVersion() const { return _worldVersion; }
     // Where it is kept, for a search that prefetches it.
     const void* worldVersionAddress() const { return &_worldVersion; }
+    // A watched transform counts each change of its version in its world's watchedMoves(), so a
+    // system keeping many (the physics keeps its statics') can tell that none of them moved with
+    // one comparison. Watchers are counted; watching counts as a move, so what was read before the
+    // watch began is looked at again.
+    void Watch();
+    void Unwatch() {
+        if (_watchers > 0) --_watchers;
+    }
 
 private:
     friend class GameObject;
     friend class World;
     void MarkDirty() {
         ++_worldVersion;
+        if (_watchers) [[unlikely]]
+            CountWatchedMove();
         _inverseDirty = true;
         // The active subtree is dirty already when this is (a clean child implies clean ancestors).
         if (!_dirty) MarkSubtreeDirty();
     }
     void MarkSubtreeDirty();
+    void CountWatchedMove();
     // Marks the subtree dirty even where it is already: it comes out of an inactive subtree, whose
     // children the moves above it have not reached.
     void MarkActiveDirty();
@@ -139,6 +150,7 @@ private:
     glm::vec3 _localScale{1};
     mutable bool _dirty = true;
     mutable bool _inverseDirty = true;
+    uint16_t _watchers = 0;
     int _activeSlot = -1;  // where this transform sits in its parent's _activeChildren, or -1
     uint64_t _worldVersion = 1;
     // The children active in the hierarchy, unordered: a pooled object holds many inactive models,

@@ -130,6 +130,8 @@ public:
     // Rises with every component added to any object: what was learnt of an object's components
     // holds while it stays the same.
     uint64_t componentsAdded() const { return _nextSequence; }
+    // Rises with every change of a watched transform's version (Transform::Watch).
+    uint64_t watchedMoves() const { return _watchedMoves; }
 
     // Counters for tests and benchmarks.
     int updateListSize() const { return static_cast<int>(_update.live.size() + _update.incoming.size()); }
@@ -220,6 +222,7 @@ private:
     bool _routinesHaveStopped = false;
     uint64_t _nextRoutineId = 0;
     uint64_t _nextSequence = 0;
+    uint64_t _watchedMoves = 0;
     int _holding = 0;
     std::map<std::string, TemplateFactory, std::less<>> _templates;
     std::map<std::string, SceneFactory, std::less<>> _scenes;

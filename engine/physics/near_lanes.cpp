@@ -54,8 +54,8 @@ LANES_INLINE inline uint32_t BitsOf(const I& lanes) {
 // Entries [from, to) of a list, in groups of as many lanes as F holds, by the grid's arithmetic
 // (Grid::Block::Round) in the same order, so every width agrees with it to the bit: the entries
 // that go on (a sphere that touches, one of the list's contacts that no longer does, anything no
-// sphere, bit 31 on the last two) are appended to `found` after the `found` already there, in
-// order. Returns the new count.
+// sphere; bit 31 on all but a touching sphere whose contact is the list's) are appended to
+// `found` after the `found` already there, in order. Returns the new count.
 template <class F, class I>
 LANES_INLINE inline uint32_t LanesOf(const LaneQuery& q, const LaneArrays& a, uint32_t from, uint32_t to,
                                      uint32_t found) {
@@ -100,7 +100,7 @@ LANES_INLINE inline uint32_t LanesOf(const LaneQuery& q, const LaneArrays& a, ui
         const uint32_t others = ~BitsOf(sphere) & kAll;
         const uint32_t ends = owned & ~spheres;
         // Without a branch: how many of the lanes go on is what a predictor cannot learn.
-        const uint32_t take = spheres | others | ends, flagged = others | ends;
+        const uint32_t take = spheres | others | ends, flagged = take & ~(spheres & owned);
         const auto pack = [&](uint32_t h) LANES_INLINE {
             const uint32_t t4 = take >> h & 15u;
             const int32_t b = static_cast<int32_t>(base + h);
@@ -167,7 +167,8 @@ __attribute__((target("avx512f"))) uint32_t Lanes16(const LaneQuery& q, const La
         const uint32_t ends = owned & ~spheres;
         const auto take = static_cast<__mmask16>(spheres | others | ends);
         __m512i ids = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(base)), lanes);
-        ids = _mm512_mask_or_epi32(ids, static_cast<__mmask16>(others | ends), ids, flag);
+        ids = _mm512_mask_or_epi32(ids, static_cast<__mmask16>((spheres | others | ends) & ~(spheres & owned)), ids,
+                                   flag);
         // Written whole, the lanes that go on first: `found` has room past the list for it.
         _mm512_storeu_si512(out + found, _mm512_maskz_compress_epi32(take, ids));
         found += static_cast<uint32_t>(__builtin_popcount(take));

@@ -19,7 +19,8 @@ struct LaneQuery {
 // and `contacts` holds its contact with the body or ~0u; `count` (a multiple of four) entries are
 // read. The pass writes each entry's t along the core, and the entries that go on to `found`, in
 // order: a sphere that touches the core's volume, an entry with a contact that no longer touches
-// and any that is no sphere, the last two with bit 31 set. `found` has room for `count` + 16.
+// and any that is no sphere; all with bit 31 set but the bulk, a touching sphere with a contact
+// (a stay). `found` has room for `count` + 16.
 struct LaneArrays {
     const float *x, *y, *z, *r;
     const uint32_t* contacts;

@@ -135,6 +135,7 @@ void PhysicsWorld::Unregister(Collider& collider) {
         ReleaseNear(_near[x.bodySlot]);
     } else {
         _grid.Remove(id);
+        Watch(x, false);
         StaticRemoved(id, x.bounds);
     }
     while (x.contactHead != kNone) {
@@ -233,13 +234,26 @@ void PhysicsWorld::Classify(uint32_t id) {
     if (body) {
         if (!x.moving) {
             _grid.Remove(id);
+            Watch(x, false);
             AddBody(id);
         }
     } else {
         if (x.moving) RemoveBody(id);
         _grid.Update(id, x.bounds, SphereOf(x.shape));
+        Watch(x, true);
         StaticChanged(x.bounds);
     }
+}
+
+// A filed static's transform is watched: while none moves, the near lists' stays need not compare
+// their statics' versions (GatherNear).
+void PhysicsWorld::Watch(Proxy& x, bool watch) {
+    if (x.watched == watch) return;
+    x.watched = watch;
+    if (watch)
+        x.collider->transform().Watch();
+    else
+        x.collider->transform().Unwatch();
 }
 
 void PhysicsWorld::RefreshStatic(uint32_t id) {
@@ -264,6 +278,7 @@ void PhysicsWorld::AddBody(uint32_t id) {
     NearList& near = _near[x.bodySlot];
     ReleaseNear(near);
     near.searched = false;
+    near.moves = ~uint64_t{0};  // another body's, maybe: its first search compares
 }
 
 void PhysicsWorld::RemoveBody(uint32_t id) {
@@ -601,21 +616,22 @@ void PhysicsWorld::NearEntry(NearPass& pass, uint32_t found) {
     const uint32_t i = found & ~(1u << 31);
     const uint32_t c = near.contact[i];
     if (!(found >> 31)) {
-        if (c == kNone) {
-            const glm::vec3 onA = pass.shape.a + pass.axis * near.t[i];
-            ContactGeometry g;
-            SphereGeometry(g, onA, pass.shape.radius, glm::vec4(near.x[i], near.y[i], near.z[i], near.r[i]));
-            NearCandidate(pass, i, g);
-            return;
-        }
-        // The list's, but not found here: moved untold (looked at again after the search, where it
+        // A stay the checks turned down: moved untold (looked at again after the search, where it
         // is now) or no longer met.
         ReleaseOne(near, i, pass.last, 0);
         if (near.hits[i].object->transform().worldVersion() != near.hits[i].seen) _recheck.push_back(near.ids[i]);
         return;
     }
     if (near.r[i] >= 0) {
-        // The list's contact touches no more: the sweep after the search ends it.
+        if (c == kNone) {
+            // Touching, and not the list's yet.
+            const glm::vec3 onA = pass.shape.a + pass.axis * near.t[i];
+            ContactGeometry g;
+            SphereGeometry(g, onA, pass.shape.radius, glm::vec4(near.x[i], near.y[i], near.z[i], near.r[i]));
+            NearCandidate(pass, i, g);
+            return;
+        }
+        // The list's contact touches no more: the end of the search ends it.
         ReleaseOne(near, i, pass.last, 0);
         return;
     }
@@ -722,21 +738,25 @@ void PhysicsWorld::GatherNear(uint32_t body) {
             if (contacts[i] != kNone)
                 hits[i].flags = (hits[i].flags & ~kRunQuiet) | (hits[i].object->componentCount() == 1 ? kRunQuiet : 0);
     }
+    // A stay's static is compared with the version it was filed at, unless no filed static has
+    // moved since the list's last search compared them: then none can differ.
+    const uint64_t moves = _world->watchedMoves();
+    const bool compare = moves != near.moves;
+    const bool check = compare || filter;
+    near.moves = moves;
     uint32_t runEnd = pass.runEnd;
     for (uint32_t j = 0; j < found; ++j) {
         const uint32_t entry = touching[j];
+        // Unflagged: a sphere the list's contact touches still.
         if (!(entry >> 31)) {
-            if (const uint32_t c = contacts[entry]; c != kNone) {
-                const NearHit& h = hits[entry];
-                const GameObject* object = h.object;
-                if (object->transform().worldVersion() == h.seen &&
-                    (!filter || (meets & LayerMask::Bit(object->layer())))) [[likely]] {
-                    RunEntry& e = runs[runEnd++];
-                    e.collider = h.collider;
-                    e.object = h.object;
-                    e.contact = c | h.flags | runFlags;
-                    continue;
-                }
+            const NearHit& h = hits[entry];
+            if (!check || ((!compare || h.object->transform().worldVersion() == h.seen) &&
+                           (!filter || (meets & LayerMask::Bit(h.object->layer()))))) [[likely]] {
+                RunEntry& e = runs[runEnd++];
+                e.collider = h.collider;
+                e.object = h.object;
+                e.contact = contacts[entry] | h.flags | runFlags;
+                continue;
             }
         }
         pass.runEnd = runEnd;

@@ -153,6 +153,7 @@ private:
         uint64_t chain = 0;                // its ancestors' fingerprint, to notice a re-parent
         uint32_t bodySlot = kNone;         // index in _bodies
         uint32_t bodiesSeen = kNone;       // _bodyChanges when last classified
+        bool watched = false;              // its transform is watched (Transform::Watch): filed
         uint32_t queryMark = 0;
     };
 
@@ -232,6 +233,7 @@ private:
         uint32_t stamp = 0;            // that search's
         bool searched = false;         // core holds one
         uint64_t added = 0;            // the world's componentsAdded() when the entries' quiet flags were read
+        uint64_t moves = 0;            // the world's watchedMoves() when its stays' versions were last compared
         bool trigger = false;          // the body's at the build: the pairs' kind follows from it
         bool valid = false;
     };
@@ -266,6 +268,7 @@ private:
     uint64_t ChainOf(const Collider& collider) const;
     void Classify(uint32_t id);
     void RefreshStatic(uint32_t id);
+    void Watch(Proxy& x, bool watch);
     void AddBody(uint32_t id);
     void RemoveBody(uint32_t id);
     void ReclassifySubtree(GameObject& root);

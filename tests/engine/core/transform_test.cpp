@@ -78,6 +78,69 @@ TEST(Transform, WorldVersionRisesOnOwnParentAndReparentChanges) {
     EXPECT_EQ(c.worldVersion(), v) << "reading does not count as a change";
 }
 
+// A watched transform's version changes count in its world, whatever changed it; an unwatched
+// one's do not, nor do reads.
+TEST(Transform, WatchedMovesCountEveryChangeOfAWatchedVersion) {
+    engine::World w;
+    auto& p = w.CreateObject("p")->transform();
+    auto& c = w.CreateObject("c", &p)->transform();
+    auto& other = w.CreateObject("other")->transform();
+    uint64_t moves = w.watchedMoves();
+    c.Watch();
+    EXPECT_GT(w.watchedMoves(), moves) << "watching counts, so what was read before is looked at again";
+    const auto changes = [&](const char* what, auto&& act, bool counts) {
+        (void)c.localToWorldMatrix();
+        (void)p.localToWorldMatrix();
+        moves = w.watchedMoves();
+        act();
+        EXPECT_EQ(w.watchedMoves() > moves, counts) << what;
+    };
+    changes(
+        "its own move",
+        [&] {
+            c.SetLocalPosition({1, 0, 0});
+        },
+        true);
+    changes(
+        "its parent's move",
+        [&] {
+            p.SetPosition({0, 2, 0});
+        },
+        true);
+    changes(
+        "a re-parent", [&] { c.SetParent(&other); }, true);
+    changes(
+        "its parent active again",
+        [&] {
+            other.gameObject().SetActive(false);
+            other.gameObject().SetActive(true);
+        },
+        true);
+    changes(
+        "a read", [&] { (void)c.position(); }, false);
+    changes(
+        "an unwatched move",
+        [&] {
+            p.SetPosition({5, 0, 0});
+        },
+        false);
+    c.Watch();
+    c.Unwatch();
+    changes(
+        "still watched once",
+        [&] {
+            c.SetLocalPosition({2, 0, 0});
+        },
+        true);
+    c.Unwatch();
+    changes(
+        "watched no more",
+        [&] {
+            c.SetLocalPosition({3, 0, 0});
+        },
+        false);
+}
+
 TEST(Transform, InactiveSubtreesReadTheirTrueWorldPoseAndWakeWithIt) {
     // A move does not walk into inactive children; they must still read right, before and after waking.
     engine::World w;

@@ -1,6 +1,6 @@
 // The lanes of a near list's search: every width gives the same answer to the bit, and that answer
-// is the shapes' own overlap test, entry by entry, with the list's contacts and the entries that
-// are no sphere flagged for their own path.
+// is the shapes' own overlap test, entry by entry, with all but the stays (touching spheres with a
+// contact) flagged for their own path.
 #include "engine/physics/near_lanes.h"
 
 #include <gtest/gtest.h>
@@ -111,7 +111,8 @@ TEST_P(NearLanesTest, FindsWhatTheShapesOverlapAndFlagsTheRest) {
             continue;
         }
         if (engine::ShapesOverlap(body, engine::WorldShape::Sphere(at, list.r[i]))) {
-            want.push_back(i);
+            // A stay unflagged; a sphere touching anew flagged, for its own path.
+            want.push_back(list.contacts[i] != kNoContact ? i : i | kFlag);
             ++touching;
         } else if (list.contacts[i] != kNoContact) {
             want.push_back(i | kFlag);
