@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/core/log.h"
 #include "engine/core/transform.h"
@@ -731,7 +732,6 @@ void PhysicsWorld::GatherNear(uint32_t body) {
     // in the run: its geometry waits for a hook to ask.
     NearHit* const hits = near.hits.data();
     RunEntry* const runs = _runs.data();
-    const uint32_t runFlags = trigger ? kRunTrigger : 0;
     if (const uint64_t added = _world->componentsAdded(); added != near.added) {
         near.added = added;
         for (uint32_t i = 0; i < count; ++i)
@@ -739,30 +739,39 @@ void PhysicsWorld::GatherNear(uint32_t body) {
                 hits[i].flags = (hits[i].flags & ~kRunQuiet) | (hits[i].object->componentCount() == 1 ? kRunQuiet : 0);
     }
     // A stay's static is compared with the version it was filed at, unless no filed static has
-    // moved since the list's last search compared them: then none can differ.
+    // moved since the list's last search compared them: then none can differ. The stays of a
+    // list whose body filters no layer and whose statics are still, the bulk, are only copied
+    // into the run, by a loop of their own.
     const uint64_t moves = _world->watchedMoves();
     const bool compare = moves != near.moves;
-    const bool check = compare || filter;
     near.moves = moves;
-    uint32_t runEnd = pass.runEnd;
-    for (uint32_t j = 0; j < found; ++j) {
-        const uint32_t entry = touching[j];
-        // Unflagged: a sphere the list's contact touches still.
-        if (!(entry >> 31)) {
-            const NearHit& h = hits[entry];
-            if (!check || ((!compare || h.object->transform().worldVersion() == h.seen) &&
-                           (!filter || (meets & LayerMask::Bit(h.object->layer()))))) [[likely]] {
-                RunEntry& e = runs[runEnd++];
-                e.collider = h.collider;
-                e.object = h.object;
-                e.contact = contacts[entry] | h.flags | runFlags;
-                continue;
+    RunEntry* run = runs + pass.runEnd;
+    const auto walk = [&](auto checked) PHYSICS_INLINE {
+        for (uint32_t j = 0; j < found; ++j) {
+            const uint32_t entry = touching[j];
+            // Unflagged: a sphere the list's contact touches still.
+            if (!(entry >> 31)) {
+                const NearHit& h = hits[entry];
+                if (!decltype(checked)::value || ((!compare || h.object->transform().worldVersion() == h.seen) &&
+                                                  (!filter || (meets & LayerMask::Bit(h.object->layer())))))
+                    [[likely]] {
+                    run->collider = h.collider;
+                    run->object = h.object;
+                    run->contact = contacts[entry] | h.flags;  // the pair's trigger flag among them
+                    ++run;
+                    continue;
+                }
             }
+            pass.runEnd = static_cast<uint32_t>(run - runs);
+            NearEntry(pass, entry);
+            run = runs + pass.runEnd;
         }
-        pass.runEnd = runEnd;
-        NearEntry(pass, entry);
-        runEnd = pass.runEnd;
-    }
+    };
+    if (compare || filter)
+        walk(std::true_type{});
+    else
+        walk(std::false_type{});
+    const uint32_t runEnd = static_cast<uint32_t>(run - runs);
     pass.runEnd = runEnd;
     CloseRun(pass);
 
@@ -947,7 +956,7 @@ void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
         h.collider = q.collider;
         h.seen = q.version;
         // Whether it is alone on its object matters only once it is the list's.
-        h.flags = q.trigger ? kRunTrigger : 0;
+        h.flags = q.trigger || body.trigger ? kRunTrigger : 0;
         owned[k] = kNone;
         if (q.contactHead != kNone) takeUp(k, q);
     }

@@ -203,9 +203,9 @@ private:
         uint64_t seen = 0;             // the version when the static was filed
         Collider* collider = nullptr;
         uint32_t serial = 0;  // its contact's, when it has one
-        // kRunTrigger for a trigger; once its contact is the list's, kRunQuiet while its collider
-        // is alone on its object (a component added anywhere has it read again, one taken away
-        // can only make it so).
+        // kRunTrigger for a trigger pair (the static is one, or the body was at the build); once
+        // its contact is the list's, kRunQuiet while its collider is alone on its object (a
+        // component added anywhere has it read again, one taken away can only make it so).
         uint32_t flags = 0;
     };
     // A static's contact with the body is the list's own while it is on the list: the list finds
