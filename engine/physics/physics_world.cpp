@@ -807,9 +807,13 @@ void PhysicsWorld::ReleaseNear(NearList& near) {
 void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
     const Proxy& body = _proxies[bodyId];
     const WorldShape& shape = body.shape;
-    // The old list's contacts are let go, found at its last search, and taken up again by the new
-    // one where they are on it; those that are not cannot touch the body and end after this search.
+    // The old list's contacts are let go, and taken up again by the new one where they are on it;
+    // those that are not cannot touch the body, are found at the old list's last search, and end
+    // after this one. One taken up again keeps its quiet flag while no component was added since
+    // the old list read it.
     _released.clear();
+    const uint32_t build = ++_builds;
+    const bool flagsHold = near.valid && near.added == _world->componentsAdded();
     if (near.valid) {
         // Four looked at a time, as ReleaseNear does: a list owns about half its entries.
         using I4 = detail::GridI4;
@@ -822,9 +826,10 @@ void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
                 const uint32_t i = base + static_cast<uint32_t>(__builtin_ctz(m));
                 const uint32_t c = contacts[i];
                 --left;
-                const ContactRecord& r = _contacts[c];
+                ContactRecord& r = _contacts[c];
                 if (r.live == kNone || r.serial != near.hits[i].serial) continue;
-                SetFound(r.live, near.stamp);
+                r.carried = build;
+                r.carriedFlags = near.hits[i].flags;
                 // Bit 31 on any other than a sphere: its geometry was written whole by its last find.
                 _released.push_back(c | (near.r[i] < 0 ? 1u << 31 : 0u));
             }
@@ -935,8 +940,12 @@ void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
         near.contact[k] = c;
         ++near.owned;
         h.serial = record.serial;
-        h.flags |= q.object->componentCount() == 1 ? kRunQuiet : 0;
-        SetFound(record.live, kOwned);
+        if (record.carried == build && flagsHold)
+            h.flags |= record.carriedFlags & kRunQuiet;
+        else
+            h.flags |= q.object->componentCount() == 1 ? kRunQuiet : 0;
+        record.carried = 0;
+        if (_found[record.live] != kOwned) SetFound(record.live, kOwned);
         const float r = near.r[k];
         if (r < 0) return;
         // The sphere's side as it is filed now.
@@ -972,7 +981,9 @@ void PhysicsWorld::BuildNear(NearList& near, uint32_t bodyId) {
     for (const uint32_t released : _released) {
         const uint32_t c = released & ~(1u << 31);
         ContactRecord& r = _contacts[c];
-        if (_found[r.live] == kOwned) continue;
+        if (r.carried != build) continue;  // taken up again
+        r.carried = 0;
+        SetFound(r.live, near.stamp);
         if (!(released >> 31)) r.geometry = near.core.Against(r.geometry);
         if (_found[r.live] != _stamp) _ending.push_back(c);
     }

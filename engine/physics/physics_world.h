@@ -170,6 +170,10 @@ private:
         GameObject* object[2] = {nullptr, nullptr};  // their objects, for delivery
         uint32_t next[2] = {kNone, kNone};
         uint32_t prev[2] = {kNone, kNone};
+        // The build whose old list let it go (_builds), until the new list takes it up, and the
+        // flags its entry had there.
+        uint32_t carried = 0;
+        uint32_t carriedFlags = 0;
     };
 
     struct Event {
@@ -406,6 +410,7 @@ private:
     uint64_t _ended = 0;            // contacts ended, ever
     uint64_t _endedAtDelivery = 0;  // _ended when the delivery under way began
     uint32_t _stamp = 0;
+    uint32_t _builds = 0;  // near lists built, ever
     uint32_t _serials = 0;
     uint32_t _queryMark = 0;
     bool _stepping = false;

@@ -545,6 +545,20 @@ TEST_F(NearListTest, ListenerAddedToABladeWhileTouchingHearsItsNextEvent) {
         EXPECT_EQ(std::count(heard.begin(), heard.end(), expected), 1) << expected;
 }
 
+// A blade heard as a lone one keeps its contact when the body moves far enough for its list to be
+// built again; given a listener just before, it is heard in that very step.
+TEST_F(NearListTest, ListenerGivenToABladeJustBeforeTheListIsBuiltAgainHearsItsStay) {
+    GameObject* animal = Ball("animal", {0, 0, 0}, 0.6f, true);
+    GameObject* blade = Object("blade", {0.5f, 0, 0});
+    blade->AddComponent<engine::SphereCollider>(0.1f);
+    EXPECT_EQ(StepAndTake(), Strings{"animal CollisionEnter blade"});
+    EXPECT_EQ(StepAndTake(), Strings{"animal CollisionStay blade"});
+    blade->AddComponent<ContactLog>(&journal);
+    // Further than any margin the list keeps, still over the blade.
+    animal->transform().SetPosition({0.9f, 0, 0});
+    EXPECT_EQ(StepAndTake(), (Strings{"animal CollisionStay blade", "blade CollisionStay animal"}));
+}
+
 // The body's listeners are kept from one delivery to the next; one that is destroyed and another
 // added in its place (the same count of components) is heard, the old one never again.
 TEST_F(NearListTest, BodysListenerReplacedBetweenStepsIsTheOneThatHears) {
