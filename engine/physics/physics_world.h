@@ -13,10 +13,11 @@
 //   2. the game says so after moving it: MarkMoved(transform) takes a whole subtree, so moving a row
 //      of 200 blades and calling it once on the row re-files the 200, at a cost proportional to them
 //      and nothing else;
-//   3. a moving collider finds it touching: the worldVersion of every touching static is compared
-//      (its object is about to receive the contact anyway, so this costs nearly nothing), and one
-//      that moved away or was re-parented under the body is re-read on the spot instead of
-//      reporting a contact where it no longer is.
+//   3. a moving collider finds it touching: the worldVersion of every touching static is compared,
+//      and one that moved away or was re-parented under the body is re-read on the spot instead of
+//      reporting a contact where it no longer is. A near list's stays skip the comparison while no
+//      filed static has moved since their last: a filed static's transform is watched
+//      (Transform::Watch), so one counter of the world says whether any did.
 // What 3 cannot see is a static moved into someone's reach without MarkMoved: it stays filed where
 // it was until told. ReportUnmarkedMoves lists such colliders (a debug scan, not for every frame).
 // Colliders that move with a KinematicBody need none of this: they are re-read every step.
