@@ -143,7 +143,8 @@ void PhysicsWorld::Unregister(Collider& collider) {
         const uint32_t edge = x.contactHead;
         EndContact(edge >> 1, static_cast<int>(edge & 1));
     }
-    // Its waiting exits hold it by a Ref from now on: the other side's hear whether it was destroyed.
+    // Its waiting exits hold it by a Ref from now on, so each tells the other side whether it was
+    // destroyed.
     for (uint32_t i = 0; i < _exitCount; ++i)
         for (int s = 0; s < 2; ++s)
             if (ExitRecord& e = _exits[i]; e.proxy[s] == id && e.serial[s] == x.serial) {
