@@ -250,6 +250,39 @@ inline uint32_t LaneBits(const GridI4& lanes) {
     return static_cast<uint32_t>((lanes[0] & 1) | (lanes[1] & 2) | (lanes[2] & 4) | (lanes[3] & 8));
 #endif
 }
+
+// A round probe's test of a group of spheres, four lanes (F, I) or as many as the caller's target
+// has: the one arithmetic, in one order, of the grid's blocks and the near lists' lanes, so both
+// agree to the bit. Filled and answered in place: a vector wider than four is no value to pass
+// where the caller's target lacks it.
+template <class F, class I>
+struct RoundLanes {
+    F ax, ay, az, vx, vy, vz, inv, radius, zero, one;
+
+    void Set(const glm::vec3& a, const glm::vec3& axis, float inverse, float probeRadius) {
+        for (uint32_t k = 0; k < sizeof(F) / sizeof(float); ++k) {
+            ax[k] = a.x, ay[k] = a.y, az[k] = a.z;
+            vx[k] = axis.x, vy[k] = axis.y, vz[k] = axis.z;
+            inv[k] = inverse, radius[k] = probeRadius, zero[k] = 0.0f, one[k] = 1.0f;
+        }
+    }
+    // `hit`: the lanes whose sphere (px, py, pz, pr; pr negative for none) the probe overlaps;
+    // `t`: each lane's closest point along the probe, in [0, 1].
+#if defined(__GNUC__) || defined(__clang__)
+    __attribute__((always_inline))
+#endif
+    void
+    Test(const F& px, const F& py, const F& pz, const F& pr, F& t, I& hit) const {
+        t = ((px - ax) * vx + (py - ay) * vy + (pz - az) * vz) * inv;
+        const I below = t < zero;
+        t = reinterpret_cast<F>(reinterpret_cast<I>(t) & ~below);
+        const I above = one < t;
+        t = reinterpret_cast<F>((reinterpret_cast<I>(one) & above) | (reinterpret_cast<I>(t) & ~above));
+        const F dx = (ax + vx * t) - px, dy = (ay + vy * t) - py, dz = (az + vz * t) - pz;
+        const F reach = radius + pr;
+        hit = (pr >= zero) & ((dx * dx + dy * dy + dz * dz) < reach * reach);
+    }
+};
 }  // namespace detail
 
 #if defined(__GNUC__) || defined(__clang__)
@@ -257,8 +290,6 @@ __attribute__((always_inline))
 #endif
 inline Grid::RoundHits
 Grid::Block::Round(int colX, int colZ, bool anyColumn, const Bounds& area, const RoundProbe& p, float* tOut) const {
-    // The same arithmetic, in the same order, as the contact search's scalar test of a hit, so both
-    // agree to the bit.
     const uint32_t filled = (1u << count) - 1u;
     RoundHits hits{entries.data(), ids.data(), x.data(), y.data(), z.data(), r.data(), tOut, 0, 0};
     uint32_t mask = 0, inColumn = 0;
@@ -277,10 +308,8 @@ Grid::Block::Round(int colX, int colZ, bool anyColumn, const Bounds& area, const
     using I4 = detail::GridI4;
     using detail::LaneBits;
     const auto load = [](const auto* from, auto& to) { std::memcpy(&to, from, sizeof to); };
-    const auto splat = [](float v) { return F4{v, v, v, v}; };
-    const F4 ax = splat(p.a.x), ay = splat(p.a.y), az = splat(p.a.z);
-    const F4 vx = splat(p.axis.x), vy = splat(p.axis.y), vz = splat(p.axis.z);
-    const F4 inv = splat(p.inverse), radius = splat(p.radius), zero = splat(0.0f), one = splat(1.0f);
+    detail::RoundLanes<F4, I4> lanes;
+    lanes.Set(p.a, p.axis, p.inverse, p.radius);
     const I4 colXs = {colX, colX, colX, colX}, colZs = {colZ, colZ, colZ, colZ};
     const bool whole = anyColumn | (((strays & filled) == 0) & (homeX == colX) & (homeZ == colZ));
     if (whole) inColumn = ~0u;
@@ -291,15 +320,10 @@ Grid::Block::Round(int colX, int colZ, bool anyColumn, const Bounds& area, const
         load(&y[i], py);
         load(&z[i], pz);
         load(&r[i], pr);
-        F4 t = ((px - ax) * vx + (py - ay) * vy + (pz - az) * vz) * inv;
-        const I4 below = t < zero;
-        t = reinterpret_cast<F4>(reinterpret_cast<I4>(t) & ~below);
-        const I4 above = one < t;
-        t = reinterpret_cast<F4>((reinterpret_cast<I4>(one) & above) | (reinterpret_cast<I4>(t) & ~above));
+        F4 t;
+        I4 hit;
+        lanes.Test(px, py, pz, pr, t, hit);
         std::memcpy(tOut + i, &t, sizeof t);
-        const F4 dx = (ax + vx * t) - px, dy = (ay + vy * t) - py, dz = (az + vz * t) - pz;
-        const F4 reach = radius + pr;
-        I4 hit = (pr >= zero) & ((dx * dx + dy * dy + dz * dz) < reach * reach);
         if (!whole) {
             load(&cx[i], qx);
             load(&cz[i], qz);

@@ -52,7 +52,7 @@ LANES_INLINE inline uint32_t BitsOf(const I& lanes) {
 }
 
 // Entries [from, to) of a list, in groups of as many lanes as F holds, by the grid's arithmetic
-// (Grid::Block::Round) in the same order, so every width agrees with it to the bit: the entries
+// (RoundLanes), so every width agrees with it to the bit: the entries
 // that go on (a sphere that touches, one of the list's contacts that no longer does, anything no
 // sphere; bit 31 on all but a touching sphere whose contact is the list's) are appended to
 // `found` after the `found` already there, in order. Returns the new count.
@@ -60,15 +60,10 @@ template <class F, class I>
 LANES_INLINE inline uint32_t LanesOf(const LaneQuery& q, const LaneArrays& a, uint32_t from, uint32_t to,
                                      uint32_t found) {
     constexpr uint32_t kWidth = sizeof(F) / sizeof(float);
-    // Filled in place: a vector this wide is no value to pass where the caller's target lacks it.
-    F ax, ay, az, vx, vy, vz, inv, radius, zero, one;
+    RoundLanes<F, I> lanes;
+    lanes.Set({q.ax, q.ay, q.az}, {q.vx, q.vy, q.vz}, q.inverse, q.radius);
     I none;
-    for (uint32_t k = 0; k < kWidth; ++k) {
-        ax[k] = q.ax, ay[k] = q.ay, az[k] = q.az;
-        vx[k] = q.vx, vy[k] = q.vy, vz[k] = q.vz;
-        inv[k] = q.inverse, radius[k] = q.radius, zero[k] = 0.0f, one[k] = 1.0f;
-        none[k] = -1;  // an entry with no contact
-    }
+    for (uint32_t k = 0; k < kWidth; ++k) none[k] = -1;  // an entry with no contact
     const auto load = [](const auto* from, auto& to) { std::memcpy(&to, from, sizeof to); };
     // Held here: the stores below are byte copies, after which the arrays' addresses would
     // otherwise be read again.
@@ -86,18 +81,12 @@ LANES_INLINE inline uint32_t LanesOf(const LaneQuery& q, const LaneArrays& a, ui
         load(ys + base, py);
         load(zs + base, pz);
         load(rs + base, pr);
-        F t = ((px - ax) * vx + (py - ay) * vy + (pz - az) * vz) * inv;
-        const I below = t < zero;
-        t = reinterpret_cast<F>(reinterpret_cast<I>(t) & ~below);
-        const I above = one < t;
-        t = reinterpret_cast<F>((reinterpret_cast<I>(one) & above) | (reinterpret_cast<I>(t) & ~above));
+        F t;
+        I hit;
+        lanes.Test(px, py, pz, pr, t, hit);
         std::memcpy(ts + base, &t, sizeof t);
-        const F dx = (ax + vx * t) - px, dy = (ay + vy * t) - py, dz = (az + vz * t) - pz;
-        const F reach = radius + pr;
-        const I sphere = pr >= zero;
-        const F d2 = dx * dx + dy * dy + dz * dz;
-        const uint32_t spheres = BitsOf(sphere & (d2 < reach * reach));
-        const uint32_t others = ~BitsOf(sphere) & kAll;
+        const uint32_t spheres = BitsOf(hit);
+        const uint32_t others = ~BitsOf(pr >= lanes.zero) & kAll;
         const uint32_t ends = owned & ~spheres;
         // Without a branch: how many of the lanes go on is what a predictor cannot learn.
         const uint32_t take = spheres | others | ends, flagged = take & ~(spheres & owned);
@@ -167,8 +156,7 @@ __attribute__((target("avx512f"))) uint32_t Lanes16(const LaneQuery& q, const La
         const uint32_t ends = owned & ~spheres;
         const auto take = static_cast<__mmask16>(spheres | others | ends);
         __m512i ids = _mm512_add_epi32(_mm512_set1_epi32(static_cast<int32_t>(base)), lanes);
-        ids = _mm512_mask_or_epi32(ids, static_cast<__mmask16>((spheres | others | ends) & ~(spheres & owned)), ids,
-                                   flag);
+        ids = _mm512_mask_or_epi32(ids, static_cast<__mmask16>(take & ~(spheres & owned)), ids, flag);
         // Written whole, the lanes that go on first: `found` has room past the list for it.
         _mm512_storeu_si512(out + found, _mm512_maskz_compress_epi32(take, ids));
         found += static_cast<uint32_t>(__builtin_popcount(take));
@@ -178,11 +166,6 @@ __attribute__((target("avx512f"))) uint32_t Lanes16(const LaneQuery& q, const La
     return LanesOf<F4, GridI4>(q, a, eights, count, found);
 }
 
-NearLanesFn Choose() {
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f")) return &Lanes16;
-    return __builtin_cpu_supports("avx2") ? &Lanes8 : &NearLanes4;
-}
 #endif
 
 }  // namespace
@@ -191,29 +174,25 @@ uint32_t NearLanes4(const LaneQuery& q, const LaneArrays& a, uint32_t count) {
     return LanesOf<F4, GridI4>(q, a, 0, count, 0);
 }
 
-NearLanesFn NearLanes8() {
 #ifdef GRAZE_NEAR_LANES_8
-    return __builtin_cpu_supports("avx2") ? &Lanes8 : nullptr;
-#else
-    return nullptr;
-#endif
-}
-
-NearLanesFn NearLanes16() {
-#ifdef GRAZE_NEAR_LANES_8
-    return __builtin_cpu_supports("avx512f") ? &Lanes16 : nullptr;
-#else
-    return nullptr;
-#endif
-}
+NearLanesFn NearLanes8() { return __builtin_cpu_supports("avx2") ? &Lanes8 : nullptr; }
+NearLanesFn NearLanes16() { return __builtin_cpu_supports("avx512f") ? &Lanes16 : nullptr; }
 
 uint32_t NearLanes(const LaneQuery& q, const LaneArrays& a, uint32_t count) {
-#ifdef GRAZE_NEAR_LANES_8
-    static const NearLanesFn chosen = Choose();
+    // The widest there is, once.
+    static const NearLanesFn chosen = [] {
+        __builtin_cpu_init();
+        if (const NearLanesFn sixteen = NearLanes16()) return sixteen;
+        if (const NearLanesFn eight = NearLanes8()) return eight;
+        return NearLanesFn{&NearLanes4};
+    }();
     return chosen(q, a, count);
-#else
-    return NearLanes4(q, a, count);
-#endif
 }
+#else
+NearLanesFn NearLanes8() { return nullptr; }
+NearLanesFn NearLanes16() { return nullptr; }
+
+uint32_t NearLanes(const LaneQuery& q, const LaneArrays& a, uint32_t count) { return NearLanes4(q, a, count); }
+#endif
 
 }  // namespace engine::detail
